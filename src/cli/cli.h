@@ -1,0 +1,83 @@
+#pragma once
+// yanxiactl: the command registry and what every command gets.
+#include "data/context.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace yx::cli {
+
+// A usage error (exit code 2).
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString &m) : std::runtime_error(m.toStdString()), message(m) {}
+    QString message;
+};
+
+// The words after the command name: positionals, --name value options and
+// --flag switches (flags must be declared so they take no value).
+class Args {
+public:
+    Args(const QStringList &words, const QStringList &flags);
+    QString positional(int i, const QString &what) const;   // required
+    QString optionalPositional(int i) const;
+    int positionalCount() const { return int(m_pos.size()); }
+    QStringList positionals() const { return m_pos; }
+    bool has(const QString &name) const { return m_opts.contains(name); }
+    QString value(const QString &name, const QString &fallback = {}) const { return m_opts.value(name, fallback); }
+    double number(const QString &name, double fallback) const;
+    QDate date(const QString &name, const QDate &fallback) const;
+    // Refuses options that the command does not know.
+    void allowOnly(const QStringList &names) const;
+
+private:
+    QStringList m_pos;
+    QMap<QString, QString> m_opts;
+};
+
+class Env {
+public:
+    QString home;
+    bool json = false;
+    QString operatorCode = QStringLiteral("system");
+    QString password;
+    QTextStream out{stdout};
+    QTextStream err{stderr};
+
+    // The opened installation, logged in as the operator; a Refusal when it
+    // cannot be opened or the password is wrong.
+    Context &context();
+    bool hasContext() const { return bool(m_ctx); }
+    void closeContext() { m_ctx.reset(); }
+
+    // Prints a JSON document (with --json) or the text.
+    void print(const QJsonValue &json, const QString &text);
+
+private:
+    std::shared_ptr<Context> m_ctx;
+};
+
+using Handler = std::function<int(Env &, const QStringList &words)>;
+
+// Registers a command ("init", "building add"). Returns true, for use in a
+// static initialiser.
+bool RegisterCommand(const QString &name, const QString &usage, Handler handler);
+
+// Opens an installation for a command and checks the operator. Set by the
+// application layer; the default accepts "system" without password.
+using LoginCheck = std::function<Status(Context &, const QString &code, const QString &password)>;
+void SetLoginCheck(LoginCheck check);
+
+// Exit code of a refusal: prints the message to stderr.
+int Refused(Env &env, const QString &message);
+
+QJsonObject ToJson(const QVariantMap &row);
+QJsonArray ToJson(const QList<QVariantMap> &rows);
+
+} // namespace yx::cli

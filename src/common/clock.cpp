@@ -1,0 +1,35 @@
+#include "common/clock.h"
+
+#include <QtGlobal>
+
+namespace yx {
+
+namespace {
+QDate g_fixed;
+}
+
+QDate Clock::today() { return g_fixed.isValid() ? g_fixed : QDate::currentDate(); }
+
+QDateTime Clock::now()
+{
+    QDateTime n = QDateTime::currentDateTime();
+    if (g_fixed.isValid())
+        n.setDate(g_fixed);
+    return n;
+}
+
+void Clock::setToday(const QDate &d) { g_fixed = d; }
+
+bool Clock::initFromEnvironment()
+{
+    const QByteArray v = qgetenv("YANXIA_TODAY");
+    if (v.isEmpty())
+        return true;
+    const QDate d = QDate::fromString(QString::fromLatin1(v), Qt::ISODate);
+    if (!d.isValid())
+        return false;
+    g_fixed = d;
+    return true;
+}
+
+} // namespace yx

@@ -1,0 +1,75 @@
+#include "data/baseinfo_record.h"
+
+#include "data/checks.h"
+#include "data/context.h"
+#include "data/newid.h"
+#include "data/schema.h"
+
+namespace yx {
+
+namespace {
+void checkColumns(const QVariantMap &values)
+{
+    static const QStringList known = TableColumns(QStringLiteral("baseinfo"));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (!known.contains(it.key()))
+            throw std::invalid_argument("unknown baseinfo column " + it.key().toStdString());
+}
+} // namespace
+
+int WriteBaseinfoRecord(Database &db, int kind, int id, const QVariantMap &values)
+{
+    checkColumns(values);
+    QVariantMap v = values;
+    v.remove(QStringLiteral("id"));
+    v.remove(QStringLiteral("flag"));
+    v.insert(QStringLiteral("clientflag"), RecordStamp());
+    QStringList cols = v.keys();
+    QVariantList params;
+    for (const QString &c : cols)
+        params << v.value(c);
+    if (id == 0) {
+        id = NewId(db, QStringLiteral("baseinfo"));
+        QStringList marks(cols.size() + 2, QStringLiteral("?"));
+        params.prepend(kind);
+        params.prepend(id);
+        db.exec(QStringLiteral("insert into baseinfo(id, flag, %1) values(%2)").arg(cols.join(u','), marks.join(u',')), params);
+    } else {
+        QStringList sets;
+        for (const QString &c : cols)
+            sets << c + QStringLiteral("=?");
+        params << id << kind;
+        db.exec(QStringLiteral("update baseinfo set %1 where id=? and flag=?").arg(sets.join(u',')), params);
+    }
+    return id;
+}
+
+Result<int> SaveBaseinfoRecord(Database &db, const BaseinfoSave &in)
+{
+    return RunOperation<int>(db, [&] {
+        const bool isNew = in.id == 0;
+        const bool free = isNew ? IsCodeFree(db, in.kind, in.newCode)
+                                : (in.kind == Kind::Building
+                                       ? !db.hasRows(QStringLiteral("select 1 from baseinfo where flag=16 and expand4=? and id<>?"), {in.newCode, in.id})
+                                       : IsCodeFreeForEdit(db, in.kind, in.newCode, in.oldCode));
+        if (!free)
+            throw Refusal(DuplicateText(in.caption));
+        return WriteBaseinfoRecord(db, in.kind, in.id, in.values);
+    });
+}
+
+Status DeleteBaseinfoRecord(Database &db, int kind, int id, bool checkUse, const QString &item)
+{
+    return RunStatusOperation(db, [&] {
+        if (checkUse && IsInUse(db, kind, id))
+            throw Refusal(InUseText(item));
+        db.exec(QStringLiteral("delete from baseinfo where id=? and flag=?"), {id, kind});
+    });
+}
+
+QVariantMap BaseinfoRecord(Database &db, int kind, int id)
+{
+    return db.row(QStringLiteral("select * from baseinfo where id=? and flag=?"), {id, kind});
+}
+
+} // namespace yx

@@ -1,0 +1,297 @@
+#include "data/database.h"
+
+#include "common/clock.h"
+#include "common/dates.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace yx {
+
+DbError::DbError(const QString &statement, const QString &driverText)
+    : std::runtime_error(QString(driverText + QStringLiteral(" — ") + statement).toStdString()),
+      m_statement(statement), m_driverText(driverText)
+{
+}
+
+bool DbAddress::parse(const QString &text, const QString &homeDir, DbAddress *out, QString *error)
+{
+    DbAddress a;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        a.dialect = Dialect::Sqlite;
+        a.sqliteFile = QDir(homeDir).filePath(QStringLiteral("fw.db"));
+        *out = a;
+        return true;
+    }
+    const QUrl url(t);
+    if (!url.isValid() || (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres"))) {
+        if (error)
+            *error = QStringLiteral("数据库地址不正确: %1").arg(t);
+        return false;
+    }
+    a.dialect = Dialect::Postgres;
+    a.host = url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host();
+    a.port = url.port(5432);
+    a.user = url.userName();
+    a.password = url.password();
+    a.dbname = url.path().mid(1);
+    a.schema = QUrlQuery(url).queryItemValue(QStringLiteral("schema"));
+    if (a.dbname.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("数据库地址缺少数据库名: %1").arg(t);
+        return false;
+    }
+    *out = a;
+    return true;
+}
+
+QString DbAddress::displayText() const
+{
+    if (dialect == Dialect::Sqlite)
+        return sqliteFile;
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(dbname);
+}
+
+std::unique_ptr<Database> Database::open(const DbAddress &address, const QString &homeDir, QString *error)
+{
+    static QAtomicInt counter;
+    std::unique_ptr<Database> db(new Database);
+    db->m_connectionName = QStringLiteral("yx_%1").arg(counter.fetchAndAddRelaxed(1));
+    db->m_dialect = address.dialect;
+    db->m_homeDir = homeDir;
+    db->m_address = address;
+    QSqlDatabase h;
+    if (address.dialect == Dialect::Sqlite) {
+        h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
+        h.setDatabaseName(address.sqliteFile);
+        h.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        h = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), db->m_connectionName);
+        h.setHostName(address.host);
+        h.setPort(address.port);
+        h.setUserName(address.user);
+        h.setPassword(address.password);
+        h.setDatabaseName(address.dbname);
+        h.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    }
+    if (!h.open()) {
+        if (error)
+            *error = h.lastError().text();
+        h = QSqlDatabase();
+        QSqlDatabase::removeDatabase(db->m_connectionName);
+        db->m_connectionName.clear();
+        return nullptr;
+    }
+    try {
+        if (address.dialect == Dialect::Sqlite) {
+            db->exec(QStringLiteral("pragma journal_mode=wal"));
+            db->exec(QStringLiteral("pragma synchronous=normal"));
+            db->exec(QStringLiteral("pragma foreign_keys=off"));
+            // A file that is not a database fails here rather than later.
+            db->firstField(QStringLiteral("select count(*) from sqlite_master"));
+        } else {
+            db->exec(QStringLiteral("set client_min_messages to warning"));
+            if (!address.schema.isEmpty()) {
+                db->exec(QStringLiteral("create schema if not exists \"%1\"").arg(QString(address.schema).remove(u'"')));
+                db->exec(QStringLiteral("set search_path to \"%1\"").arg(QString(address.schema).remove(u'"')));
+            }
+        }
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.driverText();
+        return nullptr;
+    }
+    return db;
+}
+
+Database::~Database()
+{
+    if (m_connectionName.isEmpty())
+        return;
+    {
+        QSqlDatabase h = QSqlDatabase::database(m_connectionName, false);
+        if (h.isOpen())
+            h.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_connectionName, false); }
+
+QSqlQuery Database::prepareAndRun(const QString &sql, const QVariantList &params, bool *ok, QString *errorText)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    bool good;
+    if (params.isEmpty()) {
+        // Not prepared: some statements (set, begin) cannot be.
+        good = q.exec(sql);
+    } else if ((good = q.prepare(sql))) {
+        for (const QVariant &p : params) {
+            // SQLite keeps dates as yyyy-mm-dd text.
+            if (m_dialect == Dialect::Sqlite && p.metaType().id() == QMetaType::QDate)
+                q.addBindValue(p.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(DateText(p.toDate())));
+            else
+                q.addBindValue(p);
+        }
+        good = q.exec();
+    }
+    *ok = good;
+    if (!good && errorText)
+        *errorText = q.lastError().text();
+    return q;
+}
+
+QSqlQuery Database::openSql(const QString &sql, const QVariantList &params)
+{
+    bool ok = false;
+    QString err;
+    QSqlQuery q = prepareAndRun(sql, params, &ok, &err);
+    if (!ok) {
+        logFailure(sql, err);
+        if (m_depth > 0)
+            m_rollbackOnly = true;
+        throw DbError(sql, err);
+    }
+    return q;
+}
+
+int Database::exec(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = openSql(sql, params);
+    return q.numRowsAffected();
+}
+
+bool Database::execSql(const QString &sql, const QVariantList &params)
+{
+    bool ok = false;
+    QString err;
+    prepareAndRun(sql, params, &ok, &err);
+    if (!ok) {
+        logFailure(sql, err);
+        // On PostgreSQL a failed statement aborts the whole transaction.
+        if (m_depth > 0 && m_dialect == Dialect::Postgres)
+            m_rollbackOnly = true;
+    }
+    return ok;
+}
+
+bool Database::hasRows(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = openSql(sql, params);
+    return q.next();
+}
+
+QVariant Database::firstField(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = openSql(sql, params);
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+QList<QVariantMap> Database::rows(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = openSql(sql, params);
+    QList<QVariantMap> out;
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    QStringList names;
+    names.reserve(n);
+    for (int i = 0; i < n; ++i)
+        names << rec.fieldName(i).toLower();
+    while (q.next()) {
+        QVariantMap m;
+        for (int i = 0; i < n; ++i)
+            m.insert(names[i], q.value(i));
+        out.append(std::move(m));
+    }
+    return out;
+}
+
+QVariantMap Database::row(const QString &sql, const QVariantList &params)
+{
+    const QList<QVariantMap> r = rows(sql, params);
+    return r.isEmpty() ? QVariantMap() : r.first();
+}
+
+void Database::logFailure(const QString &statement, const QString &driverText) const
+{
+    if (m_homeDir.isEmpty())
+        return;
+    QDir dir(m_homeDir);
+    dir.mkpath(QStringLiteral("log"));
+    QFile f(dir.filePath(QStringLiteral("log/%1Log.Txt").arg(DateText(Clock::today()))));
+    if (!f.open(QIODevice::Append))
+        return;
+    f.write((statement + QStringLiteral("\r\n")).toUtf8());
+    if (!driverText.isEmpty())
+        f.write((QStringLiteral("  -- ") + driverText.simplified() + QStringLiteral("\r\n")).toUtf8());
+}
+
+void Database::begin()
+{
+    if (m_depth++ > 0)
+        return;
+    m_rollbackOnly = false;
+    // IMMEDIATE takes the write lock at once, so two programs on one file
+    // queue up instead of failing half-way.
+    exec(m_dialect == Dialect::Sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+}
+
+void Database::commit()
+{
+    if (--m_depth > 0)
+        return;
+    if (m_rollbackOnly) {
+        execSql(QStringLiteral("rollback"));
+        m_rollbackOnly = false;
+        throw DbError(QStringLiteral("commit"), QStringLiteral("transaction was marked for rollback"));
+    }
+    exec(QStringLiteral("commit"));
+}
+
+void Database::rollback()
+{
+    if (--m_depth > 0) {
+        m_rollbackOnly = true;
+        return;
+    }
+    m_rollbackOnly = false;
+    execSql(QStringLiteral("rollback"));
+}
+
+Transaction::Transaction(Database &db) : m_db(db) { m_db.begin(); }
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_db.commit();
+}
+
+QString LikeEscape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace yx

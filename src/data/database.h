@@ -1,0 +1,114 @@
+#pragma once
+// The connection to the business database (the embedded fw.db, or a
+// PostgreSQL server) and the statement helpers every service uses. All SQL
+// binds its values: user text never becomes SQL text.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <stdexcept>
+
+namespace yx {
+
+enum class Dialect { Sqlite, Postgres };
+
+// A failed statement. The statement was logged to the SQL error log.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString &statement, const QString &driverText);
+    const QString &statement() const { return m_statement; }
+    const QString &driverText() const { return m_driverText; }
+
+private:
+    QString m_statement;
+    QString m_driverText;
+};
+
+// Where the database is: empty for the embedded fw.db in the home folder,
+// or postgresql://user:password@host:port/dbname[?schema=name].
+struct DbAddress {
+    Dialect dialect = Dialect::Sqlite;
+    QString sqliteFile;
+    QString host, user, password, dbname, schema;
+    int port = 5432;
+
+    // Empty text means the embedded file of the home folder.
+    static bool parse(const QString &text, const QString &homeDir, DbAddress *out, QString *error);
+    QString displayText() const;
+};
+
+class Database {
+public:
+    // Opens the database; nullptr and *error on failure.
+    static std::unique_ptr<Database> open(const DbAddress &address, const QString &homeDir, QString *error);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    Dialect dialect() const { return m_dialect; }
+    bool isSqlite() const { return m_dialect == Dialect::Sqlite; }
+    QSqlDatabase handle() const;
+    const QString &homeDir() const { return m_homeDir; }
+    const DbAddress &address() const { return m_address; }
+
+    // Runs a statement and returns the query positioned before its first row.
+    // Throws DbError (after logging) on failure.
+    QSqlQuery openSql(const QString &sql, const QVariantList &params = {});
+    // Runs a statement that returns no rows; throws DbError on failure.
+    // Returns the number of rows affected.
+    int exec(const QString &sql, const QVariantList &params = {});
+    // Like exec, but reports failure as false instead of throwing.
+    bool execSql(const QString &sql, const QVariantList &params = {});
+    bool hasRows(const QString &sql, const QVariantList &params = {});
+    // First column of the first row; an invalid QVariant when there is none.
+    QVariant firstField(const QString &sql, const QVariantList &params = {});
+    // Every row of a statement as column-name -> value maps.
+    QList<QVariantMap> rows(const QString &sql, const QVariantList &params = {});
+    QVariantMap row(const QString &sql, const QVariantList &params = {});
+
+    // The SQL literal of a boolean in this dialect (for fixed SQL text only).
+    QString trueLit() const { return isSqlite() ? QStringLiteral("1") : QStringLiteral("true"); }
+    QString falseLit() const { return isSqlite() ? QStringLiteral("0") : QStringLiteral("false"); }
+
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Appends a failing statement to log/<yyyy-mm-dd>Log.Txt of the home folder.
+    void logFailure(const QString &statement, const QString &driverText) const;
+
+private:
+    friend class Transaction;
+    Database() = default;
+    QSqlQuery prepareAndRun(const QString &sql, const QVariantList &params, bool *ok, QString *errorText);
+    void begin();
+    void commit();
+    void rollback();
+
+    QString m_connectionName;
+    Dialect m_dialect = Dialect::Sqlite;
+    QString m_homeDir;
+    DbAddress m_address;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// Scoped transaction: begins on construction, rolls back unless commit()
+// was called. Nested scopes join the outermost one.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+// Escapes text for a LIKE pattern with "\" as the escape character.
+QString LikeEscape(const QString &text);
+
+} // namespace yx

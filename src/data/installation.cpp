@@ -1,0 +1,164 @@
+#include "data/installation.h"
+
+#include "data/newid.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace yx {
+
+namespace {
+
+const char *const kFolders[] = {"BackUp", "image", "image_dj", "log", "report"};
+
+// The rows a new database needs: the cs row and the operator system. The
+// operator is created first so that no house ever gets id 1 (a tenant's
+// expand8 = 1 means "no house yet").
+void seedDatabase(Database &db)
+{
+    Transaction tx(db);
+    if (!db.hasRows(QStringLiteral("select 1 from cs")))
+        db.exec(QStringLiteral("insert into cs(comp, lxdh, mrjz, ismoney, iscb, rs, mq, ls, df, md3, md1, md2, iszc, clientflag)"
+                               " values('', '', 0, ?, ?, 5, 60, 0, 0, ?, 0, 0, ?, '6666666666')"),
+                {false, false, false, false});
+    if (!db.hasRows(QStringLiteral("select 1 from baseinfo where flag=9 and code='system'"))) {
+        const int id = NewId(db, QStringLiteral("baseinfo"));
+        db.exec(QStringLiteral("insert into baseinfo(id, flag, code, name, expand1, istrue, expand10, expand17, expand21,"
+                               " expand22, expand25, is_field1, is_field2, is_field3, is_field5, isby3, expand11,"
+                               " is_field4, is_field6, isby8, isby26, clientflag)"
+                               " values(?, 9, 'system', '系统管理员', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '6666666666')"),
+                {id, true, true, true, true, true, true, true, true, true, true, true, false, false, false, false, false});
+    }
+    tx.commit();
+}
+
+bool writable(const QString &dir)
+{
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".probe_XXXXXX")));
+    return probe.open();
+}
+
+} // namespace
+
+QString DefaultHomeDir()
+{
+    const QByteArray env = qgetenv("YANXIA_HOME");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    if (xdg.isEmpty())
+        return QDir::home().filePath(QStringLiteral(".local/share/yanxia"));
+    return QDir(QString::fromLocal8Bit(xdg)).filePath(QStringLiteral("yanxia"));
+}
+
+QString ResolveHomeDir(const QString &option)
+{
+    return QDir(option.isEmpty() ? DefaultHomeDir() : option).absolutePath();
+}
+
+Status InitInstallation(const QString &homeDir)
+{
+    QDir home(homeDir);
+    if (!home.mkpath(QStringLiteral("."))) 
+        return Status::refused(QStringLiteral("不能创建数据文件夹: %1").arg(homeDir));
+    if (!writable(homeDir))
+        return Status::refused(QStringLiteral("数据文件夹不能写入: %1").arg(homeDir));
+    for (const char *f : kFolders)
+        if (!home.mkpath(QString::fromLatin1(f)))
+            return Status::refused(QStringLiteral("不能创建文件夹: %1").arg(home.filePath(QString::fromLatin1(f))));
+    QString error;
+    if (!WriteDefaultSettingsFiles(homeDir, &error))
+        return Status::refused(error);
+
+    Settings s;
+    LoadSettingsFiles(homeDir, s);
+    DbAddress address;
+    if (!DbAddress::parse(s.ip, homeDir, &address, &error))
+        return Status::refused(error);
+    const bool newFile = address.dialect == Dialect::Sqlite && !QFile::exists(address.sqliteFile);
+    {
+        std::unique_ptr<Database> db = Database::open(address, homeDir, &error);
+        if (!db)
+            return Status::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+        bool ok = MigrateSchema(*db, &error);
+        if (ok) {
+            try {
+                seedDatabase(*db);
+            } catch (const DbError &e) {
+                ok = false;
+                error = e.driverText();
+            }
+        }
+        if (!ok) {
+            db.reset();
+            if (newFile) {
+                QFile::remove(address.sqliteFile);
+                QFile::remove(address.sqliteFile + QStringLiteral("-wal"));
+                QFile::remove(address.sqliteFile + QStringLiteral("-shm"));
+            }
+            return Status::refused(error);
+        }
+    }
+    {
+        DbAddress fields;
+        fields.dialect = Dialect::Sqlite;
+        fields.sqliteFile = home.filePath(QStringLiteral("bd_fields.db"));
+        std::unique_ptr<Database> fdb = Database::open(fields, homeDir, &error);
+        if (!fdb)
+            return Status::refused(error);
+        try {
+            CreateFieldsSchema(*fdb);
+        } catch (const DbError &e) {
+            return Status::refused(e.driverText());
+        }
+    }
+    return done();
+}
+
+Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, const QString &addressText)
+{
+    using R = Result<std::shared_ptr<Context>>;
+    auto ctx = std::make_shared<Context>();
+    ctx->homeDir = homeDir;
+    LoadSettingsFiles(homeDir, ctx->settings);
+    QString error;
+    DbAddress address;
+    if (!DbAddress::parse(addressText, homeDir, &address, &error))
+        return R::refused(error);
+    if (address.dialect == Dialect::Sqlite && !QFile::exists(address.sqliteFile)) {
+        if (Status s = InitInstallation(homeDir); !s)
+            return R::refused(s.message());
+    }
+    ctx->db = Database::open(address, homeDir, &error);
+    if (!ctx->db)
+        return R::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+    try {
+        const int stored = StoredSchemaVersion(*ctx->db);
+        if (stored != CurrentSchemaVersion()) {
+            if (!MigrateSchema(*ctx->db, &error))
+                return R::refused(error);
+            seedDatabase(*ctx->db);
+        }
+        LoadParameters(*ctx->db, ctx->settings);
+    } catch (const DbError &e) {
+        return R::refused(QStringLiteral("连接不上数据库!") + u'\n' + e.driverText());
+    }
+    DbAddress fields;
+    fields.dialect = Dialect::Sqlite;
+    fields.sqliteFile = QDir(homeDir).filePath(QStringLiteral("bd_fields.db"));
+    if (QFile::exists(fields.sqliteFile))
+        ctx->fieldsDb = Database::open(fields, homeDir, &error);
+    return R(ctx);
+}
+
+Result<std::shared_ptr<Context>> OpenInstallation(const QString &homeDir)
+{
+    Settings s;
+    LoadSettingsFiles(homeDir, s);
+    return OpenInstallationAt(homeDir, s.ip);
+}
+
+} // namespace yx

@@ -1,0 +1,364 @@
+#include "data/schema.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace yx {
+
+namespace {
+
+enum class T { Key, Auto, Int, Text, Memo, Num, Bool, BoolTrue, Date, Blob };
+
+struct Col {
+    QString name;
+    T type;
+};
+
+struct Table {
+    QString name;
+    std::vector<Col> cols;
+};
+
+void add(std::vector<Col> &c, T type, std::initializer_list<const char *> names)
+{
+    for (const char *n : names)
+        c.push_back({QString::fromLatin1(n), type});
+}
+
+void addRange(std::vector<Col> &c, T type, const char *prefix, int from, int to)
+{
+    for (int i = from; i <= to; ++i)
+        c.push_back({QString::fromLatin1(prefix) + QString::number(i), type});
+}
+
+std::vector<Table> businessTables()
+{
+    std::vector<Table> ts;
+    {
+        Table t{QStringLiteral("baseinfo"), {}};
+        auto &c = t.cols;
+        add(c, T::Key, {"id"});
+        add(c, T::Int, {"flag"});
+        add(c, T::Text, {"code", "name"});
+        addRange(c, T::Text, "expand", 1, 7);
+        add(c, T::Int, {"expand8"});
+        add(c, T::Date, {"expand9"});
+        add(c, T::Bool, {"expand10", "expand11"});
+        add(c, T::Num, {"expand12", "expand13", "expand14"});
+        add(c, T::Date, {"expand15", "expand16"});
+        add(c, T::Bool, {"expand17"});
+        add(c, T::Text, {"expand18", "expand19"});
+        add(c, T::Memo, {"expand20"});
+        add(c, T::Bool, {"expand21", "expand22"});
+        add(c, T::Text, {"expand23"});
+        add(c, T::Int, {"expand24"});
+        add(c, T::Bool, {"expand25"});
+        add(c, T::Text, {"expand30"});
+        add(c, T::BoolTrue, {"istrue"});
+        add(c, T::Int, {"bm_id", "main_tree"});
+        add(c, T::Text, {"zdb", "js_man"});
+        add(c, T::Date, {"js_date", "zjyxq", "zjyxq_ys", "zjyxq_sd"});
+        add(c, T::Int, {"tq_ts"});
+        add(c, T::Num, {"yskye", "ckzj"});
+        add(c, T::Text, {"dxze"});
+        add(c, T::Num, {"cxzs"});
+        add(c, T::Text, {"clientflag"});
+        add(c, T::Date, {"www_date"});
+        add(c, T::Text, {"fwlx", "tp1", "yz_name"});
+        addRange(c, T::Num, "field", 1, 6);
+        addRange(c, T::Num, "z", 1, 4);
+        addRange(c, T::Num, "yj", 1, 4);
+        add(c, T::Text, {"tp"});
+        add(c, T::Blob, {"tp2"});
+        addRange(c, T::Bool, "is_field", 1, 6);
+        add(c, T::Bool, {"isby3", "isby8", "isby26"});
+        add(c, T::Text, {"louc"});
+        add(c, T::Bool, {"is_sc"});
+        ts.push_back(t);
+    }
+    {
+        Table t{QStringLiteral("client_into"), {}};
+        auto &c = t.cols;
+        add(c, T::Key, {"id"});
+        add(c, T::BoolTrue, {"istrue"});
+        add(c, T::Int, {"fw_id"});
+        add(c, T::Text, {"fw_code", "fwcode", "glc"});
+        add(c, T::Int, {"bm_id", "kh_id"});
+        add(c, T::Text, {"zkhname", "lxdh", "sfzh"});
+        addRange(c, T::Int, "kh_id", 1, 5);
+        add(c, T::Int, {"jznum"});
+        add(c, T::Date, {"startdate", "enddate"});
+        add(c, T::Int, {"jfdate"});
+        add(c, T::Text, {"jzlx", "jzlx_old"});
+        add(c, T::Num, {"fwzj", "sbyj", "yj1", "yj2", "yj3", "yj4", "yjfy", "rzds", "rzqt"});
+        addRange(c, T::Num, "field", 1, 6);
+        add(c, T::Int, {"rzfzts"});
+        add(c, T::Num, {"ysje", "hj", "yskye"});
+        add(c, T::Date, {"kdrq", "zjyxq", "zjyxq_zx"});
+        add(c, T::Num, {"rs", "ls", "df", "mq"});
+        add(c, T::Date, {"cs_cb_date"});
+        add(c, T::Int, {"tq_ts"});
+        add(c, T::Num, {"rzzf"});
+        add(c, T::Text, {"kdr", "oprname", "dxze"});
+        add(c, T::Memo, {"memo"});
+        add(c, T::Num, {"bszj"});
+        add(c, T::Int, {"zpq"});
+        add(c, T::Num, {"czje"});
+        add(c, T::Int, {"yjfz"});
+        add(c, T::Date, {"tfdate"});
+        add(c, T::Text, {"sflx_type"});
+        add(c, T::Bool, {"is_sc"});
+        add(c, T::Text, {"clientflag"});
+        ts.push_back(t);
+    }
+    {
+        Table t{QStringLiteral("cb"), {}};
+        auto &c = t.cols;
+        add(c, T::Key, {"id"});
+        add(c, T::Bool, {"istrue", "isover", "iscb"});
+        add(c, T::Int, {"fw_id"});
+        add(c, T::Text, {"fw_code", "fwcode", "glc"});
+        add(c, T::Int, {"bm_id", "kh_id"});
+        add(c, T::Text, {"lxr", "lxdh", "sfzh", "zsb", "zdb", "jzlx"});
+        add(c, T::Int, {"jfdate", "jfdate1", "thismonth", "upthismonth"});
+        add(c, T::Text, {"cb_year", "cb_month"});
+        add(c, T::Date, {"cbdatetime", "up_cbdatetime", "cb_update", "zjyxq", "cb_thisdate", "zfdate"});
+        add(c, T::Num, {"ls", "rs", "df", "mq", "upls", "uprs", "upydl", "upmqyl"});
+        add(c, T::Bool, {"isls", "isrs", "isdb", "ismq"});
+        add(c, T::Num, {"lsyl", "rsyl", "ydl", "mqyl", "up_ls1", "up_rs1", "up_db1", "up_mq1",
+                        "sfprice", "rsprice", "dfprice", "mqprice", "lsfy", "rsfy", "ydfy", "mqfy",
+                        "zjdf", "fwzj", "dsf", "swf", "dsf1", "swf1"});
+        addRange(c, T::Num, "field", 1, 6);
+        add(c, T::Int, {"mans"});
+        add(c, T::Num, {"up_yskye", "zj", "ysje", "ssje", "yskye"});
+        add(c, T::Date, {"cldate"});
+        add(c, T::Text, {"dxze"});
+        add(c, T::Date, {"zjyxq_ys"});
+        add(c, T::Int, {"qfday1", "qfday"});
+        add(c, T::Num, {"znj1", "znj", "otherfy"});
+        add(c, T::Bool, {"isqdtf"});
+        add(c, T::Num, {"otherfy_dq"});
+        add(c, T::Text, {"oprman_cb", "oprman_sf", "clientflag"});
+        ts.push_back(t);
+    }
+    {
+        Table t{QStringLiteral("tf"), {}};
+        auto &c = t.cols;
+        add(c, T::Key, {"id"});
+        add(c, T::Date, {"cldate", "tfdate"});
+        add(c, T::Int, {"fw_id"});
+        add(c, T::Text, {"fw_code", "glc", "lxr", "lxdh", "jzlx"});
+        add(c, T::Num, {"fwzj", "yj", "yj1", "yj2", "yj3", "yj4", "thfz", "uprs", "upls", "upydl", "upmqyl",
+                        "rskd", "lskd", "dbkd", "mqkd", "rsyl1", "lsyl1", "ydl1", "mqyl1",
+                        "rsfy", "lsfy", "ydfy", "mqfy", "dsf", "swf"});
+        addRange(c, T::Num, "field", 1, 6);
+        add(c, T::Num, {"yskye", "tfje"});
+        add(c, T::Text, {"kdr", "sfr", "dxze", "clientflag"});
+        ts.push_back(t);
+    }
+    ts.push_back({QStringLiteral("maxvalue"), {{QStringLiteral("tablename"), T::Text}, {QStringLiteral("id"), T::Int}}});
+    {
+        Table t{QStringLiteral("cs"), {}};
+        auto &c = t.cols;
+        add(c, T::Text, {"comp", "lxdh"});
+        add(c, T::Int, {"mrjz"});
+        add(c, T::Bool, {"ismoney", "iscb"});
+        add(c, T::Num, {"rs", "mq", "ls", "df"});
+        add(c, T::Bool, {"md3"});
+        add(c, T::Num, {"md1", "md2"});
+        add(c, T::Bool, {"iszc"});
+        add(c, T::Text, {"clientflag", "thflag"});
+        add(c, T::Num, {"rs2", "ls2", "df2", "mq2", "rs3", "ls3", "df3", "mq3", "dd1", "dd2", "dd3",
+                        "rs1", "ls1", "db1", "mq1", "rs11", "ls11", "db11", "mq11"});
+        add(c, T::Bool, {"kf", "rz", "sf", "tf", "mx", "xjl"});
+        add(c, T::Date, {"currdate"});
+        add(c, T::Num, {"znl"});
+        add(c, T::Text, {"khbh"});
+        add(c, T::Bool, {"tqflag"});
+        add(c, T::Int, {"start_y", "start_n"});
+        ts.push_back(t);
+    }
+    {
+        // Present for files that carry it; the program keeps no operation log.
+        Table t{QStringLiteral("log"), {}};
+        add(t.cols, T::Auto, {"id"});
+        add(t.cols, T::Text, {"czy", "memo"});
+        add(t.cols, T::Date, {"rq"});
+        ts.push_back(t);
+    }
+    {
+        Table t{QStringLiteral("dzday"), {}};
+        auto &c = t.cols;
+        add(c, T::Auto, {"id"});
+        add(c, T::Int, {"dj_dir"});
+        add(c, T::Text, {"czy", "thismonth", "fw_code", "glc", "khname", "sfr"});
+        add(c, T::Num, {"ssje", "ysje", "zj", "yj", "tyj", "cqgf", "wyj", "wsfy", "gz", "dsf", "qtf", "lsf", "rsf",
+                        "df", "mqf", "znj", "czf", "wh", "zcxm", "pcf", "dj"});
+        addRange(c, T::Num, "field", 1, 6);
+        ts.push_back(t);
+    }
+    {
+        Table t{QStringLiteral("cx_zs"), {}};
+        add(t.cols, T::Auto, {"id"});
+        add(t.cols, T::Text, {"glc", "fw_code", "lxr", "cxdj"});
+        add(t.cols, T::Int, {"fw_id"});
+        add(t.cols, T::Num, {"cxzs"});
+        ts.push_back(t);
+    }
+    {
+        Table t{QStringLiteral("plcb"), {}};
+        add(t.cols, T::Int, {"fw_id", "kh_id"});
+        add(t.cols, T::Text, {"fw_code", "glc", "zkhname", "jzlx"});
+        add(t.cols, T::Int, {"jfdate"});
+        add(t.cols, T::Date, {"startdate"});
+        add(t.cols, T::Num, {"ts", "lsprice", "dbprice"});
+        ts.push_back(t);
+    }
+    {
+        Table t{QStringLiteral("dx"), {}};
+        add(t.cols, T::Int, {"thismonth"});
+        add(t.cols, T::Text, {"glc", "fw_code", "lxr", "lxdh", "fbr"});
+        add(t.cols, T::Num, {"ysje"});
+        add(t.cols, T::Date, {"fbrq"});
+        ts.push_back(t);
+    }
+    ts.push_back({QStringLiteral("bfy"), {{QStringLiteral("code"), T::Text}, {QStringLiteral("glc"), T::Text}, {QStringLiteral("khname"), T::Text}}});
+    return ts;
+}
+
+QString columnType(T t, Dialect d)
+{
+    const bool pg = d == Dialect::Postgres;
+    switch (t) {
+    case T::Key: return QStringLiteral("integer primary key");
+    case T::Auto: return pg ? QStringLiteral("integer generated by default as identity primary key")
+                            : QStringLiteral("integer primary key autoincrement");
+    case T::Int: return QStringLiteral("integer");
+    case T::Text: return pg ? QStringLiteral("varchar(255)") : QStringLiteral("text");
+    case T::Memo: return QStringLiteral("text");
+    case T::Num: return pg ? QStringLiteral("double precision default 0") : QStringLiteral("real default 0");
+    case T::Bool: return pg ? QStringLiteral("boolean default false") : QStringLiteral("integer default 0");
+    case T::BoolTrue: return pg ? QStringLiteral("boolean default true") : QStringLiteral("integer default 1");
+    case T::Date: return pg ? QStringLiteral("date") : QStringLiteral("text");
+    case T::Blob: return pg ? QStringLiteral("bytea") : QStringLiteral("blob");
+    }
+    return {};
+}
+
+QString createTable(const Table &t, Dialect d)
+{
+    QStringList cols;
+    for (const Col &c : t.cols)
+        cols << c.name + u' ' + columnType(c.type, d);
+    return QStringLiteral("create table %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+}
+
+// Indexes for the lookups the screens make.
+const char *const kIndexes[] = {
+    "create index ix_baseinfo_flag_code on baseinfo(flag, code)",
+    "create index ix_baseinfo_flag_expand4 on baseinfo(flag, expand4)",
+    "create index ix_baseinfo_flag_order on baseinfo(flag, bm_id)",
+    "create index ix_baseinfo_flag_expand8 on baseinfo(flag, expand8)",
+    "create index ix_baseinfo_flag_name on baseinfo(flag, name)",
+    "create index ix_client_into_fw_id on client_into(fw_id, istrue)",
+    "create index ix_client_into_fw_code on client_into(fw_code, istrue)",
+    "create index ix_client_into_kh_id on client_into(kh_id)",
+    "create index ix_client_into_kdrq on client_into(kdrq)",
+    "create index ix_cb_fw_month on cb(fw_id, thismonth)",
+    "create index ix_cb_fw_code on cb(fw_code)",
+    "create index ix_cb_unpaid on cb(isover, istrue)",
+    "create index ix_cb_cldate on cb(cldate)",
+    "create index ix_cb_kh_id on cb(kh_id)",
+    "create index ix_tf_fw_id on tf(fw_id)",
+    "create index ix_tf_tfdate on tf(tfdate)",
+    "create index ix_maxvalue on maxvalue(tablename, id)",
+};
+
+void migration1(Database &db)
+{
+    for (const Table &t : businessTables())
+        db.exec(createTable(t, db.dialect()));
+    for (const char *ix : kIndexes)
+        db.exec(QString::fromLatin1(ix));
+}
+
+using Migration = void (*)(Database &);
+const Migration kMigrations[] = {migration1};
+
+bool hasTable(Database &db, const QString &name)
+{
+    if (db.isSqlite())
+        return db.hasRows(QStringLiteral("select 1 from sqlite_master where type='table' and name=?"), {name});
+    return db.hasRows(QStringLiteral("select 1 from information_schema.tables where table_schema = current_schema() and table_name=?"), {name});
+}
+
+} // namespace
+
+int CurrentSchemaVersion() { return int(std::size(kMigrations)); }
+
+int StoredSchemaVersion(Database &db)
+{
+    if (hasTable(db, QStringLiteral("schema_version")))
+        return db.firstField(QStringLiteral("select max(version) from schema_version")).toInt();
+    const int tables = db.isSqlite()
+        ? db.firstField(QStringLiteral("select count(*) from sqlite_master where type='table'")).toInt()
+        : db.firstField(QStringLiteral("select count(*) from information_schema.tables where table_schema = current_schema()")).toInt();
+    return tables == 0 ? 0 : -1;
+}
+
+bool MigrateSchema(Database &db, QString *error)
+{
+    try {
+        Transaction tx(db);
+        const int stored = StoredSchemaVersion(db);
+        if (stored < 0) {
+            if (error)
+                *error = QStringLiteral("该数据库不是本系统的数据库，不能打开。");
+            return false;
+        }
+        if (stored > CurrentSchemaVersion()) {
+            if (error)
+                *error = QStringLiteral("该数据库由更新版本的程序创建（数据版本 %1，本程序支持 %2），请升级程序。")
+                             .arg(stored).arg(CurrentSchemaVersion());
+            return false;
+        }
+        if (stored == 0)
+            db.exec(QStringLiteral("create table schema_version (version integer not null, applied text)"));
+        for (int v = stored + 1; v <= CurrentSchemaVersion(); ++v) {
+            kMigrations[v - 1](db);
+            db.exec(QStringLiteral("insert into schema_version(version, applied) values(?, ?)"),
+                    {v, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        }
+        tx.commit();
+        return true;
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.driverText();
+        return false;
+    }
+}
+
+void CreateFieldsSchema(Database &db)
+{
+    if (hasTable(db, QStringLiteral("cxgrid_fields")))
+        return;
+    Transaction tx(db);
+    db.exec(QStringLiteral("create table cxgrid_fields (formname %1, cxgridname %1, czy %1, fields_name %1, cd integer, istrue %2, xh integer)")
+                .arg(columnType(T::Text, db.dialect()), columnType(T::BoolTrue, db.dialect())));
+    db.exec(QStringLiteral("create index ix_cxgrid_fields on cxgrid_fields(formname, cxgridname, czy)"));
+    tx.commit();
+}
+
+QStringList TableColumns(const QString &table)
+{
+    for (const Table &t : businessTables())
+        if (t.name == table) {
+            QStringList out;
+            for (const Col &c : t.cols)
+                out << c.name;
+            return out;
+        }
+    return {};
+}
+
+} // namespace yx

@@ -1,0 +1,26 @@
+#pragma once
+#include "data/database.h"
+
+#include <QString>
+
+namespace yx {
+
+// The schema version this program creates and understands.
+int CurrentSchemaVersion();
+
+// Version recorded in schema_version; 0 for an empty database, -1 when the
+// database holds tables but none of ours (a foreign file).
+int StoredSchemaVersion(Database &db);
+
+// Creates or upgrades the business schema by the numbered migrations.
+// Refuses (returns false, *error) a database of a newer program or a
+// foreign one; nothing is changed then.
+bool MigrateSchema(Database &db, QString *error);
+
+// The grid layout store (bd_fields.db): the table cxgrid_fields.
+void CreateFieldsSchema(Database &db);
+
+// Column names of a table, in order (for the tidy and checks of later work).
+QStringList TableColumns(const QString &table);
+
+} // namespace yx

@@ -1,0 +1,34 @@
+#pragma once
+// The statement pieces whose text differs between SQLite and PostgreSQL.
+// Everything else is written once in portable SQL. Arguments are SQL
+// expressions (column names or "?" placeholders), never user text.
+#include "data/database.h"
+
+#include <QString>
+
+namespace yx::SqlText {
+
+// A date expression moved back by a number of days (an integer expression).
+QString DateMinusDays(Dialect d, const QString &dateExpr, const QString &daysExpr);
+// A date expression moved forward by a number of days.
+QString DatePlusDays(Dialect d, const QString &dateExpr, const QString &daysExpr);
+// Whole days from a to b (b - a), as an integer.
+QString DayDiff(Dialect d, const QString &a, const QString &b);
+// Calendar months from a to b, ignoring the days (like DateDiff("M", a, b)).
+QString MonthDiff(Dialect d, const QString &a, const QString &b);
+// yyyymm and yyyymmdd text of a date expression.
+QString YearMonthText(Dialect d, const QString &dateExpr);
+QString YearMonthDayText(Dialect d, const QString &dateExpr);
+// yyyymm as an integer.
+QString YearMonthInt(Dialect d, const QString &dateExpr);
+// x, or v when x is null.
+QString IfNull(const QString &x, const QString &v);
+// Boolean literals.
+QString True(Dialect d);
+QString False(Dialect d);
+// A bound parameter holding a date, typed so that arithmetic works on it.
+QString DateParam(Dialect d);
+// Number as text without trailing zeros (for building a house number etc.).
+QString NumberText(Dialect d, const QString &expr);
+
+} // namespace yx::SqlText

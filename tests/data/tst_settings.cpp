@@ -1,0 +1,153 @@
+// Settings files and the cs row; opening and refusing installations.
+#include "common/gbk.h"
+#include "common/ini.h"
+#include "data/installation.h"
+#include "data/schema.h"
+#include "data/settings.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using namespace yx;
+using yx::test::TestInstallation;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void reminderDefaults_data()
+    {
+        QTest::addColumn<QVariant>("rs");
+        QTest::addColumn<QVariant>("mq");
+        QTest::addColumn<int>("rentDays");
+        QTest::addColumn<int>("contractDays");
+        QTest::newRow("zero and empty") << QVariant(0) << QVariant() << 5 << 60;
+        QTest::newRow("set") << QVariant(7) << QVariant(30) << 7 << 30;
+    }
+    void reminderDefaults()
+    {
+        QFETCH(QVariant, rs);
+        QFETCH(QVariant, mq);
+        QFETCH(int, rentDays);
+        QFETCH(int, contractDays);
+        TestInstallation t;
+        t.db().exec(QStringLiteral("update cs set rs=?, mq=?"), {rs.isNull() ? QVariant(QMetaType::fromType<double>()) : rs,
+                                                                 mq.isNull() ? QVariant(QMetaType::fromType<double>()) : mq});
+        t.reloadSettings();
+        QCOMPARE(t.ctx().settings.rentReminderDays(), rentDays);
+        QCOMPARE(t.ctx().settings.contractReminderDays(), contractDays);
+    }
+
+    void saveSettings()
+    {
+        TestInstallation t;
+        SettingsInput in = CurrentSettingsInput(t.db(), t.home());
+        in.comp = QString();
+        in.lxdh = QStringLiteral("123");
+        QCOMPARE(SaveSettings(t.db(), t.home(), in).message(), QStringLiteral("公司名称不能为空!"));
+        QCOMPARE(t.db().firstField(QStringLiteral("select lxdh from cs")).toString(), QString());
+
+        in.comp = QStringLiteral("阳光公寓");
+        in.rs = QStringLiteral("1x");
+        QCOMPARE(SaveSettings(t.db(), t.home(), in).message(), QStringLiteral("输入不正确,请输入数值型!"));
+        in.rs = QString();
+        in.mq = QStringLiteral("0");
+        in.meter1 = QStringLiteral("冷水表a");   // 7 bytes
+        QVERIFY(!SaveSettings(t.db(), t.home(), in).ok());
+        in.meter1 = QStringLiteral(" 自来水 ");
+        in.fee3 = QStringLiteral("物业管理");
+        in.qxcb = true;
+        in.dy_tf = false;
+        in.mrjz = QStringLiteral("-1");
+        YX_VERIFY_OK(SaveSettings(t.db(), t.home(), in));
+
+        const QVariantMap cs = t.db().row(QStringLiteral("select * from cs"));
+        QCOMPARE(cs.value(QStringLiteral("comp")).toString(), QStringLiteral("阳光公寓"));
+        QCOMPARE(cs.value(QStringLiteral("rs")).toDouble(), 5.0);
+        QCOMPARE(cs.value(QStringLiteral("mq")).toDouble(), 60.0);
+        QCOMPARE(cs.value(QStringLiteral("mrjz")).toInt(), -1);
+        const IniFile login(t.home() + QStringLiteral("/login.ini"));
+        QCOMPARE(login.value(QStringLiteral("login1"), QStringLiteral("qxcb")), QStringLiteral("1"));
+        QCOMPARE(login.value(QStringLiteral("login1"), QStringLiteral("dy_tf")), QStringLiteral("0"));
+        QFile raw(t.home() + QStringLiteral("/fields.ini"));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(raw.readAll().contains(ToGbk(QStringLiteral("ls=自来水\r\n"))));
+        t.reloadSettings();
+        QCOMPARE(t.ctx().settings.ls, QStringLiteral("自来水"));
+        QCOMPARE(t.ctx().settings.fieldNames[1], QStringLiteral("物业管理"));
+        QVERIFY(t.ctx().settings.qxcb);
+        QVERIFY(!t.ctx().settings.dy_tf);
+    }
+
+    void missingKeysReadEmpty()
+    {
+        QTemporaryDir dir;
+        Settings s;
+        LoadSettingsFiles(dir.path(), s);
+        QCOMPARE(s.fieldNames[1], QString());
+        QCOMPARE(s.feeCaption(s.fieldNames[1]), QStringLiteral("："));
+    }
+
+    void refusesForeignAndNewerDatabases()
+    {
+        if (!test::TestServerAddress().isEmpty())
+            QSKIP("embedded database files only");
+        // A file that is not a database at all.
+        {
+            QTemporaryDir dir;
+            QFile f(dir.filePath(QStringLiteral("fw.db")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+            f.close();
+            auto r = OpenInstallation(dir.path());
+            QVERIFY(!r.ok());
+            QVERIFY(r.message().startsWith(QStringLiteral("连接不上数据库!")));
+        }
+        // A database of some other program.
+        {
+            QTemporaryDir dir;
+            {
+                DbAddress a;
+                DbAddress::parse(QString(), dir.path(), &a, nullptr);
+                QString e;
+                auto db = Database::open(a, dir.path(), &e);
+                db->exec(QStringLiteral("create table other(x integer)"));
+            }
+            auto r = OpenInstallation(dir.path());
+            QVERIFY(!r.ok());
+            QVERIFY(r.message().contains(QStringLiteral("不是本系统的数据库")));
+        }
+        // A database of a newer program: refused and left as it was.
+        {
+            TestInstallation t;
+            t.db().exec(QStringLiteral("insert into schema_version(version) values(?)"), {CurrentSchemaVersion() + 1});
+            auto r = OpenInstallation(t.home());
+            QVERIFY(!r.ok());
+            QVERIFY(r.message().contains(QStringLiteral("更新版本")));
+            QCOMPARE(StoredSchemaVersion(t.db()), CurrentSchemaVersion() + 1);
+        }
+    }
+
+    void unusableHomeFolder()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        // A home "folder" below a plain file cannot be created.
+        const Status s = InitInstallation(dir.filePath(QStringLiteral("file/home")));
+        QVERIFY(!s.ok());
+        QVERIFY(s.message().contains(QStringLiteral("不能创建")));
+    }
+
+    void serverThatDoesNotAnswer()
+    {
+        QTemporaryDir dir;
+        auto r = OpenInstallationAt(dir.path(), QStringLiteral("postgresql://nobody@127.0.0.1:1/none"));
+        QVERIFY(!r.ok());
+        QVERIFY(r.message().startsWith(QStringLiteral("连接不上数据库!")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("fw.db"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
