@@ -1,0 +1,61 @@
+#pragma once
+// The run of the desktop program after login: the open installation, the
+// operator and his rights, the screen mode, and the two slots through which
+// screens hand a chosen house or tenant to the screen they open.
+#include "data/context.h"
+
+#include <QDateTime>
+#include <memory>
+
+namespace yx {
+
+struct OperatorRights {
+    bool jcsz = true;      // expand10 基础设置
+    bool fwxx = true;      // expand25 房屋信息
+    bool fwld = true;      // is_field3 房屋楼栋
+    bool khzl = true;      // expand21 客户资料
+    bool mycb = true;      // is_field1 每月抄表
+    bool zhjq = true;      // is_field2 租户交钱
+    bool cwlsz = true;     // expand17 财务流水帐
+    bool sfjz = true;      // expand22 收费纠正
+    bool dxpt = true;      // isby3 短信平台
+    bool qtzc = true;      // is_field5 其他支出
+};
+
+struct SelectedHouse {
+    int id = 0;
+    QString code;
+    void clear() { id = 0; code.clear(); }
+};
+
+struct SelectedTenant {
+    int id = 0;
+    QString name;
+    void clear() { id = 0; name.clear(); }
+};
+
+class AppSession {
+public:
+    static AppSession &instance();
+
+    std::shared_ptr<Context> context;
+    Context &ctx() { return *context; }
+    bool loggedIn() const { return bool(context); }
+
+    OperatorRights rights;
+    QDateTime loginTime;
+
+    // Screen mode: set before a multi-purpose screen opens; the screen
+    // restores the saved copy when it closes.
+    int screenMode = 0;
+    int savedScreenMode = 0;
+    QString screenCaption;
+
+    SelectedHouse selectedHouse;
+    SelectedTenant selectedTenant;
+
+    // Resets everything (tests start each case from a clean run).
+    void reset();
+};
+
+} // namespace yx

@@ -1,0 +1,118 @@
+#include "ui/dispatcher.h"
+
+#include "app/session.h"
+#include "ui/messages.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+namespace yx::ui {
+
+namespace {
+
+QHash<QString, ScreenFactory> &factories()
+{
+    static QHash<QString, ScreenFactory> f;
+    return f;
+}
+
+QHash<QString, ActionHook> &hooks()
+{
+    static QHash<QString, ActionHook> h;
+    return h;
+}
+
+std::function<void(const QString &)> &captionListener()
+{
+    static std::function<void(const QString &)> l;
+    return l;
+}
+
+} // namespace
+
+const QList<ActionInfo> &ActionTable()
+{
+    static const QList<ActionInfo> table = {
+        {QStringLiteral("act_client_fh"), QStringLiteral("信息综合查询"), 1},
+        {QStringLiteral("act_stat_mx"), QStringLiteral("财务流水帐"), 2},
+        {QStringLiteral("act_start_system"), QStringLiteral("基本设置"), 5},
+        {QStringLiteral("act_plcb"), QStringLiteral("批量抄表"), 9},
+        {QStringLiteral("act_client_lr"), QStringLiteral("客户资料"), 13},
+        {QStringLiteral("act_client_fw"), QStringLiteral("房屋信息"), 14},
+        {QStringLiteral("act_help_about"), QStringLiteral("供应商"), 22},
+        {QStringLiteral("act_client_into"), QStringLiteral("客户入住纠正"), 26},
+        {QStringLiteral("act_sf_cb"), QStringLiteral("每月抄表"), 27},
+        {QStringLiteral("act_sf"), QStringLiteral("租户交钱"), 28},
+        {QStringLiteral("act_opr_edit"), QStringLiteral("操作员管理"), 35},
+        {QStringLiteral("act_change_pwd"), QStringLiteral("更改密码"), 40},
+        {QStringLiteral("act_close"), QStringLiteral("退出"), 41},
+        {QStringLiteral("act_databack"), QStringLiteral("数据备份"), 42},
+        {QStringLiteral("act_datarestore"), QStringLiteral("数据恢复"), 43},
+        {QStringLiteral("act_base_hx"), QStringLiteral("房屋类型"), 66},
+        {QStringLiteral("act_base_maintp"), QStringLiteral("主页..."), 68},
+        {QStringLiteral("act_base_add"), QStringLiteral("房屋楼栋设置"), 81},
+        {QStringLiteral("act_other_whtype"), QStringLiteral("支出类型"), 83},
+        {QStringLiteral("act_other_wh"), QStringLiteral("其它支出"), 84},
+        {QStringLiteral("act_sftf"), QStringLiteral("退房信息纠正"), 87},
+        {QStringLiteral("act_kzt"), QStringLiteral("基础设置"), 109},
+        {QStringLiteral("act_cwjz"), QStringLiteral("收费纠正"), 111},
+        {QStringLiteral("act_sf1"), QStringLiteral("收费数据纠正"), 112},
+        {QStringLiteral("act_dx"), QStringLiteral("短信群发收费通知"), 300},
+    };
+    return table;
+}
+
+const ActionInfo *FindAction(const QString &name)
+{
+    for (const ActionInfo &a : ActionTable())
+        if (a.name == name)
+            return &a;
+    return nullptr;
+}
+
+bool RegisterScreen(const QString &actionName, ScreenFactory factory)
+{
+    factories().insert(actionName, std::move(factory));
+    return true;
+}
+
+bool HasScreen(const QString &actionName) { return factories().contains(actionName); }
+
+void SetActionHook(const QString &actionName, ActionHook hook) { hooks().insert(actionName, std::move(hook)); }
+
+void SetCaptionListener(std::function<void(const QString &)> listener) { captionListener() = std::move(listener); }
+
+bool ExecuteAction(const QString &actionName, QWidget *parent)
+{
+    AppSession &s = AppSession::instance();
+    const int saved = s.screenMode;
+    s.savedScreenMode = saved;
+    const ActionInfo *a = FindAction(actionName);
+    if (!a || (!factories().contains(actionName) && !hooks().contains(actionName))) {
+        s.screenMode = 0;
+        Messages::info(parent, QStringLiteral("没有该功能,请于供应商联系!"));
+        s.screenMode = saved;
+        return false;
+    }
+    s.screenMode = a->screenMode;
+    s.screenCaption = a->caption;
+    if (captionListener())
+        captionListener()(a->caption);
+    if (hooks().contains(actionName)) {
+        hooks().value(actionName)(actionName);
+        s.screenMode = saved;
+        return true;
+    }
+    QPointer<QDialog> screen = factories().value(actionName)(parent);
+    // The settings and about screens keep their own captions.
+    if (actionName != QLatin1String("act_start_system") && actionName != QLatin1String("act_help_about"))
+        screen->setWindowTitle(a->caption);
+    screen->setAttribute(Qt::WA_DeleteOnClose, false);
+    screen->exec();
+    delete screen.data();
+    s.screenMode = saved;
+    return true;
+}
+
+} // namespace yx::ui

@@ -1,0 +1,51 @@
+#pragma once
+// The action dispatcher: every command of the main window is a named action
+// that maps to a screen mode, a caption and a screen. Subsystems register
+// the screens they build (YX_REGISTER_SCREEN in their ui/ sources); the
+// dispatcher opens them modally and restores the screen mode afterwards.
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace yx::ui {
+
+struct ActionInfo {
+    QString name;       // act_sf_cb
+    QString caption;    // 每月抄表
+    int screenMode = 0;
+};
+
+// The whole action table; nullptr for an unknown name.
+const ActionInfo *FindAction(const QString &name);
+const QList<ActionInfo> &ActionTable();
+
+using ScreenFactory = std::function<QDialog *(QWidget *parent)>;
+
+// Registers the screen of an action. Returns true (for static initialisers).
+bool RegisterScreen(const QString &actionName, ScreenFactory factory);
+bool HasScreen(const QString &actionName);
+
+// Special actions handled by the main window (退出, the home page); set by it.
+using ActionHook = std::function<void(const QString &actionName)>;
+void SetActionHook(const QString &actionName, ActionHook hook);
+
+// Runs an action: saves the screen mode, sets mode and caption, opens the
+// screen modally and destroys it when it closes, then restores the mode.
+// An unknown name shows "没有该功能,请于供应商联系!". Returns false then.
+bool ExecuteAction(const QString &actionName, QWidget *parent);
+
+// Called with the caption whenever an action runs (status bar panel).
+void SetCaptionListener(std::function<void(const QString &caption)> listener);
+
+} // namespace yx::ui
+
+#define YX_REGISTER_SCREEN_CAT2(a, b) a##b
+#define YX_REGISTER_SCREEN_CAT(a, b) YX_REGISTER_SCREEN_CAT2(a, b)
+// YX_REGISTER_SCREEN("act_sf", FeeCollectionScreen): the class takes (QWidget *parent).
+#define YX_REGISTER_SCREEN(action, ScreenClass)                                                   \
+    static const bool YX_REGISTER_SCREEN_CAT(yx_screen_registered_, __LINE__) =                  \
+        ::yx::ui::RegisterScreen(QStringLiteral(action), [](QWidget *parent) -> QDialog * {      \
+            return new ScreenClass(parent);                                                       \
+        })
