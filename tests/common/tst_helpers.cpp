@@ -3,6 +3,7 @@
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "common/money.h"
+#include "common/password.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -111,6 +112,20 @@ private Q_SLOTS:
         QCOMPARE(TwoDigitMonth(QStringLiteral("3")), QStringLiteral("03"));
         QCOMPARE(TwoDigitMonth(QStringLiteral("11")), QStringLiteral("11"));
         QCOMPARE(TwoDigitMonth(QString()), QString());
+    }
+
+    void passwords()
+    {
+        QCOMPARE(HashPassword(QString()), QString());
+        QVERIFY(VerifyPassword(QString(), QString()));
+        QVERIFY(!VerifyPassword(QStringLiteral("x"), QString()));
+        const QString h = HashPassword(QStringLiteral("秘密 1"));
+        QVERIFY(IsPasswordHash(h));
+        QVERIFY(!h.contains(QStringLiteral("秘密")));
+        QVERIFY(h != HashPassword(QStringLiteral("秘密 1")));     // salted
+        QVERIFY(VerifyPassword(QStringLiteral("秘密 1"), h));
+        QVERIFY(!VerifyPassword(QStringLiteral("秘密1"), h));
+        QVERIFY(VerifyPassword(QStringLiteral("old"), QStringLiteral("old")));   // plain text of older rows
     }
 
     void gbkAndIni()
