@@ -69,6 +69,8 @@ struct Bill {
     bool isqdtf = false;
     double otherfy_dq = 0;
     QString oprman_cb, oprman_sf, clientflag;
+
+    friend bool operator==(const Bill &, const Bill &) = default;
 };
 
 // The cb columns a Bill carries, in table order.
