@@ -6,20 +6,20 @@ namespace yx {
 
 QStringList StandardCycles()
 {
-    return {kMonthly, kBimonthly, kQuarterly, kHalfYearly, kYearly};
+    return {Cycle::Monthly, Cycle::Bimonthly, Cycle::Quarterly, Cycle::HalfYearly, Cycle::Yearly};
 }
 
 int CycleMonths(const QString &cycle)
 {
-    if (cycle == kMonthly)
+    if (cycle == Cycle::Monthly)
         return 1;
-    if (cycle == kBimonthly)
+    if (cycle == Cycle::Bimonthly)
         return 2;
-    if (cycle == kQuarterly)
+    if (cycle == Cycle::Quarterly)
         return 3;
-    if (cycle == kHalfYearly)
+    if (cycle == Cycle::HalfYearly)
         return 6;
-    if (cycle == kYearly)
+    if (cycle == Cycle::Yearly)
         return 12;
     return 0;
 }
@@ -28,7 +28,7 @@ QDate ShiftByCycle(const QDate &d, const QString &cycle)
 {
     // A year is year arithmetic: 29 February moves to 28 February, where
     // twelve month steps would do the same but the rule is stated by year.
-    if (cycle == kYearly)
+    if (cycle == Cycle::Yearly)
         return ShiftYears(d, 1);
     const int months = CycleMonths(cycle);
     return months > 0 ? ShiftMonths(d, months) : QDate();
@@ -83,7 +83,7 @@ QDate FirstRentPaidUntil(const QString &cycle, int settlementDay, const QDate &c
 {
     if (!checkin.isValid())
         return {};
-    if (cycle != kMonthly)
+    if (cycle != Cycle::Monthly)
         return NextRentPaidUntil(cycle, settlementDay, checkin, false);
     if (settlementDay > 0) {
         if (checkin.day() == settlementDay)
@@ -103,7 +103,7 @@ QDate FirstRentPaidUntil(const QString &cycle, int settlementDay, const QDate &c
 
 BillRent RentForBill(const QString &cycle, double rentPerMonth, const QDate &houseRentPaidUntil, int billingMonth)
 {
-    if (cycle == kMonthly)
+    if (cycle == Cycle::Monthly)
         return {rentPerMonth, true};
     if (!houseRentPaidUntil.isValid() || YearMonth(houseRentPaidUntil) != billingMonth)
         return {0, false};

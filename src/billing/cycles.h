@@ -13,12 +13,14 @@
 
 namespace yx {
 
-// The five cycles the tenancy screens offer.
-inline const QString kMonthly = QStringLiteral("月交租");
-inline const QString kBimonthly = QStringLiteral("双月交租");
-inline const QString kQuarterly = QStringLiteral("季度交租");
-inline const QString kHalfYearly = QStringLiteral("半年交租");
-inline const QString kYearly = QStringLiteral("年交租");
+// The five cycles the tenancy screens offer (the jzlx texts).
+namespace Cycle {
+inline const QString Monthly = QStringLiteral("月交租");
+inline const QString Bimonthly = QStringLiteral("双月交租");
+inline const QString Quarterly = QStringLiteral("季度交租");
+inline const QString HalfYearly = QStringLiteral("半年交租");
+inline const QString Yearly = QStringLiteral("年交租");
+}
 QStringList StandardCycles();
 
 // 1, 2, 3, 6, 12 for the five cycles; 0 for any other name (no rule).

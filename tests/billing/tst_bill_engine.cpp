@@ -115,7 +115,7 @@ private Q_SLOTS:
         b.fw_id = 42;
         b.glc = QStringLiteral("2");
         b.lxr = QStringLiteral("李四");
-        b.jzlx = kQuarterly;
+        b.jzlx = Cycle::Quarterly;
         b.jfdate = 0;
         b.jfdate1 = 31;
         b.thismonth = 202403;
@@ -169,14 +169,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("qxcb");
         QTest::addColumn<QList<int>>("months");    // earlier bills; a negative month is an invalid bill
         QTest::addColumn<int>("source");           // index of the bill carried, -1 for the check-in readings
-        QTest::newRow("monthly: last month") << kMonthly << false << QList<int>{202311, 202312} << 1;
-        QTest::newRow("quarterly: a cycle back") << kQuarterly << false << QList<int>{202310, 202312} << 0;
-        QTest::newRow("quarterly: else the month before") << kQuarterly << false << QList<int>{202312} << 0;
-        QTest::newRow("quarterly, qxcb 1: last month") << kQuarterly << true << QList<int>{202310, 202312} << 1;
-        QTest::newRow("newest of two in one month") << kMonthly << false << QList<int>{202312, 202312} << 1;
-        QTest::newRow("first bill: check-in readings") << kMonthly << false << QList<int>{} << -1;
-        QTest::newRow("older bills are not carried") << kMonthly << false << QList<int>{202311} << -1;
-        QTest::newRow("invalid bills are skipped") << kMonthly << false << QList<int>{202311, -202312} << -1;
+        QTest::newRow("monthly: last month") << Cycle::Monthly << false << QList<int>{202311, 202312} << 1;
+        QTest::newRow("quarterly: a cycle back") << Cycle::Quarterly << false << QList<int>{202310, 202312} << 0;
+        QTest::newRow("quarterly: else the month before") << Cycle::Quarterly << false << QList<int>{202312} << 0;
+        QTest::newRow("quarterly, qxcb 1: last month") << Cycle::Quarterly << true << QList<int>{202310, 202312} << 1;
+        QTest::newRow("newest of two in one month") << Cycle::Monthly << false << QList<int>{202312, 202312} << 1;
+        QTest::newRow("first bill: check-in readings") << Cycle::Monthly << false << QList<int>{} << -1;
+        QTest::newRow("older bills are not carried") << Cycle::Monthly << false << QList<int>{202311} << -1;
+        QTest::newRow("invalid bills are skipped") << Cycle::Monthly << false << QList<int>{202311, -202312} << -1;
     }
     void carryOverReadings()
     {
@@ -231,9 +231,9 @@ private Q_SLOTS:
     void carryOverNeedsASettlementDay()
     {
         TestInstallation t;
-        const LetHouse h = letHouse(t.db(), kMonthly, D(2024, 1, 5));
+        const LetHouse h = letHouse(t.db(), Cycle::Monthly, D(2024, 1, 5));
         Bill bill;
-        CarryOverReadings(t.db(), t.ctx().settings, bill, 202401, h.house, kMonthly, std::nullopt);
+        CarryOverReadings(t.db(), t.ctx().settings, bill, 202401, h.house, Cycle::Monthly, std::nullopt);
         QVERIFY(bill == Bill());
     }
 
@@ -246,11 +246,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("feesMonthly");
         QTest::addColumn<double>("rent");
         QTest::addColumn<int>("feeMonths");
-        QTest::newRow("monthly") << kMonthly << D(2024, 3, 5) << false << 1000.0 << 1;
-        QTest::newRow("quarterly in its rent month") << kQuarterly << D(2024, 3, 5) << false << 3000.0 << 3;
-        QTest::newRow("quarterly outside its rent month") << kQuarterly << D(2024, 5, 5) << false << 0.0 << 0;
-        QTest::newRow("outside, fees every month") << kQuarterly << D(2024, 5, 5) << true << 0.0 << 1;
-        QTest::newRow("yearly, fees every month") << kYearly << D(2024, 3, 5) << true << 12000.0 << 1;
+        QTest::newRow("monthly") << Cycle::Monthly << D(2024, 3, 5) << false << 1000.0 << 1;
+        QTest::newRow("quarterly in its rent month") << Cycle::Quarterly << D(2024, 3, 5) << false << 3000.0 << 3;
+        QTest::newRow("quarterly outside its rent month") << Cycle::Quarterly << D(2024, 5, 5) << false << 0.0 << 0;
+        QTest::newRow("outside, fees every month") << Cycle::Quarterly << D(2024, 5, 5) << true << 0.0 << 1;
+        QTest::newRow("yearly, fees every month") << Cycle::Yearly << D(2024, 3, 5) << true << 12000.0 << 1;
         QTest::newRow("no rule: no rent, fees once") << QStringLiteral("按天交租") << D(2024, 3, 5) << false << 0.0 << 1;
     }
     void fillNewBill()
@@ -306,7 +306,7 @@ private Q_SLOTS:
     {
         TestInstallation t;
         Database &db = t.db();
-        const LetHouse h = letHouse(db, kQuarterly, D(2024, 3, 5),
+        const LetHouse h = letHouse(db, Cycle::Quarterly, D(2024, 3, 5),
                                     {{QStringLiteral("expand11"), true}, {QStringLiteral("expand12"), 15.0}});
         Bill b;
         b.upls = 100;
@@ -324,7 +324,7 @@ private Q_SLOTS:
     {
         TestInstallation t;
         Database &db = t.db();
-        const LetHouse h = letHouse(db, kMonthly, D(2024, 3, 5));
+        const LetHouse h = letHouse(db, Cycle::Monthly, D(2024, 3, 5));
         const int vacant = addHouse(db, QStringLiteral("1#102"), {{QStringLiteral("expand10"), false}});
         const QString notLet = QStringLiteral("该房间还未出租,不能进行抄表处理!");
         Bill b;
@@ -349,14 +349,14 @@ private Q_SLOTS:
         TestInstallation t;
         Database &db = t.db();
         const Settings &s = t.ctx().settings;
-        const LetHouse h = letHouse(db, kMonthly, D(2024, 3, 5));
+        const LetHouse h = letHouse(db, Cycle::Monthly, D(2024, 3, 5));
         const double readings[] = {130, 175};
         QDate paidUntil = D(2024, 3, 5);
         for (int i = 0; i < 2; ++i) {
             const int month = 202403 + i;
             Bill b;
             b.sfprice = 4;
-            CarryOverReadings(db, s, b, month, h.house, kMonthly, 5);
+            CarryOverReadings(db, s, b, month, h.house, Cycle::Monthly, 5);
             b.ls = readings[i];
             YX_VERIFY_OK(FillNewBill(db, s, b, h.house, month));
             b.istrue = true;

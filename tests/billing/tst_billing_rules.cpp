@@ -47,16 +47,16 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("reading");
         QTest::addColumn<bool>("qxcb");
         QTest::addColumn<QDate>("end");
-        QTest::newRow("day 31 into April is clamped") << kMonthly << 31 << D(2024, 3, 31) << false << D(2024, 4, 30);
-        QTest::newRow("31 Jan month end, leap") << kMonthly << 0 << D(2024, 1, 31) << false << D(2024, 2, 29);
-        QTest::newRow("31 Jan month end, common") << kMonthly << 0 << D(2023, 1, 31) << false << D(2023, 2, 28);
-        QTest::newRow("yearly from 29 Feb") << kYearly << 29 << D(2024, 2, 29) << false << D(2025, 2, 28);
-        QTest::newRow("yearly month end from 29 Feb") << kYearly << 0 << D(2024, 2, 29) << false << D(2025, 2, 28);
-        QTest::newRow("bimonthly over the year end") << kBimonthly << 15 << D(2024, 12, 15) << false << D(2025, 2, 15);
-        QTest::newRow("quarterly") << kQuarterly << 5 << D(2024, 3, 5) << false << D(2024, 6, 5);
-        QTest::newRow("half-yearly month end") << kHalfYearly << 0 << D(2024, 8, 31) << false << D(2025, 2, 28);
-        QTest::newRow("qxcb 1 quarterly: one month") << kQuarterly << 5 << D(2024, 3, 5) << true << D(2024, 4, 5);
-        QTest::newRow("qxcb 1 yearly: one month") << kYearly << 0 << D(2024, 1, 31) << true << D(2024, 2, 29);
+        QTest::newRow("day 31 into April is clamped") << Cycle::Monthly << 31 << D(2024, 3, 31) << false << D(2024, 4, 30);
+        QTest::newRow("31 Jan month end, leap") << Cycle::Monthly << 0 << D(2024, 1, 31) << false << D(2024, 2, 29);
+        QTest::newRow("31 Jan month end, common") << Cycle::Monthly << 0 << D(2023, 1, 31) << false << D(2023, 2, 28);
+        QTest::newRow("yearly from 29 Feb") << Cycle::Yearly << 29 << D(2024, 2, 29) << false << D(2025, 2, 28);
+        QTest::newRow("yearly month end from 29 Feb") << Cycle::Yearly << 0 << D(2024, 2, 29) << false << D(2025, 2, 28);
+        QTest::newRow("bimonthly over the year end") << Cycle::Bimonthly << 15 << D(2024, 12, 15) << false << D(2025, 2, 15);
+        QTest::newRow("quarterly") << Cycle::Quarterly << 5 << D(2024, 3, 5) << false << D(2024, 6, 5);
+        QTest::newRow("half-yearly month end") << Cycle::HalfYearly << 0 << D(2024, 8, 31) << false << D(2025, 2, 28);
+        QTest::newRow("qxcb 1 quarterly: one month") << Cycle::Quarterly << 5 << D(2024, 3, 5) << true << D(2024, 4, 5);
+        QTest::newRow("qxcb 1 yearly: one month") << Cycle::Yearly << 0 << D(2024, 1, 31) << true << D(2024, 2, 29);
         QTest::newRow("no rule: no end") << QStringLiteral("按天交租") << 5 << D(2024, 3, 5) << false << QDate();
         QTest::newRow("no rule, qxcb 1: one month") << QStringLiteral("四月交租") << 5 << D(2024, 3, 5) << true << D(2024, 4, 5);
     }
@@ -76,17 +76,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("day");
         QTest::addColumn<QDate>("checkin");
         QTest::addColumn<QDate>("end");
-        QTest::newRow("month end, mid-month") << kMonthly << 0 << D(2024, 3, 10) << D(2024, 3, 31);
-        QTest::newRow("month end, on the last day") << kMonthly << 0 << D(2024, 3, 31) << D(2024, 4, 30);
-        QTest::newRow("month end, 31 Jan") << kMonthly << 0 << D(2024, 1, 31) << D(2024, 2, 29);
-        QTest::newRow("on the settlement day") << kMonthly << 10 << D(2024, 3, 10) << D(2024, 4, 10);
-        QTest::newRow("before the settlement day") << kMonthly << 15 << D(2024, 3, 10) << D(2024, 3, 15);
-        QTest::newRow("after the settlement day") << kMonthly << 5 << D(2024, 3, 20) << D(2024, 4, 5);
-        QTest::newRow("day 31 on 31 Jan") << kMonthly << 31 << D(2024, 1, 31) << D(2024, 2, 29);
-        QTest::newRow("day 31 in February is clamped") << kMonthly << 31 << D(2024, 2, 10) << D(2024, 2, 29);
-        QTest::newRow("day 30 after 31 Jan is clamped") << kMonthly << 30 << D(2023, 1, 31) << D(2023, 2, 28);
-        QTest::newRow("quarterly month end") << kQuarterly << 0 << D(2024, 3, 10) << D(2024, 6, 30);
-        QTest::newRow("yearly from 29 Feb") << kYearly << 29 << D(2024, 2, 29) << D(2025, 2, 28);
+        QTest::newRow("month end, mid-month") << Cycle::Monthly << 0 << D(2024, 3, 10) << D(2024, 3, 31);
+        QTest::newRow("month end, on the last day") << Cycle::Monthly << 0 << D(2024, 3, 31) << D(2024, 4, 30);
+        QTest::newRow("month end, 31 Jan") << Cycle::Monthly << 0 << D(2024, 1, 31) << D(2024, 2, 29);
+        QTest::newRow("on the settlement day") << Cycle::Monthly << 10 << D(2024, 3, 10) << D(2024, 4, 10);
+        QTest::newRow("before the settlement day") << Cycle::Monthly << 15 << D(2024, 3, 10) << D(2024, 3, 15);
+        QTest::newRow("after the settlement day") << Cycle::Monthly << 5 << D(2024, 3, 20) << D(2024, 4, 5);
+        QTest::newRow("day 31 on 31 Jan") << Cycle::Monthly << 31 << D(2024, 1, 31) << D(2024, 2, 29);
+        QTest::newRow("day 31 in February is clamped") << Cycle::Monthly << 31 << D(2024, 2, 10) << D(2024, 2, 29);
+        QTest::newRow("day 30 after 31 Jan is clamped") << Cycle::Monthly << 30 << D(2023, 1, 31) << D(2023, 2, 28);
+        QTest::newRow("quarterly month end") << Cycle::Quarterly << 0 << D(2024, 3, 10) << D(2024, 6, 30);
+        QTest::newRow("yearly from 29 Feb") << Cycle::Yearly << 29 << D(2024, 2, 29) << D(2025, 2, 28);
         QTest::newRow("no rule") << QStringLiteral("按天交租") << 5 << D(2024, 3, 10) << QDate();
     }
     void firstRentPaidUntil()
@@ -104,12 +104,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cycle");
         QTest::addColumn<bool>("qxcb");
         QTest::addColumn<int>("previous");
-        QTest::newRow("quarterly, qxcb 0") << 202401 << kQuarterly << false << 202310;
-        QTest::newRow("quarterly, qxcb 1") << 202401 << kQuarterly << true << 202312;
-        QTest::newRow("monthly over the year end") << 202401 << kMonthly << false << 202312;
-        QTest::newRow("bimonthly") << 202402 << kBimonthly << false << 202312;
-        QTest::newRow("half-yearly") << 202407 << kHalfYearly << false << 202401;
-        QTest::newRow("yearly: same month last year") << 202403 << kYearly << false << 202303;
+        QTest::newRow("quarterly, qxcb 0") << 202401 << Cycle::Quarterly << false << 202310;
+        QTest::newRow("quarterly, qxcb 1") << 202401 << Cycle::Quarterly << true << 202312;
+        QTest::newRow("monthly over the year end") << 202401 << Cycle::Monthly << false << 202312;
+        QTest::newRow("bimonthly") << 202402 << Cycle::Bimonthly << false << 202312;
+        QTest::newRow("half-yearly") << 202407 << Cycle::HalfYearly << false << 202401;
+        QTest::newRow("yearly: same month last year") << 202403 << Cycle::Yearly << false << 202303;
         QTest::newRow("no rule: one month") << 202401 << QStringLiteral("按天交租") << false << 202312;
     }
     void previousBillingMonth()
@@ -130,13 +130,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("due");
         QTest::addColumn<double>("fee");
         // Rent 1000 and a fee of 50 per month.
-        QTest::newRow("monthly pays every bill") << kMonthly << D(2024, 6, 5) << 202403 << 1000.0 << true << 50.0;
-        QTest::newRow("quarterly in its rent month") << kQuarterly << D(2024, 3, 5) << 202403 << 3000.0 << true << 150.0;
-        QTest::newRow("quarterly outside its rent month") << kQuarterly << D(2024, 6, 5) << 202403 << 0.0 << false << 0.0;
-        QTest::newRow("quarterly without a paid-until date") << kQuarterly << QDate() << 202403 << 0.0 << false << 0.0;
-        QTest::newRow("bimonthly") << kBimonthly << D(2024, 3, 31) << 202403 << 2000.0 << true << 100.0;
-        QTest::newRow("half-yearly") << kHalfYearly << D(2024, 3, 31) << 202403 << 6000.0 << true << 300.0;
-        QTest::newRow("yearly") << kYearly << D(2024, 3, 1) << 202403 << 12000.0 << true << 600.0;
+        QTest::newRow("monthly pays every bill") << Cycle::Monthly << D(2024, 6, 5) << 202403 << 1000.0 << true << 50.0;
+        QTest::newRow("quarterly in its rent month") << Cycle::Quarterly << D(2024, 3, 5) << 202403 << 3000.0 << true << 150.0;
+        QTest::newRow("quarterly outside its rent month") << Cycle::Quarterly << D(2024, 6, 5) << 202403 << 0.0 << false << 0.0;
+        QTest::newRow("quarterly without a paid-until date") << Cycle::Quarterly << QDate() << 202403 << 0.0 << false << 0.0;
+        QTest::newRow("bimonthly") << Cycle::Bimonthly << D(2024, 3, 31) << 202403 << 2000.0 << true << 100.0;
+        QTest::newRow("half-yearly") << Cycle::HalfYearly << D(2024, 3, 31) << 202403 << 6000.0 << true << 300.0;
+        QTest::newRow("yearly") << Cycle::Yearly << D(2024, 3, 1) << 202403 << 12000.0 << true << 600.0;
         QTest::newRow("no rule in the month: no rent, fee once") << QStringLiteral("四月交租") << D(2024, 3, 5) << 202403 << 0.0 << true << 50.0;
         QTest::newRow("no rule outside the month") << QStringLiteral("按天交租") << D(2024, 4, 5) << 202403 << 0.0 << false << 0.0;
     }
@@ -169,27 +169,27 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("reading");
         QTest::addColumn<QDate>("closing");
         QTest::addColumn<QDate>("end");
-        QTest::newRow("monthly day 5") << kMonthly << 5 << 202403 << true << D(2024, 3, 5) << false
+        QTest::newRow("monthly day 5") << Cycle::Monthly << 5 << 202403 << true << D(2024, 3, 5) << false
                                        << D(2024, 3, 5) << 5 << D(2024, 3, 5) << D(2024, 4, 4) << D(2024, 4, 5);
-        QTest::newRow("month end, February of a leap year") << kMonthly << 0 << 202402 << true << D(2024, 2, 29) << false
+        QTest::newRow("month end, February of a leap year") << Cycle::Monthly << 0 << 202402 << true << D(2024, 2, 29) << false
                                        << D(2024, 2, 29) << 29 << D(2024, 2, 29) << D(2024, 3, 31) << D(2024, 3, 31);
-        QTest::newRow("month end, February of a common year") << kMonthly << 0 << 202302 << true << D(2023, 2, 28) << false
+        QTest::newRow("month end, February of a common year") << Cycle::Monthly << 0 << 202302 << true << D(2023, 2, 28) << false
                                        << D(2023, 2, 28) << 28 << D(2023, 2, 28) << D(2023, 3, 31) << D(2023, 3, 31);
-        QTest::newRow("day 1 closes the day before") << kMonthly << 1 << 202403 << true << D(2024, 3, 1) << false
+        QTest::newRow("day 1 closes the day before") << Cycle::Monthly << 1 << 202403 << true << D(2024, 3, 1) << false
                                        << D(2024, 3, 1) << 1 << D(2024, 3, 1) << D(2024, 3, 31) << D(2024, 4, 1);
-        QTest::newRow("day 1 saved again") << kMonthly << 1 << 202403 << false << D(2024, 3, 1) << false
+        QTest::newRow("day 1 saved again") << Cycle::Monthly << 1 << 202403 << false << D(2024, 3, 1) << false
                                        << D(2024, 3, 1) << 1 << D(2024, 3, 1) << D(2024, 4, 1) << D(2024, 4, 1);
-        QTest::newRow("day 31 in April is clamped") << kMonthly << 31 << 202404 << true << D(2024, 4, 30) << false
+        QTest::newRow("day 31 in April is clamped") << Cycle::Monthly << 31 << 202404 << true << D(2024, 4, 30) << false
                                        << D(2024, 4, 30) << 30 << D(2024, 4, 30) << D(2024, 5, 29) << D(2024, 5, 31);
-        QTest::newRow("quarterly") << kQuarterly << 5 << 202403 << true << D(2024, 3, 5) << false
+        QTest::newRow("quarterly") << Cycle::Quarterly << 5 << 202403 << true << D(2024, 3, 5) << false
                                    << D(2024, 3, 5) << 5 << D(2024, 3, 5) << D(2024, 6, 4) << D(2024, 6, 5);
-        QTest::newRow("quarterly, qxcb 1: one month") << kQuarterly << 5 << 202403 << true << D(2024, 3, 5) << true
+        QTest::newRow("quarterly, qxcb 1: one month") << Cycle::Quarterly << 5 << 202403 << true << D(2024, 3, 5) << true
                                    << D(2024, 3, 5) << 5 << D(2024, 3, 5) << D(2024, 6, 4) << D(2024, 4, 5);
-        QTest::newRow("rent paid beyond this month stays") << kMonthly << 5 << 202403 << true << D(2024, 6, 5) << false
+        QTest::newRow("rent paid beyond this month stays") << Cycle::Monthly << 5 << 202403 << true << D(2024, 6, 5) << false
                                    << D(2024, 3, 5) << 5 << D(2024, 3, 5) << D(2024, 4, 5) << D(2024, 6, 5);
-        QTest::newRow("paid beyond, qxcb 1: one month") << kMonthly << 5 << 202403 << true << D(2024, 6, 5) << true
+        QTest::newRow("paid beyond, qxcb 1: one month") << Cycle::Monthly << 5 << 202403 << true << D(2024, 6, 5) << true
                                    << D(2024, 3, 5) << 5 << D(2024, 3, 5) << D(2024, 4, 5) << D(2024, 4, 5);
-        QTest::newRow("house without a paid-until date") << kMonthly << 5 << 202403 << true << QDate() << false
+        QTest::newRow("house without a paid-until date") << Cycle::Monthly << 5 << 202403 << true << QDate() << false
                                    << D(2024, 3, 5) << 5 << D(2024, 3, 5) << D(2024, 4, 4) << D(2024, 4, 5);
         QTest::newRow("no rule: no period end") << QStringLiteral("按天交租") << 5 << 202403 << true << D(2024, 3, 5) << false
                                    << D(2024, 3, 5) << 5 << D(2024, 3, 5) << QDate() << QDate();
@@ -396,12 +396,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("iscb");
         QTest::addColumn<double>("charge");
         // Two people at 15 each.
-        QTest::newRow("monthly") << true << false << kMonthly << false << 30.0;
-        QTest::newRow("quarterly with the cycle") << true << false << kQuarterly << false << 90.0;
-        QTest::newRow("quarterly, read every month") << true << false << kQuarterly << true << 30.0;
+        QTest::newRow("monthly") << true << false << Cycle::Monthly << false << 30.0;
+        QTest::newRow("quarterly with the cycle") << true << false << Cycle::Quarterly << false << 90.0;
+        QTest::newRow("quarterly, read every month") << true << false << Cycle::Quarterly << true << 30.0;
         QTest::newRow("no rule") << true << false << QStringLiteral("按天交租") << false << 0.0;
-        QTest::newRow("house does not share") << false << false << kMonthly << false << 0.0;
-        QTest::newRow("own meter") << true << true << kMonthly << false << 0.0;
+        QTest::newRow("house does not share") << false << false << Cycle::Monthly << false << 0.0;
+        QTest::newRow("own meter") << true << true << Cycle::Monthly << false << 0.0;
     }
     void sharedColdWater()
     {
