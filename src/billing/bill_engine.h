@@ -57,8 +57,11 @@ void CarryOverReadings(Database &db, const Settings &s, Bill &bill, int billingM
                        const QString &cycle, std::optional<int> settlementDay);
 
 // Copies tenancy, house and tenant data, rent and fees into the bill for
-// billingMonth, then computes its charges (ComputeBillCharges). Refuses a
-// house without a live tenancy, and a usage below zero.
+// billingMonth, then computes its charges (ComputeBillCharges). The unit
+// prices and readings stay as the caller set them (the house's prices,
+// possibly changed by the operator or the import). Refuses a house without
+// a live tenancy, and a usage below zero. The dates of the rent period are
+// completed afterwards with CompleteNewBillPeriod.
 Status FillNewBill(Database &db, const Settings &s, Bill &bill, int houseId, int billingMonth);
 
 } // namespace yx
