@@ -3,7 +3,7 @@
 #include "common/money.h"
 #include "data/checks.h"
 #include "data/context.h"
-#include "records/stored_record.h"
+#include "records/record_helpers.h"
 
 namespace yx {
 
@@ -23,23 +23,9 @@ int FindExpenseType(Database &db, const QString &name)
 
 Result<int> SaveExpenseType(Database &db, int id, const QString &name)
 {
-    return RunOperation<int>(db, [&] {
-        const QString code = name.trimmed();
-        ThrowIfRefused(CheckRequired({code}, {kTypeItem}));
-        const QString oldCode = id == 0 ? QString() : StoredRecordForEdit(db, Kind::ExpenseType, id).value(QStringLiteral("code")).toString();
-        BaseinfoSave save;
-        save.kind = Kind::ExpenseType;
-        save.id = id;
-        save.caption = kTypeItem;
-        save.oldCode = oldCode;
-        save.newCode = code;
-        save.values = {{QStringLiteral("code"), code}};
-        const int saved = SaveBaseinfoRow(db, save);
-        // Expenses keep the type's name beside its id; keep it in step.
-        if (id != 0 && oldCode != code)
-            db.exec(QStringLiteral("update baseinfo set expand2=? where flag=23 and main_tree=?"), {code, id});
-        return saved;
-    });
+    // Expenses keep the type's name beside its id; a rename reaches them.
+    return SaveNameRecord(db, Kind::ExpenseType, id, name, kTypeItem,
+                          QStringLiteral("update baseinfo set expand2=? where flag=23 and main_tree=?"));
 }
 
 Status DeleteExpenseType(Database &db, int id)

@@ -1,8 +1,7 @@
 #include "records/house_types.h"
 
 #include "data/checks.h"
-#include "data/context.h"
-#include "records/stored_record.h"
+#include "records/record_helpers.h"
 
 namespace yx {
 
@@ -17,23 +16,9 @@ QList<QVariantMap> ListHouseTypes(Database &db)
 
 Result<int> SaveHouseType(Database &db, int id, const QString &name)
 {
-    return RunOperation<int>(db, [&] {
-        const QString code = name.trimmed();
-        ThrowIfRefused(CheckRequired({code}, {kItem}));
-        const QString oldCode = id == 0 ? QString() : StoredRecordForEdit(db, Kind::HouseType, id).value(QStringLiteral("code")).toString();
-        BaseinfoSave save;
-        save.kind = Kind::HouseType;
-        save.id = id;
-        save.caption = kItem;
-        save.oldCode = oldCode;
-        save.newCode = code;
-        save.values = {{QStringLiteral("code"), code}};
-        const int saved = SaveBaseinfoRow(db, save);
-        // Houses keep the type's name beside its id; keep it in step.
-        if (id != 0 && oldCode != code)
-            db.exec(QStringLiteral("update baseinfo set fwlx=? where flag=4 and expand8=?"), {code, id});
-        return saved;
-    });
+    // Houses keep the type's name beside its id; a rename reaches them.
+    return SaveNameRecord(db, Kind::HouseType, id, name, kItem,
+                          QStringLiteral("update baseinfo set fwlx=? where flag=4 and expand8=?"));
 }
 
 Status CanDeleteHouseType(Database &db, int id)

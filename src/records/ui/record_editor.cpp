@@ -25,9 +25,9 @@ RecordPage *makePage(int mode, Context &ctx, QWidget *parent)
     switch (mode) {
     case 35: return new OperatorPage(ctx, parent);
     case 81: return new BuildingPage(ctx, parent);
-    case 83: return new ExpenseTypePage(ctx, parent);
+    case 83: return new NameRecordPage(ctx, NameRecordPage::expenseTypes(), parent);
     case 84: return new ExpensePage(ctx, parent);
-    default: return new HouseTypePage(ctx, parent);
+    default: return new NameRecordPage(ctx, NameRecordPage::houseTypes(), parent);
     }
 }
 

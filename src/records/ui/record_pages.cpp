@@ -79,10 +79,22 @@ void RecordPage::arrange()
     layout->addWidget(m_input, 2);
 }
 
-// ---- 户型 ----
+// ---- 户型, 护类 ----
 
-HouseTypePage::HouseTypePage(Context &ctx, QWidget *parent)
-    : RecordPage(ctx, QStringLiteral("房屋类型输入框"), parent), m_name(lineEdit(m_input, QStringLiteral("edtName")))
+NameRecordService NameRecordPage::houseTypes()
+{
+    return {QStringLiteral("房屋类型输入框"), QStringLiteral("房屋类型"), ListHouseTypes, SaveHouseType, CanDeleteHouseType,
+            DeleteHouseType};
+}
+
+NameRecordService NameRecordPage::expenseTypes()
+{
+    return {QStringLiteral("支出类型输入框"), QStringLiteral("支出类型"), ListExpenseTypes, SaveExpenseType, {}, DeleteExpenseType};
+}
+
+NameRecordPage::NameRecordPage(Context &ctx, NameRecordService service, QWidget *parent)
+    : RecordPage(ctx, service.inputCaption, parent), m_service(std::move(service)),
+      m_name(lineEdit(m_input, QStringLiteral("edtName")))
 {
     m_grid->setColumns({{.key = QStringLiteral("code"), .caption = QStringLiteral("类型名称"), .width = 200}});
     auto *form = new QFormLayout(m_input);
@@ -90,33 +102,14 @@ HouseTypePage::HouseTypePage(Context &ctx, QWidget *parent)
     arrange();
 }
 
-void HouseTypePage::reload() { m_grid->setRows(ListHouseTypes(db())); }
-void HouseTypePage::showRecord(const QVariantMap &row) { m_name->setText(row.value(QStringLiteral("code")).toString()); }
-void HouseTypePage::startAdd() { m_name->clear(); }
-QWidget *HouseTypePage::firstField() const { return m_name; }
-Result<int> HouseTypePage::save(int id) { return SaveHouseType(db(), id, m_name->text()); }
-QString HouseTypePage::deleteItem() const { return QStringLiteral("房屋类型"); }
-Status HouseTypePage::canDelete(int id) { return CanDeleteHouseType(db(), id); }
-Status HouseTypePage::remove(int id) { return DeleteHouseType(db(), id); }
-
-// ---- 护类 ----
-
-ExpenseTypePage::ExpenseTypePage(Context &ctx, QWidget *parent)
-    : RecordPage(ctx, QStringLiteral("支出类型输入框"), parent), m_name(lineEdit(m_input, QStringLiteral("edtName")))
-{
-    m_grid->setColumns({{.key = QStringLiteral("code"), .caption = QStringLiteral("类型名称"), .width = 200}});
-    auto *form = new QFormLayout(m_input);
-    form->addRow(QStringLiteral("类型名称："), m_name);
-    arrange();
-}
-
-void ExpenseTypePage::reload() { m_grid->setRows(ListExpenseTypes(db())); }
-void ExpenseTypePage::showRecord(const QVariantMap &row) { m_name->setText(row.value(QStringLiteral("code")).toString()); }
-void ExpenseTypePage::startAdd() { m_name->clear(); }
-QWidget *ExpenseTypePage::firstField() const { return m_name; }
-Result<int> ExpenseTypePage::save(int id) { return SaveExpenseType(db(), id, m_name->text()); }
-QString ExpenseTypePage::deleteItem() const { return QStringLiteral("支出类型"); }
-Status ExpenseTypePage::remove(int id) { return DeleteExpenseType(db(), id); }
+void NameRecordPage::reload() { m_grid->setRows(m_service.list(db())); }
+void NameRecordPage::showRecord(const QVariantMap &row) { m_name->setText(row.value(QStringLiteral("code")).toString()); }
+void NameRecordPage::startAdd() { m_name->clear(); }
+QWidget *NameRecordPage::firstField() const { return m_name; }
+Result<int> NameRecordPage::save(int id) { return m_service.save(db(), id, m_name->text()); }
+QString NameRecordPage::deleteItem() const { return m_service.item; }
+Status NameRecordPage::canDelete(int id) { return m_service.canDelete ? m_service.canDelete(db(), id) : done(); }
+Status NameRecordPage::remove(int id) { return m_service.remove(db(), id); }
 
 // ---- 地址 ----
 

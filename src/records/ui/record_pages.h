@@ -8,6 +8,7 @@
 
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -58,11 +59,20 @@ protected:
     QGroupBox *m_input;
 };
 
-// 户型: house types.
-class HouseTypePage : public RecordPage {
+// 户型 and 护类: records that are only a name (house types, expense types).
+struct NameRecordService {
+    QString inputCaption;       // "房屋类型输入框"
+    QString item;               // "房屋类型": the delete question's item
+    std::function<QList<QVariantMap>(Database &)> list;
+    std::function<Result<int>(Database &, int id, const QString &name)> save;
+    std::function<Status(Database &, int id)> canDelete;    // may be empty
+    std::function<Status(Database &, int id)> remove;
+};
+
+class NameRecordPage : public RecordPage {
     Q_OBJECT
 public:
-    HouseTypePage(Context &ctx, QWidget *parent);
+    NameRecordPage(Context &ctx, NameRecordService service, QWidget *parent);
     void reload() override;
     void showRecord(const QVariantMap &row) override;
     void startAdd() override;
@@ -72,24 +82,11 @@ public:
     Status canDelete(int id) override;
     Status remove(int id) override;
 
-private:
-    QLineEdit *m_name;
-};
-
-// 护类: expense types.
-class ExpenseTypePage : public RecordPage {
-    Q_OBJECT
-public:
-    ExpenseTypePage(Context &ctx, QWidget *parent);
-    void reload() override;
-    void showRecord(const QVariantMap &row) override;
-    void startAdd() override;
-    QWidget *firstField() const override;
-    Result<int> save(int id) override;
-    QString deleteItem() const override;
-    Status remove(int id) override;
+    static NameRecordService houseTypes();
+    static NameRecordService expenseTypes();
 
 private:
+    NameRecordService m_service;
     QLineEdit *m_name;
 };
 
