@@ -51,14 +51,8 @@ AboutScreen::AboutScreen(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("供应商："), value(this, "lblComp", s.supplierName));
     form->addRow(QStringLiteral("电话："), value(this, "lblTel", s.supplierTel));
     form->addRow(QStringLiteral("电子邮件："), value(this, "lblEmail", s.supplierEmail));
-    const QString site = s.supplierWww.trimmed();
     QLabel *www = value(this, "lblWww", QString());
-    if (!site.isEmpty()) {
-        const QString url = site.contains(QStringLiteral("://")) ? site : QStringLiteral("http://") + site;
-        www->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), site.toHtmlEscaped()));
-        www->setTextInteractionFlags(Qt::TextBrowserInteraction);
-        www->setOpenExternalLinks(true);
-    }
+    ShowWebLink(www, s.supplierWww);
     form->addRow(QStringLiteral("网址："), www);
     form->addRow(QStringLiteral("手机："), value(this, "lblSj", s.supplierMobile));
 

@@ -53,12 +53,7 @@ LoginForm::LoginForm(const QString &homeDir, QWidget *parent) : QDialog(parent),
     connect(help, &QLabel::linkActivated, this, [this] { OpenHelp(HelpPage::Login, this); });
     auto *www = new QLabel(this);
     www->setObjectName(QStringLiteral("lblWww"));
-    const QString site = settings.supplierWww.trimmed();
-    if (!site.isEmpty()) {
-        const QString url = site.contains(QStringLiteral("://")) ? site : QStringLiteral("http://") + site;
-        www->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), site.toHtmlEscaped()));
-        www->setOpenExternalLinks(true);
-    }
+    ShowWebLink(www, settings.supplierWww);
 
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
@@ -95,7 +90,11 @@ void LoginForm::tryLogin()
     if (!m_ctx) {
         auto opened = OpenInstallation(m_home);
         if (!opened) {
-            Messages::info(this, opened.message());
+            // Whatever went wrong, the operator first learns that there is
+            // no database to work with, then why.
+            const QString why = opened.message();
+            const QString head = QStringLiteral("连接不上数据库!");
+            Messages::info(this, why.startsWith(head) ? why : head + u'\n' + why);
             return;
         }
         m_ctx = opened.value();

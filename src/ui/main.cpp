@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
 
     // The main window shows first; the login form then opens over it.
     yx::ui::MainWindow window(home);
+    // Fills the screen also where no window manager maximises windows.
+    window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
     QTimer::singleShot(0, &window, &yx::ui::MainWindow::startSession);
     return app.exec();

@@ -4,6 +4,7 @@
 #include "ui/version.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 
 namespace yx::ui {
 
@@ -23,6 +24,19 @@ QString ProgramTitle(const Settings &settings)
 }
 
 QString ProgramVersion() { return QStringLiteral(YX_VERSION_TEXT); }
+
+void ShowWebLink(QLabel *label, const QString &address)
+{
+    const QString site = address.trimmed();
+    if (site.isEmpty()) {
+        label->clear();
+        return;
+    }
+    const QString url = site.contains(QStringLiteral("://")) ? site : QStringLiteral("http://") + site;
+    label->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), site.toHtmlEscaped()));
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    label->setOpenExternalLinks(true);
+}
 
 void EndProgram()
 {

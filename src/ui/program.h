@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
+
 namespace yx {
 struct Settings;
 }
@@ -14,6 +16,10 @@ namespace yx::ui {
 QString ProgramTitle(const Settings &settings);
 // The version shown on the about screen.
 QString ProgramVersion();
+
+// Makes label the supplier's web address (login.ini "www"), opened with the
+// system's default handler when clicked; empty when there is none.
+void ShowWebLink(QLabel *label, const QString &address);
 
 // Ends the program from inside a screen (login cancelled, settings saved,
 // database restored): every open event loop is left and the main window

@@ -122,6 +122,21 @@ private Q_SLOTS:
         QVERIFY(!ProgramEnding());
     }
 
+    void loginWithoutDatabase()
+    {
+        QTemporaryDir home;
+        IniFile login(home.filePath(QStringLiteral("login.ini")));
+        login.setValue(QStringLiteral("login1"), QStringLiteral("ip"), QStringLiteral("postgresql://nobody@127.0.0.1:1/none"));
+        QVERIFY(login.save());
+        LoginForm form(home.path());
+        form.tryLogin();
+        const QStringList shown = Messages::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QStringLiteral("连接不上数据库!")));
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!AppSession::instance().loggedIn());
+    }
+
     void loginRemembersTheCodeAndCancelEnds()
     {
         TestInstallation t;
