@@ -163,6 +163,33 @@ private Q_SLOTS:
         QCOMPARE(again.result(), int(QDialog::Rejected));
     }
 
+    void startUpRunsLoginThenSettings()
+    {
+        TestInstallation t;
+        MainWindow w(t.home());
+        QStringList opened;
+        whenModal([&](QWidget *login) {
+            opened << login->objectName();
+            // The settings screen follows while the installation is not set up.
+            whenModal([&](QWidget *settings) {
+                opened << settings->objectName() << settings->windowTitle();
+                settings->close();
+            });
+            click(login, "btnOk");
+        });
+        w.startSession();
+        QCOMPARE(opened, (QStringList{QStringLiteral("TLoadForm"), QStringLiteral("TfrmSystem2"),
+                                      QStringLiteral("基本设置(这里的设置很重要)")}));
+        QVERIFY(AppSession::instance().loggedIn());
+        QCOMPARE(w.windowTitle(), QStringLiteral("檐下账(简易版)"));
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("操作员：系统管理员"));
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：基本设置"));
+        // Closing the settings screen without 确定 saves nothing.
+        QVERIFY(!ProgramEnding());
+        QCOMPARE(t.db().firstField(QStringLiteral("select comp from cs")).toString(), QString());
+        AppSession::instance().reset();
+    }
+
     void rightsSwitchTheButtons()
     {
         TestInstallation t;
@@ -242,6 +269,30 @@ private Q_SLOTS:
         QCOMPARE(modeInside, 22);
         QCOMPARE(AppSession::instance().screenMode, 68);
         QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：供应商"));
+    }
+
+    void correctionScreenRoutesToItsScreens()
+    {
+        QStringList ran;
+        QList<int> savedModes;
+        for (const char *a : {"act_client_into", "act_sf1", "act_sftf"})
+            SetActionHook(QLatin1String(a), [&](const QString &name) {
+                ran << name;
+                savedModes << AppSession::instance().savedScreenMode;
+            });
+        whenModal([&](QWidget *m) {
+            QCOMPARE(m->objectName(), QStringLiteral("TfrmCwjz"));
+            QCOMPARE(m->windowTitle(), QStringLiteral("收费纠正"));
+            click(m, "act_client_into");
+            click(m, "act_sf1");
+            click(m, "act_sftf");
+            m->close();
+        });
+        ExecuteAction(QStringLiteral("act_cwjz"), nullptr);
+        for (const char *a : {"act_client_into", "act_sf1", "act_sftf"})
+            SetActionHook(QLatin1String(a), nullptr);
+        QCOMPARE(ran, (QStringList{QStringLiteral("act_client_into"), QStringLiteral("act_sf1"), QStringLiteral("act_sftf")}));
+        QCOMPARE(savedModes, (QList<int>{111, 111, 111}));
     }
 
     void closingOffersTheBackup()
