@@ -111,7 +111,7 @@ QString BatchClosingMessage(const BatchHouseResult &r)
 
 QList<QVariantMap> HousesByDisplayOrder(Database &db)
 {
-    return db.rows(QStringLiteral("select id, expand30, code, expand7, dxze, bm_id, flag from baseinfo where flag=4 order by bm_id, id"));
+    return db.rows(QStringLiteral("select id, expand30, code, expand7, dxze, bm_id, flag from baseinfo where flag=4 order by coalesce(bm_id, 9999), id"));
 }
 
 QList<QVariantMap> HousesByCode(Database &db, const QString &building)

@@ -22,7 +22,7 @@ QString liveTenancyJoin(Database &db)
         .arg(db.trueLit());
 }
 
-QString orderByDisplay() { return QStringLiteral(" order by b.bm_id, b.id"); }
+QString orderByDisplay() { return QStringLiteral(" order by coalesce(b.bm_id, 9999), b.id"); }
 
 double numberOf(const QString &text)
 {

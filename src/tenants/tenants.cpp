@@ -75,7 +75,7 @@ QList<QVariantMap> ListTenants(Database &db, const QString &name, const QString 
                                   " expand20, expand8, tp, istrue from baseinfo where flag=2 and istrue=%1")
                            .arg(db.trueLit())
                        + kContains.arg(QStringLiteral("name")) + kContains.arg(QStringLiteral("expand2"))
-                       + QStringLiteral(" order by zdb, id"),
+                       + QStringLiteral(" order by coalesce(zdb, ''), id"),
                    {ContainsPattern(name), ContainsPattern(idNumber)});
 }
 
