@@ -78,15 +78,6 @@ QStringList MatchingHouseCodes(const QStringList &codes, const QString &typed)
     return out;
 }
 
-QStringList BuildingNumbers(Database &db)
-{
-    QStringList out;
-    QSqlQuery q = db.openSql(QStringLiteral("select expand4 from baseinfo where flag=16 order by expand4"));
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
-}
-
 QList<HouseType> HouseTypes(Database &db)
 {
     QList<HouseType> out;

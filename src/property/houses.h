@@ -36,8 +36,7 @@ QList<QVariantMap> ListHouses(Database &db, const HouseQuery &query, const QDate
 // for the type-ahead drop list of the house number boxes.
 QStringList MatchingHouseCodes(const QStringList &codes, const QString &typed);
 
-// Building numbers of the building records, ordered; house types (id, name).
-QStringList BuildingNumbers(Database &db);
+// House types (id, name); building numbers come from records/buildings.h.
 struct HouseType {
     int id = 0;
     QString name;

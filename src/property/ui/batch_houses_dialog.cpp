@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "property/house_batch.h"
 #include "property/houses.h"
+#include "records/buildings.h"
 #include "ui/messages.h"
 
 #include <QComboBox>
