@@ -7,6 +7,7 @@
 #include "property/ui/batch_houses_dialog.h"
 #include "property/ui/house_board.h"
 #include "property/ui/house_order_dialog.h"
+#include "property/ui/house_picker.h"
 #include "records/buildings.h"
 #include "tenants/tenants.h"
 #include "tenants/ui/tenant_dialogs.h"
@@ -342,18 +343,7 @@ int HousesScreen::currentHouseId() const { return m_grid->currentRecord().value(
 
 QString HousesScreen::currentHouseCode() const { return m_grid->currentRecord().value(QStringLiteral("code")).toString(); }
 
-void HousesScreen::selectHouseForTenancy(int houseId)
-{
-    const HouseSlot h = HouseSlotValues(ctx().database(), houseId);
-    SelectedHouse &slot = AppSession::instance().selectedHouse;
-    slot.id = h.id;
-    slot.code = h.code;
-    slot.expand30 = h.expand30;
-    slot.expand6 = h.expand6;
-    slot.zdb = h.zdb;
-    slot.dxze = h.dxze;
-    slot.zjyxq = h.zjyxq;
-}
+void HousesScreen::selectHouseForTenancy(int houseId) { FillSelectedHouse(houseId); }
 
 void HousesScreen::refreshAfterTenancy(int houseId, bool allHouses)
 {
