@@ -40,6 +40,11 @@ FirstPayment ComputeFirstPayment(const QDate &start, int settlementDay, int cycl
     return p;
 }
 
+double DepositTotal(const Tenancy &t)
+{
+    return RoundAmount(t.yjItems[0] + t.yjItems[1] + t.yjItems[2] + t.yjItems[3], false);
+}
+
 double FirstPaymentTotal(const Tenancy &t, bool wholeYuan)
 {
     double sum = t.sbyj + t.yjfy + t.rzds + t.rzqt;
@@ -90,12 +95,6 @@ double CheckoutRefund(const CheckoutRecord &r, bool wholeYuan)
     for (double f : r.field)
         refund -= f;
     return RoundAmount(refund, wholeYuan);
-}
-
-QStringList PaymentCycleNames()
-{
-    return {QStringLiteral("月交租"), QStringLiteral("双月交租"), QStringLiteral("季度交租"),
-            QStringLiteral("半年交租"), QStringLiteral("年交租")};
 }
 
 } // namespace yx

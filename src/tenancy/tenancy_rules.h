@@ -42,6 +42,10 @@ struct FirstPayment {
 FirstPayment ComputeFirstPayment(const QDate &start, int settlementDay, int cycleMonths,
                                  double monthlyRent, const MonthlyFees &fees, bool wholeYuan);
 
+// The deposit collected as the sum of its items (house, door card,
+// equipment, other).
+double DepositTotal(const Tenancy &t);
+
 // Amount due at check-in: deposit, first rent and first fees, rounded.
 double FirstPaymentTotal(const Tenancy &t, bool wholeYuan);
 
@@ -69,8 +73,5 @@ Status ApplyFinalReadings(CheckoutRecord &r, const MeterReadings &previous, cons
 // The refund of a check-out: deposit minus rent due, balance carried in,
 // meter fees, fixed and custom fees; rounded. Negative means the tenant pays.
 double CheckoutRefund(const CheckoutRecord &r, bool wholeYuan);
-
-// The five payment cycles the tenancy screens offer.
-QStringList PaymentCycleNames();
 
 } // namespace yx
