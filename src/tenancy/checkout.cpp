@@ -11,27 +11,11 @@
 
 namespace yx {
 
-namespace {
-// The house must be let and have a live tenancy.
-Tenancy letTenancy(Database &db, const QVariantMap &house)
-{
-    const int houseId = house.value(QStringLiteral("id")).toInt();
-    const Tenancy t = house.isEmpty() ? Tenancy{} : ActiveTenancyOfHouse(db, houseId);
-    const bool let = !house.isEmpty() && house.value(QStringLiteral("expand10")).toBool() && t.id != 0;
-    if (Status s = CheckTenancyStep(TenancyStep::CheckOut, house.value(QStringLiteral("code")).toString(), let); !s)
-        throw Refusal(s.message());
-    return t;
-}
-} // namespace
-
 Result<CheckOutForm> StartCheckOut(Context &ctx, int houseId)
 {
     Database &db = ctx.database();
-    try {
-        const QVariantMap house = BaseinfoRecord(db, Kind::House, houseId);
-        if (house.isEmpty())
-            throw Refusal(QStringLiteral("请选择!"));
-        const Tenancy t = letTenancy(db, house);
+    return RunOperation<CheckOutForm>(db, [&] {
+        const auto [house, t] = LoadLetHouse(db, houseId, TenancyStep::CheckOut);
         const QVariantMap tenant = BaseinfoRecord(db, Kind::Tenant, t.kh_id);
         const QVariantMap bill = db.row(QStringLiteral("select rs, ls, df, mq, yskye, cbdatetime from cb where fw_id=? and lxr=?"
                                                        " order by id desc limit 1"),
@@ -79,12 +63,8 @@ Result<CheckOutForm> StartCheckOut(Context &ctx, int houseId)
         // Closing the readings dialog without "确定" leaves final = previous.
         if (Status s = SetFinalReadings(form, form.previous, form.previous, ctx.settings.ismoney); !s)
             throw Refusal(s.message());
-        return Result<CheckOutForm>(form);
-    } catch (const Refusal &r) {
-        return Result<CheckOutForm>::refused(r.message());
-    } catch (const DbError &e) {
-        return Result<CheckOutForm>::refused(QStringLiteral("数据库操作失败: ") + e.driverText());
-    }
+        return form;
+    });
 }
 
 Status SetFinalReadings(CheckOutForm &form, const MeterReadings &previous, const MeterReadings &final, bool wholeYuan)
@@ -117,10 +97,7 @@ Result<CheckOutResult> CheckOut(Context &ctx, const CheckOutForm &form)
     return RunOperation<CheckOutResult>(db, [&] {
         CheckoutRecord r = form.record;
         const int houseId = r.fw_id;
-        const QVariantMap house = BaseinfoRecord(db, Kind::House, houseId);
-        if (house.isEmpty())
-            throw Refusal(QStringLiteral("请选择!"));
-        const Tenancy t = letTenancy(db, house);
+        const auto [house, t] = LoadLetHouse(db, houseId, TenancyStep::CheckOut);
         if (HasUnpaidBills(db, houseId))
             throw Refusal(UnpaidBillsText());
         const double previous[4] = {r.uprs, r.upls, r.upydl, r.upmqyl};

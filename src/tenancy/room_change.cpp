@@ -14,25 +14,13 @@ namespace yx {
 
 namespace {
 QString occupiedText() { return QStringLiteral("该房间已经有人住，请选择其他房间！"); }
-
-Tenancy letTenancy(Database &db, const QVariantMap &house)
-{
-    const Tenancy t = house.isEmpty() ? Tenancy{} : ActiveTenancyOfHouse(db, house.value(QStringLiteral("id")).toInt());
-    const bool let = !house.isEmpty() && house.value(QStringLiteral("expand10")).toBool() && t.id != 0;
-    if (Status s = CheckTenancyStep(TenancyStep::RoomChange, house.value(QStringLiteral("code")).toString(), let); !s)
-        throw Refusal(s.message());
-    return t;
-}
 } // namespace
 
 Result<RoomChangeForm> StartRoomChange(Context &ctx, int oldHouseId)
 {
     Database &db = ctx.database();
-    try {
-        const QVariantMap house = BaseinfoRecord(db, Kind::House, oldHouseId);
-        if (house.isEmpty())
-            throw Refusal(QStringLiteral("请选择!"));
-        const Tenancy old = letTenancy(db, house);
+    return RunOperation<RoomChangeForm>(db, [&] {
+        const auto [house, old] = LoadLetHouse(db, oldHouseId, TenancyStep::RoomChange);
         const QDate today = Clock::today();
 
         RoomChangeForm form;
@@ -76,12 +64,8 @@ Result<RoomChangeForm> StartRoomChange(Context &ctx, int oldHouseId)
         t.yjfz = 1;
         t.tq_ts = ctx.settings.rentReminderDays();
         t.kdr = t.oprname = ctx.operatorName;
-        return Result<RoomChangeForm>(form);
-    } catch (const Refusal &r) {
-        return Result<RoomChangeForm>::refused(r.message());
-    } catch (const DbError &e) {
-        return Result<RoomChangeForm>::refused(QStringLiteral("数据库操作失败: ") + e.driverText());
-    }
+        return form;
+    });
 }
 
 Status ChooseRoomChangeHouse(Context &ctx, RoomChangeForm &form, int newHouseId)
@@ -135,8 +119,7 @@ Result<int> ChangeRoom(Context &ctx, const RoomChangeForm &form)
         const int oldId = form.oldHouseId;
         if (HasUnpaidBills(db, oldId))
             throw Refusal(UnpaidBillsText());
-        const QVariantMap oldHouse = BaseinfoRecord(db, Kind::House, oldId);
-        letTenancy(db, oldHouse);
+        const QVariantMap oldHouse = LoadLetHouse(db, oldId, TenancyStep::RoomChange).house;
         const QVariantMap newHouse = BaseinfoRecord(db, Kind::House, t.fw_id);
         if (newHouse.isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));

@@ -1,5 +1,7 @@
 #include "tenancy/tenancy_support.h"
 
+#include "data/baseinfo_record.h"
+#include "data/checks.h"
 #include "data/database.h"
 
 namespace yx {
@@ -33,6 +35,18 @@ Tenancy ActiveTenancyOfHouse(Database &db, int houseId)
     const QVariantMap row = db.row(QStringLiteral("select * from client_into where fw_id=? and istrue=? order by id desc limit 1"),
                                    {houseId, true});
     return row.isEmpty() ? Tenancy{} : Tenancy::fromRow(row);
+}
+
+LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step)
+{
+    LetHouse h;
+    h.house = BaseinfoRecord(db, Kind::House, houseId);
+    if (!h.house.isEmpty())
+        h.tenancy = ActiveTenancyOfHouse(db, houseId);
+    const bool let = h.house.value(QStringLiteral("expand10")).toBool() && h.tenancy.id != 0;
+    if (Status s = CheckTenancyStep(step, h.house.value(QStringLiteral("code")).toString(), let); !s)
+        throw Refusal(s.message());
+    return h;
 }
 
 void TakeLastCheckoutReadings(Database &db, int houseId, Tenancy &t)

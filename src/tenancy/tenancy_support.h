@@ -1,5 +1,6 @@
 #pragma once
 // Lookups and statements the tenancy operations share.
+#include "property/houses.h"
 #include "tenancy/records.h"
 
 #include <QDate>
@@ -25,6 +26,15 @@ QString UnpaidBillsText();
 
 // The live tenancy of a house (the newest when there are two); id 0 when none.
 Tenancy ActiveTenancyOfHouse(Database &db, int houseId);
+
+// A let house with its live tenancy, for the steps that need one (check-out,
+// room change): throws the step's refusal ("请选择!", or the house number +
+// "还没出租，请核对!") when there is no such house or it is not let.
+struct LetHouse {
+    QVariantMap house;
+    Tenancy tenancy;
+};
+LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step);
 
 // The final readings of the house's latest check-out into the first
 // readings of a new tenancy; 0 when the house was never checked out.

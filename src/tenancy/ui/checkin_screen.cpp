@@ -3,7 +3,6 @@
 #include "app/session.h"
 #include "billing/cycles.h"
 #include "tenancy/ui/form_fields.h"
-#include "tenants/ui/tenant_dialogs.h"
 #include "ui/edit_mode.h"
 #include "ui/messages.h"
 
@@ -206,19 +205,14 @@ void CheckInScreen::amountLeft(double *target, double value)
 
 void CheckInScreen::chooseTenant()
 {
-    // The tenant picker hands its choice over through the selected tenant slot.
-    TenantPickerDialog picker(this);
-    picker.exec();
-    if (const int id = AppSession::instance().selectedTenant.id; id != 0)
+    if (const int id = PickTenantId(this))
         takeTenant(id);
 }
 
 void CheckInScreen::takeTenant(int tenantId)
 {
-    if (Status s = SetTenancyTenant(m_ctx.database(), m_form.tenancy, tenantId); !s) {
-        Messages::info(this, s.message());
+    if (!TakeTenancyTenant(this, m_form.tenancy, tenantId))
         return;
-    }
     m_tenant->setText(m_form.tenancy.zkhname);
     m_start->setFocus();
 }

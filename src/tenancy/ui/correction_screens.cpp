@@ -9,7 +9,6 @@
 #include "tenancy/tenancy_rules.h"
 #include "tenancy/ui/checkout_slip.h"
 #include "tenancy/ui/form_fields.h"
-#include "tenants/ui/tenant_dialogs.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
@@ -26,16 +25,6 @@
 #include <QPushButton>
 
 namespace yx::ui {
-
-namespace {
-QLineEdit *filterField(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(name);
-    return e;
-}
-
-} // namespace
 
 // ---- the shared browse / edit frame --------------------------------------
 
@@ -57,6 +46,51 @@ QPushButton *CorrectionScreenBase::button(const QString &caption, const QString 
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
+}
+
+QGroupBox *CorrectionScreenBase::searchBox(const QString &houseCode, bool byName)
+{
+    auto *box = new QGroupBox(QStringLiteral("快速定位"), this);
+    auto *row = new QHBoxLayout(box);
+    m_houseFilter = new QLineEdit(houseCode, box);
+    m_houseFilter->setObjectName(QStringLiteral("edtHouseFilter"));
+    row->addWidget(new QLabel(QStringLiteral("房号："), box));
+    row->addWidget(m_houseFilter);
+    if (byName) {
+        m_nameFilter = new QLineEdit(box);
+        m_nameFilter->setObjectName(QStringLiteral("edtNameFilter"));
+        row->addWidget(new QLabel(QStringLiteral("客户名称："), box));
+        row->addWidget(m_nameFilter);
+    }
+    auto *queryButton = button(QStringLiteral("查询显示"), QStringLiteral("btnQuery"));
+    connect(queryButton, &QPushButton::clicked, this, [this] { runQuery(QueryScope::Search); });
+    row->addWidget(queryButton);
+    if (byName) {
+        auto *historyButton = button(QStringLiteral("查询历史"), QStringLiteral("btnHistory"));
+        connect(historyButton, &QPushButton::clicked, this, [this] { runQuery(QueryScope::History); });
+        row->addWidget(historyButton);
+    }
+    auto *allButton = button(QStringLiteral("全部数据"), QStringLiteral("btnAll"));
+    connect(allButton, &QPushButton::clicked, this, [this] { runQuery(QueryScope::All); });
+    row->addWidget(allButton);
+    row->addStretch();
+    return box;
+}
+
+void CorrectionScreenBase::addEditButtons()
+{
+    m_edit = button(QStringLiteral("编辑"), QStringLiteral("btnEdit"));
+    m_save = button(QStringLiteral("保存"), QStringLiteral("btnSave"));
+    m_cancel = button(QStringLiteral("取消"), QStringLiteral("btnCancel"));
+    connect(m_edit, &QPushButton::clicked, this, &CorrectionScreenBase::edit);
+    connect(m_save, &QPushButton::clicked, this, &CorrectionScreenBase::save);
+    connect(m_cancel, &QPushButton::clicked, this, &CorrectionScreenBase::cancel);
+}
+
+void CorrectionScreenBase::runQuery(QueryScope scope)
+{
+    m_scope = scope;
+    requery();
 }
 
 void CorrectionScreenBase::finishLayout(QWidget *search, QGroupBox *input, const QList<QPushButton *> &buttons)
@@ -127,23 +161,7 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
     setWindowTitle(QStringLiteral("入住错误纠正"));
     const Settings &s = m_ctx.settings;
 
-    auto *search = new QGroupBox(QStringLiteral("快速定位"), this);
-    auto *sl = new QHBoxLayout(search);
-    m_houseFilter = filterField(search, QStringLiteral("edtHouseFilter"), houseCode);
-    m_nameFilter = filterField(search, QStringLiteral("edtNameFilter"), {});
-    auto *queryButton = button(QStringLiteral("查询显示"), QStringLiteral("btnQuery"));
-    auto *historyButton = button(QStringLiteral("查询历史"), QStringLiteral("btnHistory"));
-    auto *allButton = button(QStringLiteral("全部数据"), QStringLiteral("btnAll"));
-    sl->addWidget(new QLabel(QStringLiteral("房号："), search));
-    sl->addWidget(m_houseFilter);
-    sl->addWidget(new QLabel(QStringLiteral("客户名称："), search));
-    sl->addWidget(m_nameFilter);
-    for (QPushButton *b : {queryButton, historyButton, allButton})
-        sl->addWidget(b);
-    sl->addStretch();
-    connect(queryButton, &QPushButton::clicked, this, &CheckInCorrectionScreen::query);
-    connect(historyButton, &QPushButton::clicked, this, &CheckInCorrectionScreen::queryHistory);
-    connect(allButton, &QPushButton::clicked, this, &CheckInCorrectionScreen::queryAll);
+    QGroupBox *search = searchBox(houseCode, true);
 
     m_grid->setColumns({
         {.key = QStringLiteral("glc"), .caption = QStringLiteral("楼栋号"), .width = 60, .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
@@ -249,14 +267,9 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
     AddFormRow(rg, 1, s.db + QStringLiteral("刻度："), m_elec);
     ig->addWidget(readings, row++, 0, 1, 3);
 
-    m_edit = button(QStringLiteral("编辑"), QStringLiteral("btnEdit"));
+    addEditButtons();
     auto *deleteButton = button(QStringLiteral("删除"), QStringLiteral("btnDelete"));
-    m_save = button(QStringLiteral("保存"), QStringLiteral("btnSave"));
-    m_cancel = button(QStringLiteral("取消"), QStringLiteral("btnCancel"));
-    connect(m_edit, &QPushButton::clicked, this, &CheckInCorrectionScreen::edit);
     connect(deleteButton, &QPushButton::clicked, this, &CheckInCorrectionScreen::remove);
-    connect(m_save, &QPushButton::clicked, this, &CheckInCorrectionScreen::save);
-    connect(m_cancel, &QPushButton::clicked, this, &CheckInCorrectionScreen::cancel);
     auto *editAction = new QAction(QStringLiteral("入住编辑"), this);
     auto *deleteAction = new QAction(QStringLiteral("删除入住"), this);
     connect(editAction, &QAction::triggered, this, &CheckInCorrectionScreen::edit);
@@ -265,30 +278,15 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
     m_grid->addMenuAction(deleteAction);
 
     finishLayout(search, input, {m_edit, deleteButton, m_save, m_cancel});
-    query();
-}
-
-void CheckInCorrectionScreen::query()
-{
-    m_scope = TenancyListScope::Current;
-    requery();
-}
-
-void CheckInCorrectionScreen::queryHistory()
-{
-    m_scope = TenancyListScope::History;
-    requery();
-}
-
-void CheckInCorrectionScreen::queryAll()
-{
-    m_scope = TenancyListScope::All;
     requery();
 }
 
 void CheckInCorrectionScreen::requery()
 {
-    m_grid->setRows(ListTenancies(m_ctx.database(), m_scope, m_houseFilter->text(), m_nameFilter->text()));
+    const TenancyListScope scope = m_scope == QueryScope::All ? TenancyListScope::All
+        : m_scope == QueryScope::History                      ? TenancyListScope::History
+                                                              : TenancyListScope::Current;
+    m_grid->setRows(ListTenancies(m_ctx.database(), scope, m_houseFilter->text(), m_nameFilter->text()));
     loadCurrent();
 }
 
@@ -342,19 +340,14 @@ void CheckInCorrectionScreen::amountLeft(double *target, double value)
 
 void CheckInCorrectionScreen::chooseTenant()
 {
-    TenantPickerDialog picker(this);
-    picker.exec();
-    if (const int id = AppSession::instance().selectedTenant.id; id != 0)
+    if (const int id = PickTenantId(this))
         takeTenant(id);
 }
 
 void CheckInCorrectionScreen::takeTenant(int tenantId)
 {
-    if (Status s = SetTenancyTenant(m_ctx.database(), m_tenancy, tenantId); !s) {
-        Messages::info(this, s.message());
-        return;
-    }
-    m_tenant->setText(m_tenancy.zkhname);
+    if (TakeTenancyTenant(this, m_tenancy, tenantId))
+        m_tenant->setText(m_tenancy.zkhname);
 }
 
 bool CheckInCorrectionScreen::saveCurrent()
@@ -416,18 +409,7 @@ CheckOutCorrectionScreen::CheckOutCorrectionScreen(QWidget *parent, const QStrin
     setWindowTitle(QStringLiteral("退房信息纠正"));
     const Settings &s = m_ctx.settings;
 
-    auto *search = new QGroupBox(QStringLiteral("快速定位"), this);
-    auto *sl = new QHBoxLayout(search);
-    m_houseFilter = filterField(search, QStringLiteral("edtHouseFilter"), houseCode);
-    auto *queryButton = button(QStringLiteral("查询显示"), QStringLiteral("btnQuery"));
-    auto *allButton = button(QStringLiteral("全部数据"), QStringLiteral("btnAll"));
-    sl->addWidget(new QLabel(QStringLiteral("房号："), search));
-    sl->addWidget(m_houseFilter);
-    sl->addWidget(queryButton);
-    sl->addWidget(allButton);
-    sl->addStretch();
-    connect(queryButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::query);
-    connect(allButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::queryAll);
+    QGroupBox *search = searchBox(houseCode);
 
     m_grid->setColumns({
         {.key = QStringLiteral("fw_code"), .caption = QStringLiteral("房号"), .width = 80, .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
@@ -502,16 +484,11 @@ CheckOutCorrectionScreen::CheckOutCorrectionScreen(QWidget *parent, const QStrin
     AddFormRow(fg, f++, QStringLiteral("应收房租："), m_rentDue);
     ig->addWidget(fees, row++, 0, 1, 3);
 
-    m_edit = button(QStringLiteral("编辑"), QStringLiteral("btnEdit"));
-    m_save = button(QStringLiteral("保存"), QStringLiteral("btnSave"));
-    m_cancel = button(QStringLiteral("取消"), QStringLiteral("btnCancel"));
+    addEditButtons();
     auto *deleteButton = button(QStringLiteral("删除"), QStringLiteral("btnDelete"));
     auto *reprintButton = button(QStringLiteral("补打退房单"), QStringLiteral("btnReprint"));
     // Printing arrives with the print work; without it there is nothing to reprint with.
     reprintButton->setVisible(HasCheckoutSlipPrinter());
-    connect(m_edit, &QPushButton::clicked, this, &CheckOutCorrectionScreen::edit);
-    connect(m_save, &QPushButton::clicked, this, &CheckOutCorrectionScreen::save);
-    connect(m_cancel, &QPushButton::clicked, this, &CheckOutCorrectionScreen::cancel);
     connect(deleteButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::remove);
     connect(reprintButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::reprint);
     auto *editAction = new QAction(QStringLiteral("退房编辑"), this);
@@ -519,24 +496,12 @@ CheckOutCorrectionScreen::CheckOutCorrectionScreen(QWidget *parent, const QStrin
     m_grid->addMenuAction(editAction);
 
     finishLayout(search, input, {m_edit, m_save, m_cancel, deleteButton, reprintButton});
-    query();
-}
-
-void CheckOutCorrectionScreen::query()
-{
-    m_all = false;
-    requery();
-}
-
-void CheckOutCorrectionScreen::queryAll()
-{
-    m_all = true;
     requery();
 }
 
 void CheckOutCorrectionScreen::requery()
 {
-    m_grid->setRows(ListCheckoutRecords(m_ctx.database(), m_houseFilter->text(), m_all));
+    m_grid->setRows(ListCheckoutRecords(m_ctx.database(), m_houseFilter->text(), m_scope == QueryScope::All));
     loadCurrent();
 }
 
@@ -613,18 +578,7 @@ ForcedChangeScreen::ForcedChangeScreen(QWidget *parent, const QString &houseCode
     setObjectName(QStringLiteral("TfrmYskbg"));
     setWindowTitle(QStringLiteral("房屋信息强行变更"));
 
-    auto *search = new QGroupBox(QStringLiteral("快速定位"), this);
-    auto *sl = new QHBoxLayout(search);
-    m_houseFilter = filterField(search, QStringLiteral("edtHouseFilter"), houseCode);
-    auto *queryButton = button(QStringLiteral("查询显示"), QStringLiteral("btnQuery"));
-    auto *allButton = button(QStringLiteral("全部数据"), QStringLiteral("btnAll"));
-    sl->addWidget(new QLabel(QStringLiteral("房号："), search));
-    sl->addWidget(m_houseFilter);
-    sl->addWidget(queryButton);
-    sl->addWidget(allButton);
-    sl->addStretch();
-    connect(queryButton, &QPushButton::clicked, this, &ForcedChangeScreen::query);
-    connect(allButton, &QPushButton::clicked, this, &ForcedChangeScreen::queryAll);
+    QGroupBox *search = searchBox(houseCode);
 
     m_grid->setColumns({
         {.key = QStringLiteral("expand30"), .caption = QStringLiteral("楼栋号"), .width = 60, .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
@@ -658,32 +612,15 @@ ForcedChangeScreen::ForcedChangeScreen(QWidget *parent, const QString &houseCode
     AddFormRow(ig, 3, QStringLiteral("收费类型："), m_cycle);
     ig->setRowStretch(4, 1);
 
-    m_edit = button(QStringLiteral("编辑"), QStringLiteral("btnEdit"));
-    m_save = button(QStringLiteral("保存"), QStringLiteral("btnSave"));
-    m_cancel = button(QStringLiteral("取消"), QStringLiteral("btnCancel"));
-    connect(m_edit, &QPushButton::clicked, this, &ForcedChangeScreen::edit);
-    connect(m_save, &QPushButton::clicked, this, &ForcedChangeScreen::save);
-    connect(m_cancel, &QPushButton::clicked, this, &ForcedChangeScreen::cancel);
+    addEditButtons();
     finishLayout(search, input, {m_edit, m_save, m_cancel});
     resize(900, 520);
-    query();
-}
-
-void ForcedChangeScreen::query()
-{
-    m_all = false;
-    requery();
-}
-
-void ForcedChangeScreen::queryAll()
-{
-    m_all = true;
     requery();
 }
 
 void ForcedChangeScreen::requery()
 {
-    m_grid->setRows(ListLetHouses(m_ctx.database(), m_houseFilter->text(), m_all));
+    m_grid->setRows(ListLetHouses(m_ctx.database(), m_houseFilter->text(), m_scope == QueryScope::All));
     loadCurrent();
 }
 

@@ -27,13 +27,25 @@ public:
     DataGrid *grid() const { return m_grid; }
     bool editing() const { return m_editing; }
 
+    enum class QueryScope {
+        Search,     // "查询显示": the rows matching the search box
+        History,    // "查询历史": ended tenancies matching it
+        All,        // "全部数据"
+    };
+
 public Q_SLOTS:
+    void runQuery(QueryScope scope);
     void edit();
     void save();
     void cancel();
 
 protected:
     explicit CorrectionScreenBase(QWidget *parent);
+    // "快速定位" with "房号：" (pre-filled) and, by name, "客户名称：" and
+    // "查询历史", and the query buttons.
+    QGroupBox *searchBox(const QString &houseCode, bool byName = false);
+    // "编辑", "保存", "取消".
+    void addEditButtons();
     // Subclasses build the screen, then call finishLayout.
     void finishLayout(QWidget *search, QGroupBox *input, const QList<QPushButton *> &buttons);
     QPushButton *button(const QString &caption, const QString &name);
@@ -48,6 +60,8 @@ protected:
 
     Context &m_ctx;
     DataGrid *m_grid;
+    QueryScope m_scope = QueryScope::Search;
+    QLineEdit *m_houseFilter = nullptr, *m_nameFilter = nullptr;
     QGroupBox *m_input = nullptr;
     QPushButton *m_edit = nullptr, *m_save = nullptr, *m_cancel = nullptr;
     bool m_editing = false;
@@ -61,9 +75,6 @@ public:
     void takeTenant(int tenantId);
 
 public Q_SLOTS:
-    void query();
-    void queryHistory();
-    void queryAll();
     void remove();
     void chooseTenant();
 
@@ -77,9 +88,7 @@ private:
     void amountLeft(double *target, double value);
     void showComputed();
 
-    TenancyListScope m_scope = TenancyListScope::Current;
     Tenancy m_tenancy;
-    QLineEdit *m_houseFilter, *m_nameFilter;
     QLabel *m_house, *m_tenant, *m_due, *m_balance;
     QPushButton *m_chooseTenant;
     QLineEdit *m_settlementDay;
@@ -97,8 +106,6 @@ public:
     explicit CheckOutCorrectionScreen(QWidget *parent, const QString &houseCode = {});
 
 public Q_SLOTS:
-    void query();
-    void queryAll();
     void remove();
     void reprint();
 
@@ -110,9 +117,7 @@ protected:
 private:
     void showRecord();
 
-    bool m_all = false;
     CheckoutRecord m_record;
-    QLineEdit *m_houseFilter;
     QLabel *m_house, *m_tenant, *m_cycle, *m_rent, *m_refund;
     QDateEdit *m_date;
     QLineEdit *m_balance, *m_coldFee, *m_elecFee, *m_fee1, *m_fee2, *m_field1, *m_field2, *m_deposit, *m_rentDue;
@@ -125,10 +130,6 @@ public:
     // The house saved last (0 when nothing was saved).
     int changedHouseId() const { return m_changedHouse; }
 
-public Q_SLOTS:
-    void query();
-    void queryAll();
-
 protected:
     QString noEditText() const override { return QStringLiteral("没有需要编辑的房屋信息！"); }
     void loadCurrent() override;
@@ -138,9 +139,7 @@ protected:
 private:
     void showCurrent();
 
-    bool m_all = false;
     int m_changedHouse = 0;
-    QLineEdit *m_houseFilter;
     QLabel *m_house;
     QLineEdit *m_balance;
     QDateEdit *m_paidUntil;

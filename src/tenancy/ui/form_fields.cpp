@@ -2,7 +2,10 @@
 
 #include "common/dates.h"
 #include "common/money.h"
+#include "app/session.h"
 #include "data/settings.h"
+#include "tenancy/checkin.h"
+#include "tenants/ui/tenant_dialogs.h"
 #include "ui/messages.h"
 
 #include <QDateEdit>
@@ -89,6 +92,23 @@ void AddFormRow(QGridLayout *grid, int row, const QString &caption, QWidget *fie
     grid->addWidget(field, row, 1);
     if (!unit.isEmpty())
         grid->addWidget(new QLabel(unit, grid->parentWidget()), row, 2);
+}
+
+int PickTenantId(QWidget *parent)
+{
+    // The picker hands its choice over through the selected tenant slot.
+    TenantPickerDialog picker(parent);
+    picker.exec();
+    return AppSession::instance().selectedTenant.id;
+}
+
+bool TakeTenancyTenant(QWidget *parent, Tenancy &t, int tenantId)
+{
+    if (Status s = SetTenancyTenant(AppSession::instance().ctx().database(), t, tenantId); !s) {
+        Messages::info(parent, s.message());
+        return false;
+    }
+    return true;
 }
 
 } // namespace yx::ui

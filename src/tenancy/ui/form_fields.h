@@ -2,7 +2,7 @@
 // Input helpers the tenancy screens share: amount and reading boxes with
 // the exit rule every form applies (empty becomes "0", anything but a number
 // is refused with "输入不正确,请输入数值型!"), date boxes written yyyy-mm-dd,
-// and read-only value labels.
+// read-only value labels, and choosing the tenant of a tenancy.
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +11,10 @@
 class QDateEdit;
 class QGridLayout;
 class QWidget;
+
+namespace yx {
+struct Tenancy;
+}
 
 namespace yx::ui {
 
@@ -38,5 +42,11 @@ QLabel *ValueLabel(QWidget *parent, const QString &objectName);
 
 // Adds "caption" + widget (+ an optional unit text) as a row of a grid form.
 void AddFormRow(QGridLayout *grid, int row, const QString &caption, QWidget *field, const QString &unit = {});
+
+// The tenant picker "客户选择窗体": the chosen tenant's id, or 0.
+int PickTenantId(QWidget *parent);
+// Puts a tenant into a tenancy (id, name, phone, ID number); shows the
+// refusal and returns false when there is no such tenant.
+bool TakeTenancyTenant(QWidget *parent, Tenancy &t, int tenantId);
 
 } // namespace yx::ui

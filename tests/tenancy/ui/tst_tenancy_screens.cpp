@@ -206,6 +206,12 @@ private Q_SLOTS:
 
         CheckInCorrectionScreen screen(nullptr, QStringLiteral("A#101"));
         QCOMPARE(screen.grid()->rowCount(), 1);
+        click(screen, "btnAll");
+        QCOMPARE(screen.grid()->rowCount(), 2);
+        click(screen, "btnHistory");
+        QCOMPARE(screen.grid()->rowCount(), 0);
+        click(screen, "btnQuery");
+        QCOMPARE(screen.grid()->rowCount(), 1);
         click(screen, "btnEdit");
         QVERIFY(screen.editing());
         enter(screen, "edtDepositItem1", QStringLiteral("500"));
