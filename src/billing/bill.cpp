@@ -91,15 +91,16 @@ QStringList BillColumns()
 
 QList<Bill> LoadBills(Database &db, const QString &clause, const QVariantList &params)
 {
-    QSqlQuery q = db.openSql(QStringLiteral("select %1 from cb %2").arg(columnList(true), clause), params);
     QList<Bill> out;
-    while (q.next()) {
-        Bill b;
-        int i = 0;
-        for (const Column &c : kColumns)
-            assign(b, c.member, q.value(i++));
-        out.append(std::move(b));
-    }
+    db.query(QStringLiteral("select %1 from cb %2").arg(columnList(true), clause), params, [&](QSqlQuery &q) {
+        while (q.next()) {
+            Bill b;
+            int i = 0;
+            for (const Column &c : kColumns)
+                assign(b, c.member, q.value(i++));
+            out.append(std::move(b));
+        }
+    });
     return out;
 }
 

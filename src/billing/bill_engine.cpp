@@ -7,25 +7,11 @@
 
 namespace yx {
 
-std::optional<HouseTenancy> ReadHouseTenancy(Database &db, int houseId)
+namespace {
+
+// One row of the statement below.
+HouseTenancy houseTenancyOf(QSqlQuery &q)
 {
-    // The house, its live tenancy (newest first should the daily repair not
-    // have run yet) and the tenancy's tenant, in one statement.
-    const QString sql = QStringLiteral(
-        "select b.id, b.code, b.dxze, b.expand30, b.expand6, b.zdb, b.expand10, b.bm_id, b.expand5,"
-        " b.expand11, b.expand12, b.expand13, b.expand14, b.field1, b.field2, b.field3, b.field4, b.field5, b.field6,"
-        " b.z1, b.z2, b.z3, b.z4, b.zjyxq, b.yskye,"
-        " a.id, a.kh_id, a.jzlx, a.jfdate, a.jznum, a.startdate, a.cs_cb_date, a.ls, a.rs, a.df, a.mq,"
-        " c.name, c.expand4, c.expand2"
-        " from baseinfo b"
-        " left join client_into a on a.fw_id = b.id and a.istrue = %1"
-        " left join baseinfo c on c.flag = %2 and c.id = a.kh_id"
-        " where b.flag = %3 and b.id = ?"
-        " order by a.id desc limit 1")
-        .arg(db.trueLit()).arg(Kind::Tenant).arg(Kind::House);
-    QSqlQuery q = db.openSql(sql, {houseId});
-    if (!q.next())
-        return std::nullopt;
     int i = 0;
     auto next = [&] { return q.value(i++); };
     HouseTenancy h;
@@ -71,6 +57,32 @@ std::optional<HouseTenancy> ReadHouseTenancy(Database &db, int houseId)
     return h;
 }
 
+} // namespace
+
+std::optional<HouseTenancy> ReadHouseTenancy(Database &db, int houseId)
+{
+    // The house, its live tenancy (newest first should the daily repair not
+    // have run yet) and the tenancy's tenant, in one statement.
+    const QString sql = QStringLiteral(
+        "select b.id, b.code, b.dxze, b.expand30, b.expand6, b.zdb, b.expand10, b.bm_id, b.expand5,"
+        " b.expand11, b.expand12, b.expand13, b.expand14, b.field1, b.field2, b.field3, b.field4, b.field5, b.field6,"
+        " b.z1, b.z2, b.z3, b.z4, b.zjyxq, b.yskye,"
+        " a.id, a.kh_id, a.jzlx, a.jfdate, a.jznum, a.startdate, a.cs_cb_date, a.ls, a.rs, a.df, a.mq,"
+        " c.name, c.expand4, c.expand2"
+        " from baseinfo b"
+        " left join client_into a on a.fw_id = b.id and a.istrue = %1"
+        " left join baseinfo c on c.flag = %2 and c.id = a.kh_id"
+        " where b.flag = %3 and b.id = ?"
+        " order by a.id desc limit 1")
+        .arg(db.trueLit()).arg(Kind::Tenant).arg(Kind::House);
+    std::optional<HouseTenancy> found;
+    db.query(sql, {houseId}, [&](QSqlQuery &q) {
+        if (q.next())
+            found = houseTenancyOf(q);
+    });
+    return found;
+}
+
 void CarryOverReadings(Database &db, const Settings &s, Bill &b, int billingMonth, int houseId,
                        const QString &cycle, std::optional<int> settlementDay)
 {
@@ -81,24 +93,27 @@ void CarryOverReadings(Database &db, const Settings &s, Bill &b, int billingMont
 
     // The bill of the previous billing month wins over the one of the month
     // just before; among several, the newest.
-    QSqlQuery q = db.openSql(
+    bool found = false;
+    db.query(
         QStringLiteral("select ls, rs, df, mq, lsyl, rsyl, ydl, mqyl, cbdatetime from cb"
                        " where istrue = %1 and fw_id = ? and thismonth in (?, ?)"
                        " order by case when thismonth = ? then 0 else 1 end, id desc limit 1")
             .arg(db.trueLit()),
-        {houseId, previous, monthBefore, previous});
+        {houseId, previous, monthBefore, previous}, [&](QSqlQuery &q) {
+            if (!(found = q.next()))
+                return;
+            b.upls = q.value(0).toDouble();
+            b.uprs = q.value(1).toDouble();
+            b.upydl = q.value(2).toDouble();
+            b.upmqyl = q.value(3).toDouble();
+            b.up_ls1 = q.value(4).toDouble();
+            b.up_rs1 = q.value(5).toDouble();
+            b.up_db1 = q.value(6).toDouble();
+            b.up_mq1 = q.value(7).toDouble();
+            b.up_cbdatetime = ToDate(q.value(8));
+        });
     const std::optional<HouseTenancy> house = ReadHouseTenancy(db, houseId);
-    if (q.next()) {
-        b.upls = q.value(0).toDouble();
-        b.uprs = q.value(1).toDouble();
-        b.upydl = q.value(2).toDouble();
-        b.upmqyl = q.value(3).toDouble();
-        b.up_ls1 = q.value(4).toDouble();
-        b.up_rs1 = q.value(5).toDouble();
-        b.up_db1 = q.value(6).toDouble();
-        b.up_mq1 = q.value(7).toDouble();
-        b.up_cbdatetime = ToDate(q.value(8));
-    } else {
+    if (!found) {
         // The first bill of a tenancy starts from the readings taken at check-in.
         const bool tenancy = house && house->hasTenancy;
         b.upls = tenancy ? house->ls : 0;

@@ -93,6 +93,10 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
         if (address.dialect == Dialect::Sqlite) {
             db->exec(QStringLiteral("pragma journal_mode=wal"));
             db->exec(QStringLiteral("pragma synchronous=normal"));
+            // SQLite's default page cache (2 MB) is far smaller than the
+            // bills of a large installation: every lookup then reads its
+            // pages from the operating system again.
+            db->exec(QStringLiteral("pragma cache_size=-65536"));
             db->exec(QStringLiteral("pragma foreign_keys=off"));
             // A file that is not a database fails here rather than later.
             db->firstField(QStringLiteral("select count(*) from sqlite_master"));
@@ -113,6 +117,7 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
 
 Database::~Database()
 {
+    m_kept.clear();
     if (m_connectionName.isEmpty())
         return;
     {
@@ -134,19 +139,94 @@ QSqlQuery Database::prepareAndRun(const QString &sql, const QVariantList &params
         // Not prepared: some statements (set, begin) cannot be.
         good = q.exec(sql);
     } else if ((good = q.prepare(sql))) {
-        for (const QVariant &p : params) {
-            // SQLite keeps dates as yyyy-mm-dd text.
-            if (m_dialect == Dialect::Sqlite && p.metaType().id() == QMetaType::QDate)
-                q.addBindValue(p.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(DateText(p.toDate())));
-            else
-                q.addBindValue(p);
-        }
+        bindAll(q, params, false);
         good = q.exec();
     }
     *ok = good;
     if (!good && errorText)
         *errorText = q.lastError().text();
     return q;
+}
+
+void Database::bindAll(QSqlQuery &q, const QVariantList &params, bool positional) const
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &p = params[i];
+        // SQLite keeps dates as yyyy-mm-dd text.
+        const QVariant v = m_dialect == Dialect::Sqlite && p.metaType().id() == QMetaType::QDate
+            ? (p.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(DateText(p.toDate())))
+            : p;
+        if (positional)
+            q.bindValue(i, v);
+        else
+            q.addBindValue(v);
+    }
+}
+
+// Preparing costs more than running for most of our statements (and a
+// round trip more on a server), so each text is prepared once per
+// connection. Statements without parameters (set, begin, DDL) are not kept.
+Database::KeptPtr Database::runKept(const QString &sql, const QVariantList &params, QString *errorText)
+{
+    constexpr qsizetype kMaxKept = 500;
+    KeptPtr k = m_kept.value(sql);
+    if (!k || k->busy) {
+        auto fresh = std::make_shared<Kept>(Kept{QSqlQuery(handle())});
+        fresh->query.setForwardOnly(true);
+        if (!fresh->query.prepare(sql)) {
+            *errorText = fresh->query.lastError().text();
+            return nullptr;
+        }
+        if (!k) {
+            // Statements built for a varying number of ids could fill it.
+            if (m_kept.size() >= kMaxKept)
+                m_kept.clear();
+            m_kept.insert(sql, fresh);
+        }
+        k = fresh;
+    }
+    k->busy = true;
+    bindAll(k->query, params, true);
+    if (!k->query.exec()) {
+        *errorText = k->query.lastError().text();
+        release(*k);
+        return nullptr;
+    }
+    return k;
+}
+
+Database::KeptPtr Database::runKeptOrThrow(const QString &sql, const QVariantList &params)
+{
+    QString err;
+    KeptPtr k = runKept(sql, params, &err);
+    if (!k) {
+        logFailure(sql, err);
+        if (m_depth > 0)
+            m_rollbackOnly = true;
+        throw DbError(sql, err);
+    }
+    return k;
+}
+
+void Database::release(Kept &k)
+{
+    k.query.finish();
+    k.busy = false;
+}
+
+void Database::query(const QString &sql, const QVariantList &params, const std::function<void(QSqlQuery &)> &read)
+{
+    if (params.isEmpty()) {
+        QSqlQuery q = openSql(sql);
+        read(q);
+        return;
+    }
+    const KeptPtr k = runKeptOrThrow(sql, params);
+    struct Release {
+        Kept &k;
+        ~Release() { Database::release(k); }
+    } release{*k};
+    read(k->query);
 }
 
 QSqlQuery Database::openSql(const QString &sql, const QVariantList &params)
@@ -165,15 +245,24 @@ QSqlQuery Database::openSql(const QString &sql, const QVariantList &params)
 
 int Database::exec(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = openSql(sql, params);
-    return q.numRowsAffected();
+    if (params.isEmpty())
+        return openSql(sql).numRowsAffected();
+    const KeptPtr k = runKeptOrThrow(sql, params);
+    const int n = k->query.numRowsAffected();
+    release(*k);
+    return n;
 }
 
 bool Database::execSql(const QString &sql, const QVariantList &params)
 {
     bool ok = false;
     QString err;
-    prepareAndRun(sql, params, &ok, &err);
+    if (params.isEmpty()) {
+        prepareAndRun(sql, params, &ok, &err);
+    } else if (const KeptPtr k = runKept(sql, params, &err)) {
+        ok = true;
+        release(*k);
+    }
     if (!ok) {
         logFailure(sql, err);
         // On PostgreSQL a failed statement aborts the whole transaction.
@@ -185,21 +274,29 @@ bool Database::execSql(const QString &sql, const QVariantList &params)
 
 bool Database::hasRows(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = openSql(sql, params);
-    return q.next();
+    if (params.isEmpty())
+        return openSql(sql).next();
+    const KeptPtr k = runKeptOrThrow(sql, params);
+    const bool found = k->query.next();
+    release(*k);
+    return found;
 }
 
 QVariant Database::firstField(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = openSql(sql, params);
-    if (!q.next())
-        return {};
-    return q.value(0);
+    if (params.isEmpty()) {
+        QSqlQuery q = openSql(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    const KeptPtr k = runKeptOrThrow(sql, params);
+    const QVariant v = k->query.next() ? k->query.value(0) : QVariant();
+    release(*k);
+    return v;
 }
 
-QList<QVariantMap> Database::rows(const QString &sql, const QVariantList &params)
+namespace {
+QList<QVariantMap> readRows(QSqlQuery &q)
 {
-    QSqlQuery q = openSql(sql, params);
     QList<QVariantMap> out;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
@@ -213,6 +310,19 @@ QList<QVariantMap> Database::rows(const QString &sql, const QVariantList &params
             m.insert(names[i], q.value(i));
         out.append(std::move(m));
     }
+    return out;
+}
+} // namespace
+
+QList<QVariantMap> Database::rows(const QString &sql, const QVariantList &params)
+{
+    if (params.isEmpty()) {
+        QSqlQuery q = openSql(sql);
+        return readRows(q);
+    }
+    const KeptPtr k = runKeptOrThrow(sql, params);
+    QList<QVariantMap> out = readRows(k->query);
+    release(*k);
     return out;
 }
 

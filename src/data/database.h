@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QHash>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -56,6 +58,11 @@ public:
     // Runs a statement and returns the query positioned before its first row.
     // Throws DbError (after logging) on failure.
     QSqlQuery openSql(const QString &sql, const QVariantList &params = {});
+    // The same for a statement run often: the query, positioned before its
+    // first row, is handed to `read` and finished afterwards, and the
+    // statement stays prepared for the next call with the same text. The
+    // other helpers below keep their statements the same way.
+    void query(const QString &sql, const QVariantList &params, const std::function<void(QSqlQuery &)> &read);
     // Runs a statement that returns no rows; throws DbError on failure.
     // Returns the number of rows affected.
     int exec(const QString &sql, const QVariantList &params = {});
@@ -81,6 +88,21 @@ private:
     friend class Transaction;
     Database() = default;
     QSqlQuery prepareAndRun(const QString &sql, const QVariantList &params, bool *ok, QString *errorText);
+    // A statement kept prepared for the connection; busy while a caller
+    // reads its rows (a second caller with the same text then gets a
+    // statement of its own).
+    struct Kept {
+        QSqlQuery query;
+        bool busy = false;
+    };
+    using KeptPtr = std::shared_ptr<Kept>;
+    // Runs a statement with parameters on a kept statement, preparing it the
+    // first time its text is seen; nullptr (and the driver's text) when it
+    // fails. The caller hands it back with release() once it has read it.
+    KeptPtr runKept(const QString &sql, const QVariantList &params, QString *errorText);
+    KeptPtr runKeptOrThrow(const QString &sql, const QVariantList &params);
+    static void release(Kept &k);
+    void bindAll(QSqlQuery &q, const QVariantList &params, bool positional) const;
     void begin();
     void commit();
     void rollback();
@@ -91,6 +113,7 @@ private:
     DbAddress m_address;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    QHash<QString, KeptPtr> m_kept;
 };
 
 // Scoped transaction: begins on construction, rolls back unless commit()
