@@ -189,6 +189,7 @@ struct House {
     // Let: the tenant and the rhythm of his bills.
     int habit = 0;
     QDate paidUntil;                // the house's rent-paid-until date
+    double balance = 0;             // the house's carried balance
     QDate contractEnd;
     QDate lastRead;                 // when the meters were last recorded
     QDate readOn;                   // next reading, once no bill is open
@@ -391,6 +392,7 @@ void DemoRun::checkIn(House &h)
     h.letOn = {};
     h.habit = m_dice.percent(60) ? 0 : (m_dice.percent(75) ? 1 : 2);
     h.paidUntil = t.zjyxq_zx;
+    h.balance = t.yskye;
     h.contractEnd = t.enddate;
     h.lastRead = m_today;
     h.openBill = 0;
@@ -505,6 +507,7 @@ void DemoRun::pay(House &h)
     h.openBill = 0;
     h.payAmount.reset();
     h.paidUntil = paid.zjyxq;
+    h.balance = paid.yskye;
     scheduleReading(h);
 }
 
@@ -549,11 +552,12 @@ void DemoRun::changeRoom(House &from)
     }
     if (!to)
         return;
-    // Only a tenant whose rent is paid ahead moves: the first bill of the new
-    // house is read for the month his paid rent runs out, which must not lie
-    // before the month he moved in.
+    // Only a tenant whose rent is paid ahead and who owes nothing moves: the
+    // first bill of the new house is read for the month his paid rent runs
+    // out, which must not lie before the month he moved in, and a room
+    // change carries no balance over.
     settleOpenBill(from);
-    if (from.paidUntil <= m_today)
+    if (from.paidUntil <= m_today || !SameMoney(from.balance, 0))
         return;
     RoomChangeForm form = must(StartRoomChange(m_ctx, from.id), QStringLiteral("换房 ") + from.code);
     must(ChooseRoomChangeHouse(m_ctx, form, to->id), QStringLiteral("换房 ") + from.code + QStringLiteral(" -> ") + to->code);
@@ -566,6 +570,7 @@ void DemoRun::changeRoom(House &from)
     t.letOn = {};
     t.habit = from.habit;
     t.paidUntil = from.paidUntil;
+    t.balance = 0;
     t.contractEnd = from.contractEnd;
     t.lastRead = m_today;
     t.openBill = 0;
