@@ -282,8 +282,16 @@ void migration1(Database &db)
         db.exec(QString::fromLatin1(ix));
 }
 
+// The bills of one house in one state (the credit index at check-out, the
+// unpaid-bill check before check-out and room change): without it the
+// planner takes ix_cb_unpaid and reads every paid bill of every house.
+void migration2(Database &db)
+{
+    db.exec(QStringLiteral("create index ix_cb_house_state on cb(fw_id, isover, istrue)"));
+}
+
 using Migration = void (*)(Database &);
-const Migration kMigrations[] = {migration1};
+const Migration kMigrations[] = {migration1, migration2};
 
 bool hasTable(Database &db, const QString &name)
 {
