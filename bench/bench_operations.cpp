@@ -1,0 +1,563 @@
+// The figures of the Performance section of README.md: the time of what a
+// user waits for (home page, lists, ledger, single operations, the data
+// tidy) on a demo installation of 10,000 houses and 36 months, on SQLite
+// and on PostgreSQL, each beside the bare work at the database (the same
+// rows read or written with one prepared statement per table, in one
+// transaction) and the ratio of the two.
+//
+//   bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]
+//
+// The demo installation is made once with the demo generator and kept in
+// the cache folder (--cache, else $YANXIA_BENCH_CACHE, else
+// ~/.cache/yanxia-bench); every run works on a copy of it. The PostgreSQL
+// figures need a server: YANXIA_BENCH_DB=postgresql://user@host:port/db
+// (bench/run.sh starts a throwaway one); the rows are copied there from the
+// cached SQLite file with psql's \copy, into a schema of their own that is
+// dropped at the end.
+#include "app/dashboard_refresh.h"
+#include "app/demo.h"
+#include "app/login.h"
+#include "billing/overdue.h"
+#include "common/clock.h"
+#include "common/dates.h"
+#include "common/ini.h"
+#include "data/installation.h"
+#include "data/schema.h"
+#include "meters/bill_lists.h"
+#include "meters/fee_collection.h"
+#include "meters/meter_reading.h"
+#include "property/houses.h"
+#include "tenancy/checkin.h"
+#include "tenancy/checkout.h"
+#include "tenants/tenants.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+using namespace yx;
+
+namespace {
+
+// The demo's last day: every run measures the same books on the same day.
+const QDate kToday(2024, 3, 15);
+
+struct Options {
+    QString cache;
+    int houses = 10000;
+    int months = 36;
+    quint32 seed = 1;
+    int runs = 7;
+};
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "bench_operations: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+template <typename T>
+T must(Result<T> r, const char *what)
+{
+    if (!r)
+        fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), r.message()));
+    return std::move(r.value());
+}
+
+void mustOk(const Status &s, const char *what) { must<Done>(s, what); }
+
+std::shared_ptr<Context> open(const QString &home)
+{
+    std::shared_ptr<Context> ctx = must(OpenInstallation(home), "open");
+    ctx->operatorCode = ctx->operatorName = QStringLiteral("system");
+    return ctx;
+}
+
+// ---- the demo installation, made once -------------------------------------------
+
+QString cacheRoot(const Options &o)
+{
+    if (!o.cache.isEmpty())
+        return o.cache;
+    const QByteArray env = qgetenv("YANXIA_BENCH_CACHE");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QDir::home().filePath(QStringLiteral(".cache/yanxia-bench"));
+}
+
+// The cached home folder with the demo of these options, made when missing.
+QString demoHome(const Options &o)
+{
+    const QString name = QStringLiteral("demo-h%1-m%2-s%3-%4").arg(o.houses).arg(o.months).arg(o.seed).arg(DateText(kToday));
+    QDir root(cacheRoot(o));
+    const QString home = root.filePath(name);
+    if (QFile::exists(QDir(home).filePath(QStringLiteral("demo.json"))))
+        return home;
+
+    if (!root.mkpath(QStringLiteral(".")))
+        fail(QStringLiteral("cannot create %1").arg(root.path()));
+    const QString building = home + QStringLiteral(".part");
+    QDir(building).removeRecursively();
+    mustOk(InitInstallation(building), "init");
+    DemoSummary summary;
+    {
+        std::shared_ptr<Context> ctx = open(building);
+        DemoOptions d;
+        d.houses = o.houses;
+        d.months = o.months;
+        d.seed = o.seed;
+        QElapsedTimer t;
+        t.start();
+        d.progress = [&](const DemoProgress &p) {
+            std::fprintf(stderr, "demo %d/%d months, %d bills, %.0f s\n", p.monthsDone, p.months, p.counts.bills,
+                         t.elapsed() / 1000.0);
+        };
+        std::fprintf(stderr, "making the demo installation in %s (once)\n", qPrintable(home));
+        summary = must(GenerateDemoData(*ctx, d), "demo");
+        ctx->database().exec(QStringLiteral("analyze"));
+        ctx->database().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        const QJsonObject info{{QStringLiteral("houses"), o.houses}, {QStringLiteral("months"), o.months},
+                               {QStringLiteral("seed"), int(o.seed)}, {QStringLiteral("bills"), summary.counts.bills},
+                               {QStringLiteral("seconds"), t.elapsed() / 1000.0}};
+        QFile f(QDir(building).filePath(QStringLiteral("demo.json")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(info).toJson()) < 0)
+            fail(QStringLiteral("cannot write %1").arg(f.fileName()));
+    }
+    if (!QDir().rename(building, home))
+        fail(QStringLiteral("cannot rename %1").arg(building));
+    return home;
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(file, target))
+            fail(QStringLiteral("cannot copy %1").arg(file));
+    }
+}
+
+// ---- a PostgreSQL copy of the demo --------------------------------------------
+
+QString psqlProgram()
+{
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    return onPath.isEmpty() ? QStringLiteral("/usr/lib/postgresql/15/bin/psql") : onPath;
+}
+
+QByteArray csvField(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QByteArray::number(v.toLongLong());
+    default: {
+        QByteArray s = v.toString().toUtf8();
+        s.replace('"', "\"\"");
+        return '"' + s + '"';
+    }
+    }
+}
+
+// Copies every row of the business tables of the SQLite file into the
+// (freshly made, emptied) tables of the server schema.
+void copyToPostgres(Database &from, Database &to, const QString &address, const QString &schema)
+{
+    const QStringList tables = {QStringLiteral("baseinfo"), QStringLiteral("client_into"), QStringLiteral("cb"),
+                                QStringLiteral("tf"), QStringLiteral("maxvalue"), QStringLiteral("cs"),
+                                QStringLiteral("bfy"), QStringLiteral("dx")};
+    for (const QString &t : tables)
+        to.exec(QStringLiteral("delete from %1").arg(t));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=%1").arg(schema));
+    for (const QString &t : tables) {
+        QSqlQuery q = from.openSql(QStringLiteral("select * from %1").arg(t));
+        const QSqlRecord rec = q.record();
+        QStringList cols;
+        for (int i = 0; i < rec.count(); ++i)
+            cols << rec.fieldName(i);
+        QProcess psql;
+        psql.setProcessEnvironment(env);
+        psql.setProcessChannelMode(QProcess::ForwardedChannels);
+        psql.start(psqlProgram(), {QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), address,
+                                   QStringLiteral("-c"),
+                                   QStringLiteral("\\copy %1(%2) from stdin with (format csv)").arg(t, cols.join(u','))});
+        if (!psql.waitForStarted())
+            fail(QStringLiteral("cannot start %1").arg(psqlProgram()));
+        QByteArray chunk;
+        while (q.next()) {
+            for (int i = 0; i < cols.size(); ++i) {
+                if (i)
+                    chunk += ',';
+                chunk += csvField(q.value(i));
+            }
+            chunk += '\n';
+            if (chunk.size() > (1 << 20)) {
+                psql.write(chunk);
+                psql.waitForBytesWritten(-1);
+                chunk.clear();
+            }
+        }
+        psql.write(chunk);
+        psql.closeWriteChannel();
+        if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
+            fail(QStringLiteral("copying %1 to the server failed").arg(t));
+    }
+    to.exec(QStringLiteral("analyze"));
+}
+
+// ---- timing -----------------------------------------------------------------
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median of `runs` calls of f(run), in milliseconds.
+template <typename F>
+double timed(int runs, F &&f)
+{
+    QList<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        f(r);
+        ms << t.nsecsElapsed() / 1e6;
+    }
+    return median(ms);
+}
+
+struct Figure {
+    QString what;
+    std::optional<double> ms;       // none: not built yet
+    std::optional<double> bareMs;
+    QString note;
+};
+
+void printHeader(const QString &title)
+{
+    std::printf("\n%s\n", qPrintable(title));
+    std::printf("%-48s %12s %12s %7s\n", "operation", "median ms", "bare ms", "ratio");
+}
+
+void print(const Figure &f)
+{
+    QString line = f.what.leftJustified(48);
+    if (!f.ms) {
+        line += QStringLiteral(" n/a (not built yet)");
+    } else {
+        line += QStringLiteral(" %1").arg(*f.ms, 12, 'f', 1);
+        if (f.bareMs) {
+            line += QStringLiteral(" %1").arg(*f.bareMs, 12, 'f', 2);
+            line += QStringLiteral(" %1").arg(*f.ms / std::max(*f.bareMs, 0.001), 7, 'f', 1);
+        }
+    }
+    if (!f.note.isEmpty())
+        line += QStringLiteral("   ") + f.note;
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// ---- bare work at the database --------------------------------------------------
+
+// One prepared statement, run once per call in a transaction of its own;
+// a query's rows are all read.
+class Bare {
+public:
+    Bare(Database &db, const QString &sql) : m_db(db), m_q(db.handle())
+    {
+        m_q.setForwardOnly(true);
+        if (!m_q.prepare(sql))
+            fail(QStringLiteral("bare statement: %1").arg(m_q.lastError().text()));
+    }
+    int run(const QVariantList &params)
+    {
+        Transaction tx(m_db);
+        const int n = step(params);
+        tx.commit();
+        return n;
+    }
+    // Without a transaction of its own (for work of several statements).
+    int step(const QVariantList &params)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant &p = params[i];
+            m_q.bindValue(i, m_db.isSqlite() && p.metaType().id() == QMetaType::QDate ? QVariant(DateText(p.toDate())) : p);
+        }
+        if (!m_q.exec())
+            fail(QStringLiteral("bare statement: %1").arg(m_q.lastError().text()));
+        int n = 0;
+        if (m_q.isSelect()) {
+            const int cols = m_q.record().count();
+            QList<QVariantList> rows;
+            while (m_q.next()) {
+                QVariantList row;
+                row.reserve(cols);
+                for (int c = 0; c < cols; ++c)
+                    row << m_q.value(c);
+                rows << row;
+            }
+            n = int(rows.size());
+        } else {
+            n = m_q.numRowsAffected();
+        }
+        m_q.finish();
+        return n;
+    }
+
+private:
+    Database &m_db;
+    QSqlQuery m_q;
+};
+
+// The insert of a copy of an existing row under a new id (the bare write of
+// an operation that makes one row of that table).
+struct RowCopy {
+    QString sql;
+    QVariantList values;
+    qsizetype idAt = 0;             // where the id is among the values
+
+    QVariantList withId(int id) const
+    {
+        QVariantList v = values;
+        v[idAt] = id;
+        return v;
+    }
+};
+RowCopy copyOfRow(Database &db, const QString &table, int id, const QVariantMap &changes)
+{
+    QVariantMap row = db.row(QStringLiteral("select * from %1 where id = ?").arg(table), {id});
+    if (row.isEmpty())
+        fail(QStringLiteral("no %1 row %2").arg(table).arg(id));
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        row.insert(it.key(), it.value());
+    RowCopy c;
+    c.sql = QStringLiteral("insert into %1(%2) values(%3)")
+                .arg(table, row.keys().join(u','), QStringLiteral("?,").repeated(row.size()).chopped(1));
+    c.values = row.values();
+    c.idAt = row.keys().indexOf(QStringLiteral("id"));
+    return c;
+}
+
+QList<int> ids(Database &db, const QString &sql, const QVariantList &params = {})
+{
+    QList<int> out;
+    for (const QVariantMap &r : db.rows(sql, params))
+        out << r.first().toInt();
+    return out;
+}
+
+// ---- the figures of one engine ------------------------------------------------
+
+void measure(const QString &title, const QString &home, int runs)
+{
+    std::shared_ptr<Context> ctxPtr = open(home);
+    Context &ctx = *ctxPtr;
+    Database &db = ctx.database();
+    const int bills = db.firstField(QStringLiteral("select count(*) from cb")).toInt();
+    const int houses = db.firstField(QStringLiteral("select count(*) from baseinfo where flag = 4")).toInt();
+    printHeader(QStringLiteral("%1: %2 houses, %3 bills, %4; median of %5 runs")
+                    .arg(title).arg(houses).arg(bills).arg(DateText(kToday)).arg(runs));
+    const QString T = db.trueLit(), F = db.falseLit();
+
+    // Login to home page shown: the counters come with the home page.
+    print({QStringLiteral("login to home page shown"), std::nullopt, std::nullopt, {}});
+    {
+        Bare houses(db, QStringLiteral("update baseinfo set zjyxq_ys = zjyxq where flag = 4 and expand10 = ?"));
+        Bare unpaid(db, QStringLiteral("update cb set qfday1 = ?, qfday = ?, znj1 = 0, znj = 0, zjyxq_ys = cb_update"
+                                       " where isover = ? and istrue = ? and cb_update is not null"));
+        // The bare work first: the service then leaves the right values behind.
+        const double bare = timed(runs, [&](int) {
+            Transaction tx(db);
+            houses.step({true});
+            unpaid.step({3, 3, false, true});
+            tx.commit();
+        });
+        const double ms = timed(runs, [&](int) { mustOk(RefreshDashboardData(ctx), "refresh"); });
+        print({QStringLiteral("dashboard refresh (RefreshDashboardData)"), ms, bare, QStringLiteral("repairs + overdue days")});
+    }
+    {
+        Bare unpaid(db, QStringLiteral("update cb set qfday1 = ?, qfday = ?, znj1 = 0, znj = 0, zjyxq_ys = cb_update"
+                                       " where isover = ? and istrue = ? and cb_update is not null"));
+        const double bare = timed(runs, [&](int) { unpaid.run({3, 3, false, true}); });
+        const double ms = timed(runs, [&](int) { mustOk(RunStatusOperation(db, [&] { RefreshOverdueUnpaid(ctx); }), "overdue"); });
+        const int n = db.firstField(QStringLiteral("select count(*) from cb where isover = ? and istrue = ?"), {false, true}).toInt();
+        print({QStringLiteral("RefreshOverdueUnpaid"), ms, bare, QStringLiteral("%1 unpaid bills").arg(n)});
+    }
+    print({QStringLiteral("ledger, one year, by payment date"), std::nullopt, std::nullopt, {}});
+    print({QStringLiteral("ledger, one year, by period date"), std::nullopt, std::nullopt, {}});
+    {
+        int n = 0;
+        const double ms = timed(runs, [&](int) { n = int(ListHouses(db, {HouseFilter::All, {}}, kToday).size()); });
+        Bare bare(db, QStringLiteral(
+            "select b.id, b.bm_id, b.expand30, b.expand7, b.code, b.expand23, b.dxze, b.expand18, b.tp1, b.expand8, b.fwlx,"
+            " b.expand1, b.expand4, b.expand5, b.ckzj, b.expand13, b.expand14, b.field1, b.field2, b.z2, b.z3, b.expand6, b.zdb,"
+            " b.expand10, b.zjyxq, b.zjyxq_ys, b.yskye, b.expand20, c.zkhname, c.jzlx, c.jfdate, c.startdate"
+            " from baseinfo b left join client_into c on c.fw_id = b.id and c.istrue = ? where b.flag = 4"));
+        const double bareMs = timed(runs, [&](int) { bare.run({true}); });
+        print({QStringLiteral("houses list (all houses)"), ms, bareMs, QStringLiteral("%1 rows").arg(n)});
+    }
+    {
+        int n = 0;
+        const double ms = timed(runs, [&](int) { n = int(ListUnpaidBills(db, {}).size()); });
+        Bare bare(db, QStringLiteral(
+            "select id, fw_id, thismonth, cb_month, glc, fw_code, fwcode, lxr, kh_id, bm_id, jzlx, jfdate1, cb_update, zjyxq,"
+            " upls, ls, lsyl, sfprice, upydl, df, ydl, dfprice, up_yskye, zj, znj, ysje, ssje from cb where isover = ? and istrue = ?"));
+        const double bareMs = timed(runs, [&](int) { bare.run({false, true}); });
+        print({QStringLiteral("unpaid bill list (all unpaid bills)"), ms, bareMs, QStringLiteral("%1 rows").arg(n)});
+    }
+
+    // Single operations, each run on another house or bill. Let houses that
+    // owe no bill: the first ones get a reading, the next ones check out.
+    const QList<int> settled = ids(db, QStringLiteral("select h.id from baseinfo h where h.flag = 4 and h.expand10 = %1 and not exists"
+                                                      " (select 1 from cb where cb.fw_id = h.id and cb.isover = %2 and cb.istrue = %1)"
+                                                      " order by h.id").arg(T, F));
+    const QList<int> unpaid = ids(db, QStringLiteral("select id from cb where isover = ? and istrue = ? order by id"), {false, true});
+    const QList<int> vacant = ids(db, QStringLiteral("select id from baseinfo where flag = 4 and expand10 = ? order by id"), {false});
+    if (settled.size() < 2 * runs || unpaid.size() < runs || vacant.size() < runs)
+        fail(QStringLiteral("the demo has too few houses for %1 runs").arg(runs));
+    const int bareIds = 900000000;
+    {
+        QList<MeterReadingInput> inputs;
+        for (int r = 0; r < runs; ++r) {
+            const QVariantMap h = db.row(QStringLiteral("select code, zjyxq from baseinfo where id = ?"), {settled[r]});
+            const QVariantMap last = db.row(QStringLiteral("select ls, df from cb where fw_id = ? and istrue = ? order by id desc limit 1"),
+                                            {settled[r], true});
+            MeterReadingInput in;
+            in.houseCode = h.value(QStringLiteral("code")).toString();
+            in.month = YearMonth(ToDate(h.value(QStringLiteral("zjyxq"))));
+            in.cold = last.value(QStringLiteral("ls")).toDouble() + 6;
+            in.elec = last.value(QStringLiteral("df")).toDouble() + 150;
+            inputs << in;
+        }
+        const int model = unpaid.first();
+        const RowCopy copy = copyOfRow(db, QStringLiteral("cb"), model, {{QStringLiteral("istrue"), false}});
+        const double ms = timed(runs, [&](int r) { must(ReadMeters(ctx, inputs[r]), "reading"); });
+        Bare bare(db, copy.sql);
+        const double bareMs = timed(runs, [&](int r) { bare.run(copy.withId(bareIds + r)); });
+        print({QStringLiteral("save one meter reading (ReadMeters)"), ms, bareMs, QStringLiteral("insert of one cb row")});
+    }
+    {
+        const double ms = timed(runs, [&](int r) { must(PayBill(ctx, {unpaid[r], {}, {}}), "payment"); });
+        Bare bare(db, QStringLiteral("update cb set ssje = ssje, yskye = yskye, cldate = cldate, oprman_sf = oprman_sf,"
+                                     " isover = isover, dxze = dxze where id = ?"));
+        const double bareMs = timed(runs, [&](int r) { bare.run({unpaid[r]}); });
+        print({QStringLiteral("one payment (PayBill)"), ms, bareMs, QStringLiteral("update of one cb row")});
+    }
+    {
+        QList<int> tenants;
+        for (int r = 0; r < runs; ++r) {
+            TenantInput in;
+            in.name = QStringLiteral("测试租户%1").arg(r);
+            in.idNumber = ComposeIdNumber(QStringLiteral("110101"), QDate(1990, 1, 1).addDays(r), 101);
+            tenants << must(SaveTenant(ctx, in), "tenant");
+        }
+        const int model = db.firstField(QStringLiteral("select max(id) from client_into")).toInt();
+        const RowCopy copy = copyOfRow(db, QStringLiteral("client_into"), model, {{QStringLiteral("istrue"), false}});
+        const double ms = timed(runs, [&](int r) {
+            CheckInForm form = must(StartCheckIn(ctx, vacant[r]), "check-in form");
+            mustOk(SetTenancyTenant(db, form.tenancy, tenants[r]), "tenant");
+            RecomputeFirstPayment(form, ctx.settings.ismoney);
+            must(CheckIn(ctx, form), "check-in");
+        });
+        Bare bare(db, copy.sql);
+        const double bareMs = timed(runs, [&](int r) { bare.run(copy.withId(bareIds + r)); });
+        print({QStringLiteral("one check-in (form and save)"), ms, bareMs, QStringLiteral("insert of one client_into row")});
+    }
+    {
+        const int model = db.firstField(QStringLiteral("select max(id) from tf")).toInt();
+        const RowCopy copy = copyOfRow(db, QStringLiteral("tf"), model, {});
+        const double ms = timed(runs, [&](int r) {
+            CheckOutForm form = must(StartCheckOut(ctx, settled[runs + r]), "check-out form");
+            MeterReadings final = form.previous;
+            final.cold += 3;
+            final.elec += 80;
+            mustOk(SetFinalReadings(form, form.previous, final, ctx.settings.ismoney), "final readings");
+            must(CheckOut(ctx, form), "check-out");
+        });
+        Bare bare(db, copy.sql);
+        const double bareMs = timed(runs, [&](int r) { bare.run(copy.withId(bareIds + r)); });
+        print({QStringLiteral("one check-out (form and save)"), ms, bareMs, QStringLiteral("insert of one tf row")});
+    }
+    print({QStringLiteral("data tidy"), std::nullopt, std::nullopt, {}});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options o;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                fail(QStringLiteral("%1 needs a value").arg(args[i]));
+            return args[++i];
+        };
+        const QString a = args[i];
+        if (a == QLatin1String("--cache")) o.cache = value();
+        else if (a == QLatin1String("--houses")) o.houses = value().toInt();
+        else if (a == QLatin1String("--months")) o.months = value().toInt();
+        else if (a == QLatin1String("--seed")) o.seed = value().toUInt();
+        else if (a == QLatin1String("--runs")) o.runs = std::max(1, value().toInt());
+        else fail(QStringLiteral("usage: bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]"));
+    }
+    Clock::setToday(kToday);
+    const QString cached = demoHome(o);
+
+    // SQLite: a copy of the cached installation.
+    {
+        QTemporaryDir work;
+        copyFolder(cached, work.path());
+        measure(QStringLiteral("SQLite"), work.path(), o.runs);
+    }
+
+    // PostgreSQL: the same rows in a schema of their own.
+    const QString server = QString::fromLocal8Bit(qgetenv("YANXIA_BENCH_DB"));
+    if (server.isEmpty()) {
+        std::printf("\nPostgreSQL: set YANXIA_BENCH_DB=postgresql://user@host:port/db (bench/run.sh starts a server)\n");
+        return 0;
+    }
+    const QString schema = QStringLiteral("yx_bench_%1").arg(QCoreApplication::applicationPid());
+    QTemporaryDir work;
+    copyFolder(cached, work.path());
+    QFile::remove(QDir(work.path()).filePath(QStringLiteral("fw.db")));
+    {
+        IniFile login(QDir(work.path()).filePath(QStringLiteral("login.ini")));
+        login.setValue(QStringLiteral("login1"), QStringLiteral("ip"), server + QStringLiteral("?schema=") + schema);
+        login.save();
+    }
+    mustOk(InitInstallation(work.path()), "init on the server");
+    {
+        std::shared_ptr<Context> from = open(cached);
+        std::shared_ptr<Context> to = open(work.path());
+        QElapsedTimer t;
+        t.start();
+        copyToPostgres(from->database(), to->database(), server, schema);
+        std::fprintf(stderr, "copied the demo to the server in %.0f s\n", t.elapsed() / 1000.0);
+    }
+    measure(QStringLiteral("PostgreSQL"), work.path(), o.runs);
+    open(work.path())->database().execSql(QStringLiteral("drop schema \"%1\" cascade").arg(schema));
+    return 0;
+}

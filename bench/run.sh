@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds in release mode and runs the benchmark of README.md's Performance
+# section. The demo installation (10,000 houses, 36 months) is made once and
+# kept in $YANXIA_BENCH_CACHE (default build/bench-cache); the PostgreSQL
+# figures are taken on $YANXIA_BENCH_DB, or on a throwaway cluster started
+# here when it is not set. Arguments go to bench_operations
+# (--houses N --months M --seed S --runs R).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" Release >/dev/null
+export YANXIA_BENCH_CACHE="${YANXIA_BENCH_CACHE:-$root/build/bench-cache}"
+if [ -z "${YANXIA_BENCH_DB:-}" ]; then
+  pgdir="$(mktemp -d /tmp/yanxia-bench-pg.XXXXXX)"
+  trap '"$root/scripts/pg-cluster.sh" stop "$pgdir"' EXIT
+  YANXIA_BENCH_DB="$("$root/scripts/pg-cluster.sh" start "$pgdir")"
+  export YANXIA_BENCH_DB
+fi
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(free -g | awk '/^Mem:/{print $2}') GB RAM"
+"$root/build/release/bench/bench_operations" "$@"
