@@ -22,11 +22,6 @@ void flagsAsBooleans(QVariantMap &row)
     }
 }
 
-QString contains(const QString &text)
-{
-    return u'%' + LikeEscape(text) + u'%';
-}
-
 // The where clause of a BillQuery, appended to `where` with its parameters.
 void addConditions(const BillQuery &q, QStringList &where, QVariantList &params)
 {
@@ -38,11 +33,11 @@ void addConditions(const BillQuery &q, QStringList &where, QVariantList &params)
     // empty box matches every bill.
     if (!q.houseText.isEmpty()) {
         where << QStringLiteral("coalesce(cb.fw_code, '') like ? escape '\\'");
-        params << contains(q.houseText);
+        params << ContainsPattern(q.houseText);
     }
     if (!q.codeText.isEmpty()) {
         where << QStringLiteral("coalesce(cb.fwcode, '') like ? escape '\\'");
-        params << contains(q.codeText);
+        params << ContainsPattern(q.codeText);
     }
     if (q.houseId != 0) {
         where << QStringLiteral("cb.fw_id = ?");
@@ -94,11 +89,11 @@ QList<QVariantMap> ListBatchBills(Database &db, const BatchBillQuery &query)
     }
     if (!query.glcText.isEmpty()) {
         where << QStringLiteral("coalesce(cb.glc, '') like ? escape '\\'");
-        params << contains(query.glcText);
+        params << ContainsPattern(query.glcText);
     }
     if (!query.houseText.isEmpty()) {
         where << QStringLiteral("coalesce(cb.fw_code, '') like ? escape '\\'");
-        params << contains(query.houseText);
+        params << ContainsPattern(query.houseText);
     }
     const QString account = QStringLiteral("coalesce(t.expand19, '')");
     if (query.bank == BankAccountFilter::HasAccount)
@@ -141,11 +136,6 @@ QVariantMap BillRecord(Database &db, int billId)
     QVariantMap row = db.row(QStringLiteral("select * from cb where id = ?"), {billId});
     flagsAsBooleans(row);
     return row;
-}
-
-int HouseIdForCode(Database &db, const QString &code)
-{
-    return db.firstField(QStringLiteral("select id from baseinfo where flag = ? and code = ?"), {Kind::House, code}).toInt();
 }
 
 } // namespace yx

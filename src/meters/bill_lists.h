@@ -1,9 +1,8 @@
 #pragma once
 // The bill lists of the meter reading, fee collection, batch collection and
-// correction screens, the monthly usage behind the reading screen's charts,
-// and the house lookups the command line needs. Each list is one query
-// returning the columns its screens show (cb column names), so ten thousand
-// bills load at once.
+// correction screens, and the monthly usage behind the reading screen's
+// charts. Each list is one query returning the columns its screens show (cb
+// column names), so ten thousand bills load at once.
 #include "data/database.h"
 
 #include <QList>
@@ -68,8 +67,5 @@ QList<MonthlyUsage> MonthlyUsages(Database &db, const UsageQuery &query);
 // Every column of one bill by its cb name, flags as booleans on both
 // engines; empty when there is no such bill.
 QVariantMap BillRecord(Database &db, int billId);
-
-// A house record's id by its house number; 0 when there is none.
-int HouseIdForCode(Database &db, const QString &code);
 
 } // namespace yx

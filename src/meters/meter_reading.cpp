@@ -8,7 +8,7 @@
 #include "common/money.h"
 #include "data/checks.h"
 #include "meters/bill_claim.h"
-#include "meters/bill_lists.h"
+#include "property/houses.h"
 
 namespace yx {
 
@@ -195,7 +195,7 @@ Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in)
 {
     return RunOperation<Bill>(ctx.database(), [&] {
         Database &db = ctx.database();
-        const int houseId = HouseIdForCode(db, in.houseCode);
+        const int houseId = HouseIdByCode(db, in.houseCode);
         if (houseId == 0)
             throw Refusal(in.houseCode + QStringLiteral("无法识别"));
         Bill b = NewReadingBill();
