@@ -160,6 +160,8 @@ BillChargePanel::BillChargePanel(BillEditKind kind, QWidget *parent)
     layout->addLayout(head);
     layout->addWidget(fees);
     layout->addStretch();
+    // Shown values look different from the fields an operator may change.
+    setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
     setEnabled(false);
 }
 

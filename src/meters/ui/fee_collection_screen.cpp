@@ -133,6 +133,7 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     split->addWidget(m_panel);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({640, 440});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_bar);

@@ -173,14 +173,11 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     auto *readings = new QGroupBox(QStringLiteral("抄刻度"), m_input);
     readings->setObjectName(QStringLiteral("grpReadings"));
     auto *rg = new QGridLayout(readings);
-    int col = 1;
-    for (const QString &caption : {QStringLiteral("现刻度"), QStringLiteral("前刻度"), QStringLiteral("单价"), QString()})
-        rg->addWidget(new QLabel(caption, readings), 0, col++);
-    m_cold = addMeter(rg, 1, s.ls, QStringLiteral("ls"), true);
-    m_elec = addMeter(rg, 2, s.db, QStringLiteral("db"), true);
+    m_cold = addMeter(rg, 0, s.ls, QStringLiteral("ls"), true);
+    m_elec = addMeter(rg, 1, s.db, QStringLiteral("db"), true);
     // Hot water and gas are carried by the bill but not read on this screen.
-    m_hot = addMeter(rg, 3, s.rs, QStringLiteral("rs"), false);
-    m_gas = addMeter(rg, 4, s.mq, QStringLiteral("mq"), false);
+    m_hot = addMeter(rg, 2, s.rs, QStringLiteral("rs"), false);
+    m_gas = addMeter(rg, 3, s.mq, QStringLiteral("mq"), false);
     form->addWidget(readings, 3, 0, 1, 4);
 
     m_coldChart = usageChart(QStringLiteral("冷水"), QStringLiteral("chartCold"), this);
@@ -224,6 +221,7 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     split->addWidget(right);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({620, 480});
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {add, edit, del, m_save, m_cancel})
@@ -249,6 +247,8 @@ MeterReadingScreen::MeterInputs MeterReadingScreen::addMeter(QGridLayout *grid, 
     QWidget *box = grid->parentWidget();
     MeterInputs m;
     auto *label = new QLabel(name + QStringLiteral("现刻度："), box);
+    auto *previousLabel = new QLabel(QStringLiteral("前刻度："), box);
+    auto *priceLabel = new QLabel(QStringLiteral("单价："), box);
     m.current = numberEdit(QStringLiteral("edt_") + key, box);
     m.previous = numberEdit(QStringLiteral("edt_up") + key, box);
     m.price = numberEdit(QStringLiteral("edt_price_") + key, box);
@@ -256,20 +256,17 @@ MeterReadingScreen::MeterInputs MeterReadingScreen::addMeter(QGridLayout *grid, 
     m.changed->setObjectName(QStringLiteral("chk_") + key);
     m.usageLabel = new QLabel(name + QStringLiteral("用量："), box);
     m.usage = numberEdit(QStringLiteral("edt_yl_") + key, box);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(m.current, row, 1);
-    grid->addWidget(m.previous, row, 2);
-    grid->addWidget(m.price, row, 3);
-    grid->addWidget(m.changed, row, 4);
-    grid->addWidget(m.usageLabel, row, 5);
-    grid->addWidget(m.usage, row, 6);
+    int col = 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{label, m.current, previousLabel, m.previous, priceLabel, m.price,
+                                                       m.changed, m.usageLabel, m.usage})
+        grid->addWidget(w, row, col++);
     for (QLineEdit *e : {m.current, m.previous, m.price, m.usage})
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
             if (m_editing && !m_saving)
                 CheckNumberField(e);
         });
     connect(m.changed, &QCheckBox::toggled, this, [this, m](bool on) { showUsageField(m, on); });
-    for (QWidget *w : std::initializer_list<QWidget *>{label, m.current, m.previous, m.price, m.changed})
+    for (QWidget *w : std::initializer_list<QWidget *>{label, m.current, previousLabel, m.previous, priceLabel, m.price, m.changed})
         w->setVisible(visible);
     m.usageLabel->hide();
     m.usage->hide();
@@ -553,6 +550,7 @@ void MeterReadingScreen::fillCharts(const QList<MonthlyUsage> &usage)
         x->append(months);
         auto *y = new QValueAxis;
         y->setRange(0, top > 0 ? top * 1.15 : 1);
+        y->applyNiceNumbers();
         y->setLabelFormat(QStringLiteral("%g"));
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
