@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace yx::ui {
 
@@ -26,6 +27,16 @@ bool CheckNumberField(QLineEdit *edit)
     edit->setFocus();
     edit->selectAll();
     return false;
+}
+
+void StartInBrowseState(QWidget *inputGroup, const QList<QWidget *> &editButtons)
+{
+    for (QWidget *w : inputGroup->findChildren<QWidget *>())
+        if (qobject_cast<QGroupBox *>(w) || qobject_cast<QPushButton *>(w))
+            w->setEnabled(false);
+    inputGroup->setEnabled(false);
+    for (QWidget *b : editButtons)
+        b->setEnabled(false);
 }
 
 CellStyle PeriodHighlight()
@@ -162,7 +173,6 @@ BillChargePanel::BillChargePanel(BillEditKind kind, QWidget *parent)
     layout->addStretch();
     // Shown values look different from the fields an operator may change.
     setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
-    setEnabled(false);
 }
 
 QLineEdit *BillChargePanel::addLine(const QString &column, bool editable)

@@ -22,6 +22,11 @@ namespace yx::ui {
 // focus in the field. True when the text is a number.
 bool CheckNumberField(QLineEdit *edit);
 
+// The browse state of an editing screen that flips with ToggleEditMode:
+// the input group with every group box and push button inside it, and the
+// buttons that act only while editing (保存, 取消), start disabled.
+void StartInBrowseState(QWidget *inputGroup, const QList<QWidget *> &editButtons);
+
 // The two highlight styles of the bill lists: the rent period columns, and
 // rows that are no longer valid.
 CellStyle PeriodHighlight();

@@ -108,7 +108,6 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     connect(m_save, &QPushButton::clicked, this, &FeeCollectionScreen::saveBill);
     connect(m_cancel, &QPushButton::clicked, this, &FeeCollectionScreen::cancelEdit);
     connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::FeeCollection, this); });
-    m_browseButtons = {payButton, batch, edit, query, all};
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {payButton, batch, edit, m_save, m_cancel})
         buttons->addWidget(b);
@@ -122,7 +121,6 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
             else
                 ReceiptPrinterHook()(this, row.value(QStringLiteral("id")).toInt());
         });
-        m_browseButtons << receipt;
         buttons->addWidget(receipt);
     }
     buttons->addStretch();
@@ -141,7 +139,7 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
     InstallEnterMovesFocus(this);
-    setEditing(false);
+    StartInBrowseState(m_panel, {m_save, m_cancel});
 
     // A screen that sends the operator here (check-out) hands the house over.
     const SelectedHouse &house = AppSession::instance().selectedHouse;
@@ -155,15 +153,11 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
 
 void FeeCollectionScreen::setEditing(bool editing)
 {
+    if (editing == m_editing)
+        return;
     m_editing = editing;
-    m_grid->setEnabled(!editing);
-    m_bar->setEnabled(!editing);
+    ToggleEditMode(this);
     m_searchHouse->setEnabled(!editing);
-    for (QPushButton *b : m_browseButtons)
-        b->setEnabled(!editing);
-    m_panel->setEnabled(editing);
-    m_save->setEnabled(editing);
-    m_cancel->setEnabled(editing);
 }
 
 void FeeCollectionScreen::reload(const BillQuery &query)

@@ -47,7 +47,6 @@ private:
     QLineEdit *m_searchCode;
     DataGrid *m_grid;
     BillChargePanel *m_panel;
-    QList<QPushButton *> m_browseButtons;
     QPushButton *m_save;
     QPushButton *m_cancel;
     BillQuery m_query;

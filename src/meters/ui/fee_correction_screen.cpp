@@ -121,7 +121,6 @@ FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent) : QDialog(parent)
     connect(m_cancel, &QPushButton::clicked, this, &FeeCorrectionScreen::cancelEdit);
     connect(del, &QPushButton::clicked, this, &FeeCorrectionScreen::deleteBill);
     connect(readings, &QPushButton::clicked, this, &FeeCorrectionScreen::editReadings);
-    m_browseButtons = {edit, del, readings, query, all};
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {edit, m_save, m_cancel, del, readings})
         buttons->addWidget(b);
@@ -134,7 +133,6 @@ FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent) : QDialog(parent)
             else
                 ReceiptPrinterHook()(this, row.value(QStringLiteral("id")).toInt());
         });
-        m_browseButtons << reprint;
         buttons->addWidget(reprint);
     }
     buttons->addStretch();
@@ -161,22 +159,19 @@ FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent) : QDialog(parent)
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
     InstallEnterMovesFocus(this);
-    setEditing(false);
+    StartInBrowseState(m_panel, {m_save, m_cancel});
     search();
 }
 
 void FeeCorrectionScreen::setEditing(bool editing)
 {
+    if (editing == m_editing)
+        return;
     m_editing = editing;
-    m_grid->setEnabled(!editing);
+    ToggleEditMode(this);
     m_searchHouse->setEnabled(!editing);
-    for (QPushButton *b : m_browseButtons)
-        b->setEnabled(!editing);
     for (QAction *a : m_menuActions)
         a->setEnabled(!editing);
-    m_panel->setEnabled(editing);
-    m_save->setEnabled(editing);
-    m_cancel->setEnabled(editing);
 }
 
 void FeeCorrectionScreen::reload(bool all)

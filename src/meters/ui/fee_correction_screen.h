@@ -43,7 +43,6 @@ private:
     QSpinBox *m_month;
     DataGrid *m_grid;
     BillChargePanel *m_panel;
-    QList<QPushButton *> m_browseButtons;
     QList<QAction *> m_menuActions;
     QPushButton *m_save;
     QPushButton *m_cancel;

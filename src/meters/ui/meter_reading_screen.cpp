@@ -198,7 +198,6 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     connect(m_save, &QPushButton::clicked, this, &MeterReadingScreen::saveBill);
     connect(m_cancel, &QPushButton::clicked, this, &MeterReadingScreen::cancelEdit);
     connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::MeterReading, this); });
-    m_browseButtons = {add, edit, del, query, all};
 
     auto menuAction = [this](const QString &caption, const QString &name, void (MeterReadingScreen::*slot)()) {
         auto *a = new QAction(caption, this);
@@ -236,8 +235,8 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     InstallEnterMovesFocus(this);
+    StartInBrowseState(m_input, {m_save, m_cancel});
     showBill();
-    setEditing(false);
     showAll();
 }
 
@@ -283,17 +282,15 @@ void MeterReadingScreen::showUsageField(const MeterInputs &m, bool shown)
 
 void MeterReadingScreen::setEditing(bool editing)
 {
+    if (editing == m_editing)
+        return;
     m_editing = editing;
-    m_grid->setEnabled(!editing);
-    m_bar->setEnabled(!editing);
+    // Buttons, the list and the input box flip together; the search box
+    // and the menu items follow.
+    ToggleEditMode(this);
     m_searchHouse->setEnabled(!editing);
-    for (QPushButton *b : m_browseButtons)
-        b->setEnabled(!editing);
     for (QAction *a : m_menuActions)
         a->setEnabled(!editing);
-    m_input->setEnabled(editing);
-    m_save->setEnabled(editing);
-    m_cancel->setEnabled(editing);
     if (!editing)
         for (MeterInputs *m : {&m_cold, &m_elec, &m_hot, &m_gas})
             showUsageField(*m, false);

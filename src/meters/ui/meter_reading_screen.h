@@ -78,7 +78,6 @@ private:
     MeterInputs m_cold, m_elec, m_hot, m_gas;
     QChartView *m_coldChart;
     QChartView *m_elecChart;
-    QList<QPushButton *> m_browseButtons;
     QPushButton *m_save;
     QPushButton *m_cancel;
     QList<QAction *> m_menuActions;

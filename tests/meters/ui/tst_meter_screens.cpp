@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -108,6 +109,10 @@ private Q_SLOTS:
         // The house comes from the picker through the selected-house slot.
         child<QPushButton>(s, QStringLiteral("btnAdd"))->click();
         QVERIFY(s.editing());
+        QVERIFY(child<QPushButton>(s, QStringLiteral("btnPick"))->isEnabled());
+        QVERIFY(child<QWidget>(s, QStringLiteral("grpReadings"))->isEnabled());
+        QVERIFY(!child<QPushButton>(s, QStringLiteral("btnAdd"))->isEnabled());
+        QVERIFY(!s.grid()->view()->isEnabled());
         whenOpen<HousePickerDialog>([&](HousePickerDialog *picker) {
             QVERIFY(picker->grid()->selectKey(h.house));
             picker->chooseCurrent();
@@ -130,6 +135,9 @@ private Q_SLOTS:
         child<QPushButton>(s, QStringLiteral("btnSave"))->click();
         QCOMPARE(Messages::takeShown(), QStringList());
         QVERIFY(!s.editing());
+        QVERIFY(!child<QPushButton>(s, QStringLiteral("btnPick"))->isEnabled());
+        QVERIFY(child<QPushButton>(s, QStringLiteral("btnAdd"))->isEnabled());
+        QVERIFY(s.grid()->view()->isEnabled());
         QCOMPARE(s.grid()->rowCount(), 1);
         const Bill saved = *LoadBill(run.db(), s.grid()->currentRecord().value(QStringLiteral("id")).toInt());
         QCOMPARE(saved.lsyl, 10.0);
@@ -201,8 +209,11 @@ private Q_SLOTS:
         QCOMPARE(s.grid()->footerText(QStringLiteral("ysje")), QStringLiteral("1090.00"));
 
         // The edit recomputes the total as each charge is left.
+        QVERIFY(!s.panel()->field(QStringLiteral("lsfy"))->isEnabled());
         child<QPushButton>(s, QStringLiteral("btnEdit"))->click();
         QVERIFY(s.editing());
+        QVERIFY(s.panel()->field(QStringLiteral("lsfy"))->isEnabled());
+        QVERIFY(!child<QPushButton>(s, QStringLiteral("btnPay"))->isEnabled());
         typeCharge(s.panel(), QStringLiteral("lsfy"), QStringLiteral("45"));
         QCOMPARE(qobject_cast<QLineEdit *>(s.panel()->field(QStringLiteral("ysje")))->text(), QStringLiteral("1095.00"));
         typeCharge(s.panel(), QStringLiteral("fwzj"), QStringLiteral("abc"));
