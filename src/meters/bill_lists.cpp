@@ -6,10 +6,16 @@ namespace yx {
 
 namespace {
 
-const QString kListColumns = QStringLiteral(
-    "cb.id, cb.fw_id, cb.thismonth, cb.cb_month, cb.glc, cb.fw_code, cb.fwcode, cb.lxr, cb.kh_id, cb.bm_id,"
-    " cb.jzlx, cb.jfdate1, cb.cb_update, cb.zjyxq, cb.upls, cb.ls, cb.lsyl, cb.sfprice, cb.upydl, cb.df, cb.ydl,"
-    " cb.dfprice, cb.up_yskye, cb.zj, cb.znj, cb.ysje, cb.ssje");
+// Only the columns the lists show: ten thousand rows become row maps for
+// the grid, and every column more costs on each of them.
+const QString kUnpaidColumns = QStringLiteral(
+    "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.lxr, cb.jzlx, cb.cb_update, cb.zjyxq,"
+    " cb.upls, cb.ls, cb.sfprice, cb.upydl, cb.df, cb.dfprice, cb.ysje");
+const QString kPaidColumns = QStringLiteral(
+    "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.lxr, cb.jzlx, cb.cb_update, cb.zjyxq, cb.fwzj,"
+    " cb.upls, cb.ls, cb.lsyl, cb.upydl, cb.df, cb.ydl, cb.ysje, cb.ssje, cb.yskye, cb.cldate, cb.istrue");
+const QString kBatchColumns = QStringLiteral(
+    "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.fwcode, cb.lxr, cb.ysje, cb.jzlx, cb.jfdate1");
 
 // SQLite hands flags back as 0/1; lists and the command line show booleans.
 void flagsAsBooleans(QVariantMap &row)
@@ -61,7 +67,7 @@ QList<QVariantMap> ListUnpaidBills(Database &db, const BillQuery &query)
     QVariantList params;
     addConditions(query, where, params);
     const QString order = query.buildingBar ? QStringLiteral("cb.bm_id, cb.id") : QStringLiteral("cb.thismonth, cb.bm_id, cb.id");
-    return db.rows(QStringLiteral("select %1 from cb where %2 order by %3").arg(kListColumns, where.join(QStringLiteral(" and ")), order),
+    return db.rows(QStringLiteral("select %1 from cb where %2 order by %3").arg(kUnpaidColumns, where.join(QStringLiteral(" and ")), order),
                    params);
 }
 
@@ -70,9 +76,8 @@ QList<QVariantMap> ListPaidBills(Database &db, const BillQuery &query)
     QStringList where = {QStringLiteral("cb.isover = %1").arg(db.trueLit())};
     QVariantList params;
     addConditions(query, where, params);
-    QList<QVariantMap> rows = db.rows(QStringLiteral("select %1, cb.fwzj, cb.yskye, cb.cldate, cb.istrue, cb.oprman_sf from cb"
-                                                     " where %2 order by cb.cldate desc, cb.id desc")
-                                          .arg(kListColumns, where.join(QStringLiteral(" and "))),
+    QList<QVariantMap> rows = db.rows(QStringLiteral("select %1 from cb where %2 order by cb.cldate desc, cb.id desc")
+                                          .arg(kPaidColumns, where.join(QStringLiteral(" and "))),
                                       params);
     for (QVariantMap &r : rows)
         flagsAsBooleans(r);
@@ -104,7 +109,7 @@ QList<QVariantMap> ListBatchBills(Database &db, const BatchBillQuery &query)
     return db.rows(QStringLiteral("select %1, t.expand19 as yhzh from cb"
                                   " left join baseinfo t on t.flag = %2 and t.id = cb.kh_id"
                                   " where %3 order by %4")
-                       .arg(kListColumns).arg(Kind::Tenant).arg(where.join(QStringLiteral(" and ")), order),
+                       .arg(kBatchColumns).arg(Kind::Tenant).arg(where.join(QStringLiteral(" and ")), order),
                    params);
 }
 
