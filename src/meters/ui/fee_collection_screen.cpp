@@ -141,11 +141,13 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     InstallEnterMovesFocus(this);
     StartInBrowseState(m_panel, {m_save, m_cancel});
 
-    // A screen that sends the operator here (check-out) hands the house over.
-    const SelectedHouse &house = AppSession::instance().selectedHouse;
+    // A screen that sends the operator here (check-out) hands the house
+    // over; taken once, so that it does not filter the next opening.
+    SelectedHouse &house = AppSession::instance().selectedHouse;
     if (house.id != 0) {
         m_searchHouse->setText(house.code);
         reload({.houseId = house.id});
+        house.clear();
     } else {
         search();
     }

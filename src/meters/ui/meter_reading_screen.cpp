@@ -481,7 +481,10 @@ void MeterReadingScreen::pickHouse()
         return;
     HousePickerDialog picker(this);
     picker.exec();
-    const int house = AppSession::instance().selectedHouse.id;
+    // The slot is a hand-over: once taken it must not linger for the next screen.
+    SelectedHouse &slot = AppSession::instance().selectedHouse;
+    const int house = slot.id;
+    slot.clear();
     if (house != 0)
         chooseHouse(house);
 }

@@ -119,6 +119,7 @@ private Q_SLOTS:
         });
         child<QPushButton>(s, QStringLiteral("btnPick"))->click();
         QCOMPARE(child<QLineEdit>(s, QStringLiteral("edtHouse"))->text(), h.code);
+        QCOMPARE(AppSession::instance().selectedHouse.id, 0);
         QCOMPARE(child<QLineEdit>(s, QStringLiteral("edtCycle"))->text(), Cycle::Monthly);
         QCOMPARE(child<QSpinBox>(s, QStringLiteral("spnMonth"))->value(), 2);
         QCOMPARE(child<QLineEdit>(s, QStringLiteral("edt_upls"))->text(), QStringLiteral("100"));
@@ -259,6 +260,7 @@ private Q_SLOTS:
         QCOMPARE(s.grid()->rowCount(), 1);
         QCOMPARE(s.grid()->currentRecord().value(QStringLiteral("fw_code")).toString(), b.code);
         QCOMPARE(child<QLineEdit>(s, QStringLiteral("edtSearch"))->text(), b.code);
+        QCOMPARE(AppSession::instance().selectedHouse.id, 0);
         s.showAll();
         QCOMPARE(s.grid()->rowCount(), 2);
     }
