@@ -31,21 +31,14 @@ namespace {
 
 Context &ctx() { return AppSession::instance().ctx(); }
 
-QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QString noBillText() { return QStringLiteral("没有可收费的抄表记录!"); }
 
 } // namespace
 
 // ---- 租户交钱 ----------------------------------------------------------------
 
-FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
+FeeCollectionScreen::FeeCollectionScreen(QWidget *parent)
+    : BillPanelScreen(BillEditKind::Unpaid, QStringLiteral("lsfy"), parent)
 {
     setObjectName(QStringLiteral("TfrmSf"));
     setWindowTitle(QStringLiteral("租户交钱"));
@@ -61,8 +54,8 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     m_searchCode = new QLineEdit(this);
     m_searchCode->setObjectName(QStringLiteral("edtSearchCode"));
     m_searchCode->hide();
-    auto *query = button(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), this);
-    auto *all = button(QStringLiteral("全部数据"), QStringLiteral("btnAll"), this);
+    auto *query = MakeButton(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), this);
+    auto *all = MakeButton(QStringLiteral("全部数据"), QStringLiteral("btnAll"), this);
     connect(query, &QPushButton::clicked, this, &FeeCollectionScreen::search);
     connect(all, &QPushButton::clicked, this, &FeeCollectionScreen::showAll);
     connect(m_searchHouse, &QLineEdit::returnPressed, this, &FeeCollectionScreen::search);
@@ -73,8 +66,6 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     searchRow->addWidget(all);
     searchRow->addStretch();
 
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("cxGrid1"));
     m_grid->setColumns({
         {.key = QStringLiteral("thismonth"), .caption = QStringLiteral("抄表月份"), .width = 70,
          .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数："), .merge = true},
@@ -89,40 +80,21 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     m_grid->setKeyColumn(QStringLiteral("id"));
     m_grid->setCellStyle(PeriodCellStyle());
     m_grid->setLayoutName(QStringLiteral("cxGrid1DBTableView1"));
-    connect(m_grid, &DataGrid::currentRowChanged, this, [this] {
-        if (!m_editing)
-            showCurrent();
-    });
 
-    m_panel = new BillChargePanel(BillEditKind::Unpaid, this);
-
-    auto *payButton = button(QStringLiteral("收费"), QStringLiteral("btnPay"), this);
-    auto *batch = button(QStringLiteral("批量收费"), QStringLiteral("btnBatch"), this);
-    auto *edit = button(QStringLiteral("编辑"), QStringLiteral("btnEdit"), this);
-    m_save = button(QStringLiteral("保存"), QStringLiteral("btnSave"), this);
-    m_cancel = button(QStringLiteral("取消"), QStringLiteral("btnCancel"), this);
-    auto *help = button(QStringLiteral("查看帮助"), QStringLiteral("btnHelp"), this);
+    auto *payButton = MakeButton(QStringLiteral("收费"), QStringLiteral("btnPay"), this);
+    auto *batch = MakeButton(QStringLiteral("批量收费"), QStringLiteral("btnBatch"), this);
+    auto *edit = MakeButton(QStringLiteral("编辑"), QStringLiteral("btnEdit"), this);
+    auto *help = MakeButton(QStringLiteral("查看帮助"), QStringLiteral("btnHelp"), this);
     connect(payButton, &QPushButton::clicked, this, &FeeCollectionScreen::pay);
     connect(batch, &QPushButton::clicked, this, &FeeCollectionScreen::payBatch);
     connect(edit, &QPushButton::clicked, this, &FeeCollectionScreen::editBill);
-    connect(m_save, &QPushButton::clicked, this, &FeeCollectionScreen::saveBill);
-    connect(m_cancel, &QPushButton::clicked, this, &FeeCollectionScreen::cancelEdit);
     connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::FeeCollection, this); });
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {payButton, batch, edit, m_save, m_cancel})
         buttons->addWidget(b);
     // Receipts are offered once printing is there to make them.
-    if (ReceiptPrinterHook()) {
-        auto *receipt = button(QStringLiteral("单个收费单"), QStringLiteral("btnReceipt"), this);
-        connect(receipt, &QPushButton::clicked, this, [this] {
-            const QVariantMap row = m_grid->currentRecord();
-            if (row.isEmpty())
-                Messages::info(this, QStringLiteral("没有数据打印"));
-            else
-                ReceiptPrinterHook()(this, row.value(QStringLiteral("id")).toInt());
-        });
+    if (QPushButton *receipt = receiptButton(QStringLiteral("单个收费单")))
         buttons->addWidget(receipt);
-    }
     buttons->addStretch();
     buttons->addWidget(help);
 
@@ -138,8 +110,7 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     layout->addLayout(searchRow);
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
-    InstallEnterMovesFocus(this);
-    StartInBrowseState(m_panel, {m_save, m_cancel});
+    startInBrowseState();
 
     // A screen that sends the operator here (check-out) hands the house
     // over; taken once, so that it does not filter the next opening.
@@ -153,30 +124,11 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent) : QDialog(parent)
     }
 }
 
-void FeeCollectionScreen::setEditing(bool editing)
-{
-    if (editing == m_editing)
-        return;
-    m_editing = editing;
-    ToggleEditMode(this);
-    m_searchHouse->setEnabled(!editing);
-}
-
 void FeeCollectionScreen::reload(const BillQuery &query)
 {
     m_query = query;
     m_grid->setRows(ListUnpaidBills(ctx().database(), query));
     showCurrent();
-}
-
-void FeeCollectionScreen::showCurrent()
-{
-    const QVariantMap row = m_grid->currentRecord();
-    const std::optional<Bill> b = row.isEmpty() ? std::nullopt : LoadBill(ctx().database(), row.value(QStringLiteral("id")).toInt());
-    if (b)
-        m_panel->setBill(*b);
-    else
-        m_panel->clear();
 }
 
 void FeeCollectionScreen::search()
@@ -189,49 +141,19 @@ void FeeCollectionScreen::showAll()
     reload({});
 }
 
-void FeeCollectionScreen::editBill()
+void FeeCollectionScreen::reloadList()
 {
-    if (m_editing)
-        return;
-    if (m_grid->currentRecord().isEmpty()) {
-        Messages::info(this, QStringLiteral("没有可编辑的数据!"));
-        return;
-    }
-    showCurrent();
-    m_panel->startEdit();
-    setEditing(true);
-    if (QWidget *first = m_panel->field(QStringLiteral("lsfy")))
-        first->setFocus();
-}
-
-bool FeeCollectionScreen::saveBill()
-{
-    if (!m_editing)
-        return false;
-    m_panel->commitAll();
-    const Result<Bill> saved = SaveUnpaidBillEdit(ctx(), m_panel->bill().id, m_panel->edits());
-    if (!saved) {
-        Messages::info(this, saved.message());
-        return false;
-    }
-    setEditing(false);
     reload(m_query);
-    m_grid->selectKey(saved->id);
-    showCurrent();
-    return true;
 }
 
-void FeeCollectionScreen::cancelEdit()
+Result<Bill> FeeCollectionScreen::saveEdits(int billId, const FieldEdits &edits)
 {
-    if (!m_editing)
-        return;
-    setEditing(false);
-    showCurrent();
+    return SaveUnpaidBillEdit(ctx(), billId, edits);
 }
 
 void FeeCollectionScreen::pay()
 {
-    if (m_editing)
+    if (editing())
         return;
     const QVariantMap row = m_grid->currentRecord();
     if (row.isEmpty()) {
@@ -254,7 +176,7 @@ void FeeCollectionScreen::pay()
 
 void FeeCollectionScreen::payBatch()
 {
-    if (m_editing)
+    if (editing())
         return;
     BatchCollectionScreen batch(this);
     batch.exec();
@@ -288,17 +210,7 @@ PaymentDialog::PaymentDialog(const Bill &bill, QWidget *parent) : QDialog(parent
     form->addRow(QStringLiteral("本次结余："), m_balance);
     form->addRow(QStringLiteral("收租金："), new QLabel(DateText(bill.cb_update) + QStringLiteral(" 到 ") + DateText(bill.zjyxq), this));
 
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto *back = new QPushButton(QStringLiteral("返回"), this);
-    back->setObjectName(QStringLiteral("btnBack"));
-    back->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &PaymentDialog::confirm);
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(back);
+    QHBoxLayout *buttons = ConfirmButtons(this, [this] { confirm(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -355,11 +267,11 @@ BatchCollectionScreen::BatchCollectionScreen(QWidget *parent) : QDialog(parent)
     m_special = new QComboBox(this);
     m_special->setObjectName(QStringLiteral("cmbSpecial"));
     m_special->addItems({QStringLiteral("全部"), QStringLiteral("银行帐号不为空(即银行托收)"), QStringLiteral("银行帐号为空(即现金租户)")});
-    auto *query = button(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), this);
-    auto *tick = button(QStringLiteral("选择全部"), QStringLiteral("btnTickAll"), this);
-    auto *untick = button(QStringLiteral("选择取消"), QStringLiteral("btnUntickAll"), this);
-    auto *payButton = button(QStringLiteral("确定收费"), QStringLiteral("btnPay"), this);
-    auto *back = button(QStringLiteral("返回"), QStringLiteral("btnBack"), this);
+    auto *query = MakeButton(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), this);
+    auto *tick = MakeButton(QStringLiteral("选择全部"), QStringLiteral("btnTickAll"), this);
+    auto *untick = MakeButton(QStringLiteral("选择取消"), QStringLiteral("btnUntickAll"), this);
+    auto *payButton = MakeButton(QStringLiteral("确定收费"), QStringLiteral("btnPay"), this);
+    auto *back = MakeButton(QStringLiteral("返回"), QStringLiteral("btnBack"), this);
     connect(query, &QPushButton::clicked, this, &BatchCollectionScreen::search);
     connect(tick, &QPushButton::clicked, this, &BatchCollectionScreen::tickAll);
     connect(untick, &QPushButton::clicked, this, &BatchCollectionScreen::untickAll);

@@ -4,6 +4,7 @@
 // "批量选择要收费的数据" (TfrmPl_sf).
 #include "billing/bill.h"
 #include "meters/bill_lists.h"
+#include "meters/ui/bill_panel_screen.h"
 
 #include <QDialog>
 #include <QSet>
@@ -16,41 +17,29 @@ class QPushButton;
 
 namespace yx::ui {
 
-class BillChargePanel;
 class BuildingBar;
 class DataGrid;
 
-class FeeCollectionScreen : public QDialog {
+class FeeCollectionScreen : public BillPanelScreen {
     Q_OBJECT
 public:
     explicit FeeCollectionScreen(QWidget *parent = nullptr);
 
-    DataGrid *grid() const { return m_grid; }
-    BillChargePanel *panel() const { return m_panel; }
-    bool editing() const { return m_editing; }
-
     void pay();             // 收费
     void payBatch();        // 批量收费
-    void editBill();        // 编辑
-    bool saveBill();        // 保存
-    void cancelEdit();      // 取消
     void search();          // 查询显示
     void showAll();         // 全部数据
 
+protected:
+    void reloadList() override;
+    Result<Bill> saveEdits(int billId, const FieldEdits &edits) override;
+
 private:
-    void setEditing(bool editing);
     void reload(const BillQuery &query);
-    void showCurrent();
 
     BuildingBar *m_bar;
-    QLineEdit *m_searchHouse;
     QLineEdit *m_searchCode;
-    DataGrid *m_grid;
-    BillChargePanel *m_panel;
-    QPushButton *m_save;
-    QPushButton *m_cancel;
     BillQuery m_query;
-    bool m_editing = false;
 };
 
 // "财务收费": the amount paid, the payment date and the balance it leaves.

@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "common/clock.h"
+#include "meters/bill_lists.h"
 #include "meters/fee_corrections.h"
 #include "meters/ui/bill_widgets.h"
 #include "meters/ui/reading_edit_dialog.h"
@@ -26,19 +27,11 @@ namespace {
 
 Context &ctx() { return AppSession::instance().ctx(); }
 
-QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QString nothingToEditText() { return QStringLiteral("没有可编辑的数据!"); }
 
 } // namespace
 
-FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent) : QDialog(parent)
+FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent)
+    : BillPanelScreen(BillEditKind::Paid, QStringLiteral("ssje"), parent)
 {
     setObjectName(QStringLiteral("TfrmSf1"));
     setWindowTitle(QStringLiteral("收费数据纠正"));
@@ -61,8 +54,8 @@ FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent) : QDialog(parent)
     m_month->setObjectName(QStringLiteral("spnMonth"));
     m_month->setRange(1, 12);
     m_month->setValue(today.month());
-    auto *query = button(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), find);
-    auto *all = button(QStringLiteral("全部数据"), QStringLiteral("btnAll"), find);
+    auto *query = MakeButton(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), find);
+    auto *all = MakeButton(QStringLiteral("全部数据"), QStringLiteral("btnAll"), find);
     connect(query, &QPushButton::clicked, this, &FeeCorrectionScreen::search);
     connect(all, &QPushButton::clicked, this, &FeeCorrectionScreen::showAll);
     connect(m_searchHouse, &QLineEdit::returnPressed, this, &FeeCorrectionScreen::search);
@@ -76,8 +69,6 @@ FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent) : QDialog(parent)
     findRow->addWidget(all);
     findRow->addStretch();
 
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("cxGrid1"));
     m_grid->setColumns({
         {.key = QStringLiteral("thismonth"), .caption = QStringLiteral("抄表月份"), .width = 70,
          .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
@@ -104,37 +95,18 @@ FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent) : QDialog(parent)
     });
     m_grid->setCellStyle(PeriodCellStyle());
     m_grid->setLayoutName(QStringLiteral("cxGrid1DBTableView1"));
-    connect(m_grid, &DataGrid::currentRowChanged, this, [this] {
-        if (!m_editing)
-            showCurrent();
-    });
 
-    m_panel = new BillChargePanel(BillEditKind::Paid, this);
-
-    auto *edit = button(QStringLiteral("编辑"), QStringLiteral("btnEdit"), this);
-    m_save = button(QStringLiteral("保存"), QStringLiteral("btnSave"), this);
-    m_cancel = button(QStringLiteral("取消"), QStringLiteral("btnCancel"), this);
-    auto *del = button(QStringLiteral("删除"), QStringLiteral("btnDel"), this);
-    auto *readings = button(QStringLiteral("修改水电刻度"), QStringLiteral("btnReadings"), this);
+    auto *edit = MakeButton(QStringLiteral("编辑"), QStringLiteral("btnEdit"), this);
+    auto *del = MakeButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this);
+    auto *readings = MakeButton(QStringLiteral("修改水电刻度"), QStringLiteral("btnReadings"), this);
     connect(edit, &QPushButton::clicked, this, &FeeCorrectionScreen::editBill);
-    connect(m_save, &QPushButton::clicked, this, &FeeCorrectionScreen::saveBill);
-    connect(m_cancel, &QPushButton::clicked, this, &FeeCorrectionScreen::cancelEdit);
     connect(del, &QPushButton::clicked, this, &FeeCorrectionScreen::deleteBill);
     connect(readings, &QPushButton::clicked, this, &FeeCorrectionScreen::editReadings);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {edit, m_save, m_cancel, del, readings})
         buttons->addWidget(b);
-    if (ReceiptPrinterHook()) {
-        auto *reprint = button(QStringLiteral("补打收费单"), QStringLiteral("btnReceipt"), this);
-        connect(reprint, &QPushButton::clicked, this, [this] {
-            const QVariantMap row = m_grid->currentRecord();
-            if (row.isEmpty())
-                Messages::info(this, QStringLiteral("没有数据打印"));
-            else
-                ReceiptPrinterHook()(this, row.value(QStringLiteral("id")).toInt());
-        });
+    if (QPushButton *reprint = receiptButton(QStringLiteral("补打收费单")))
         buttons->addWidget(reprint);
-    }
     buttons->addStretch();
 
     auto menuAction = [this](const QString &caption, const QString &name, void (FeeCorrectionScreen::*slot)()) {
@@ -158,20 +130,8 @@ FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent) : QDialog(parent)
     layout->addWidget(find);
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
-    InstallEnterMovesFocus(this);
-    StartInBrowseState(m_panel, {m_save, m_cancel});
+    startInBrowseState();
     search();
-}
-
-void FeeCorrectionScreen::setEditing(bool editing)
-{
-    if (editing == m_editing)
-        return;
-    m_editing = editing;
-    ToggleEditMode(this);
-    m_searchHouse->setEnabled(!editing);
-    for (QAction *a : m_menuActions)
-        a->setEnabled(!editing);
 }
 
 void FeeCorrectionScreen::reload(bool all)
@@ -189,59 +149,16 @@ void FeeCorrectionScreen::search() { reload(false); }
 
 void FeeCorrectionScreen::showAll() { reload(true); }
 
-void FeeCorrectionScreen::showCurrent()
-{
-    const QVariantMap row = m_grid->currentRecord();
-    const std::optional<Bill> b = row.isEmpty() ? std::nullopt : LoadBill(ctx().database(), row.value(QStringLiteral("id")).toInt());
-    if (b)
-        m_panel->setBill(*b);
-    else
-        m_panel->clear();
-}
+void FeeCorrectionScreen::reloadList() { reload(m_all); }
 
-void FeeCorrectionScreen::editBill()
+Result<Bill> FeeCorrectionScreen::saveEdits(int billId, const FieldEdits &edits)
 {
-    if (m_editing)
-        return;
-    if (m_grid->currentRecord().isEmpty()) {
-        Messages::info(this, nothingToEditText());
-        return;
-    }
-    showCurrent();
-    m_panel->startEdit();
-    setEditing(true);
-    if (QWidget *first = m_panel->field(QStringLiteral("ssje")))
-        first->setFocus();
-}
-
-bool FeeCorrectionScreen::saveBill()
-{
-    if (!m_editing)
-        return false;
-    m_panel->commitAll();
-    const Result<Bill> saved = SavePaidBillCorrection(ctx(), m_panel->bill().id, m_panel->edits());
-    if (!saved) {
-        Messages::info(this, saved.message());
-        return false;
-    }
-    setEditing(false);
-    reload(m_all);
-    m_grid->selectKey(saved->id);
-    showCurrent();
-    return true;
-}
-
-void FeeCorrectionScreen::cancelEdit()
-{
-    if (!m_editing)
-        return;
-    setEditing(false);
-    showCurrent();
+    return SavePaidBillCorrection(ctx(), billId, edits);
 }
 
 void FeeCorrectionScreen::deleteBill()
 {
-    if (m_editing)
+    if (editing())
         return;
     const QVariantMap row = m_grid->currentRecord();
     if (row.isEmpty()) {
@@ -257,11 +174,11 @@ void FeeCorrectionScreen::deleteBill()
 
 void FeeCorrectionScreen::editReadings()
 {
-    if (m_editing)
+    if (editing())
         return;
     const QVariantMap row = m_grid->currentRecord();
     if (row.isEmpty()) {
-        Messages::info(this, nothingToEditText());
+        Messages::info(this, QStringLiteral("没有可编辑的数据!"));
         return;
     }
     const int id = row.value(QStringLiteral("id")).toInt();

@@ -40,14 +40,6 @@ namespace {
 
 Context &ctx() { return AppSession::instance().ctx(); }
 
-QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLineEdit *numberEdit(const QString &name, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
@@ -89,8 +81,8 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     m_searchCode = new QLineEdit(this);
     m_searchCode->setObjectName(QStringLiteral("edtSearchCode"));
     m_searchCode->hide();
-    auto *query = button(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), this);
-    auto *all = button(QStringLiteral("全部数据"), QStringLiteral("btnAll"), this);
+    auto *query = MakeButton(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), this);
+    auto *all = MakeButton(QStringLiteral("全部数据"), QStringLiteral("btnAll"), this);
     connect(query, &QPushButton::clicked, this, &MeterReadingScreen::search);
     connect(all, &QPushButton::clicked, this, &MeterReadingScreen::showAll);
     connect(m_searchHouse, &QLineEdit::returnPressed, this, &MeterReadingScreen::search);
@@ -132,8 +124,8 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     m_house = new QLineEdit(m_input);
     m_house->setObjectName(QStringLiteral("edtHouse"));
     m_house->setReadOnly(true);
-    auto *pick = button(QStringLiteral("选"), QStringLiteral("btnPick"), m_input);
-    auto *refetch = button(QStringLiteral("重取前刻度"), QStringLiteral("btnRefetch"), m_input);
+    auto *pick = MakeButton(QStringLiteral("选"), QStringLiteral("btnPick"), m_input);
+    auto *refetch = MakeButton(QStringLiteral("重取前刻度"), QStringLiteral("btnRefetch"), m_input);
     connect(pick, &QPushButton::clicked, this, &MeterReadingScreen::pickHouse);
     connect(refetch, &QPushButton::clicked, this, &MeterReadingScreen::refetchPrevious);
     m_cycle = new QLineEdit(m_input);
@@ -186,12 +178,12 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     charts->addWidget(m_coldChart);
     charts->addWidget(m_elecChart);
 
-    auto *add = button(QStringLiteral("单个新增抄表"), QStringLiteral("btnAdd"), this);
-    auto *edit = button(QStringLiteral("编辑"), QStringLiteral("btnEdit"), this);
-    auto *del = button(QStringLiteral("删除"), QStringLiteral("btnDel"), this);
-    m_save = button(QStringLiteral("保存"), QStringLiteral("btnSave"), this);
-    m_cancel = button(QStringLiteral("取消"), QStringLiteral("btnCancel"), this);
-    auto *help = button(QStringLiteral("查看帮助"), QStringLiteral("btnHelp"), this);
+    auto *add = MakeButton(QStringLiteral("单个新增抄表"), QStringLiteral("btnAdd"), this);
+    auto *edit = MakeButton(QStringLiteral("编辑"), QStringLiteral("btnEdit"), this);
+    auto *del = MakeButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this);
+    m_save = MakeButton(QStringLiteral("保存"), QStringLiteral("btnSave"), this);
+    m_cancel = MakeButton(QStringLiteral("取消"), QStringLiteral("btnCancel"), this);
+    auto *help = MakeButton(QStringLiteral("查看帮助"), QStringLiteral("btnHelp"), this);
     connect(add, &QPushButton::clicked, this, &MeterReadingScreen::addBill);
     connect(edit, &QPushButton::clicked, this, &MeterReadingScreen::editBill);
     connect(del, &QPushButton::clicked, this, &MeterReadingScreen::deleteBill);

@@ -41,17 +41,7 @@ ReadingEditDialog::ReadingEditDialog(Target target, int id, QWidget *parent)
         grid->addWidget(edit, i % 3, (i / 3) * 2 + 1);
     }
 
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto *back = new QPushButton(QStringLiteral("返回"), this);
-    back->setObjectName(QStringLiteral("btnBack"));
-    back->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &ReadingEditDialog::save);
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(back);
+    QHBoxLayout *buttons = ConfirmButtons(this, [this] { save(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

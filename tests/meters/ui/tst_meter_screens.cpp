@@ -246,6 +246,27 @@ private Q_SLOTS:
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("没有可收费的抄表记录!")});
     }
 
+    // With is_dy_sf the receipt is printed right after the payment, through
+    // the print hook; without a hook there is no receipt button at all.
+    void receiptAfterPayment()
+    {
+        Run run(QDate(2024, 2, 10));
+        const LetHouse h = addLetHouse(run.db());
+        const Result<Bill> b = ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100});
+        YX_VERIFY_OK(b);
+        QVERIFY(!FeeCollectionScreen().findChild<QPushButton *>(QStringLiteral("btnReceipt")));
+
+        QList<int> printed;
+        SetReceiptPrinter([&](QWidget *, int id) { printed << id; });
+        const auto unhook = qScopeGuard([] { SetReceiptPrinter({}); });
+        run.t.ctx().settings.is_dy_sf = true;
+        FeeCollectionScreen s;
+        QVERIFY(s.findChild<QPushButton *>(QStringLiteral("btnReceipt")));
+        whenOpen<PaymentDialog>([](PaymentDialog *d) { QVERIFY(d->confirm()); });
+        s.pay();
+        QCOMPARE(printed, QList<int>{b->id});
+    }
+
     // Check-out sends the operator here with the house in the slot.
     void collectionScreenOpensOnTheHandedHouse()
     {
