@@ -72,6 +72,10 @@ Bill saveReading(Context &ctx, Bill b)
     const bool isNew = b.id == 0;
     if (!isNew)
         ClaimUnpaidBill(db, b.id, BillPaidMeanwhileText());
+    // Readings of one house are saved one after the other, also from two
+    // desks on one server: the second waits here and then finds the bill
+    // of the first in the check below.
+    db.exec(QStringLiteral("update baseinfo set bm_id = bm_id where id = ? and flag = ?"), {b.fw_id, Kind::House});
 
     const std::optional<HouseTenancy> h = ReadHouseTenancy(db, b.fw_id);
     if (isNew) {

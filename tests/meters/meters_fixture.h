@@ -8,8 +8,12 @@
 #include "data/checks.h"
 #include "data/newid.h"
 
+#include "data/installation.h"
+
 #include <QDate>
+#include <QThread>
 #include <QVariantMap>
+#include <functional>
 
 namespace yx::test {
 
@@ -78,6 +82,26 @@ inline LetHouse addLetHouse(Database &db, const LetHouseSpec &s = {})
                {QStringLiteral("ls"), s.cold}, {QStringLiteral("df"), s.elec}, {QStringLiteral("fwzj"), s.rent},
                {QStringLiteral("rzzf"), s.lateFeePerDay}});
     return h;
+}
+
+// A second desk: runs `work` on its own connection to the installation in
+// another thread while this one holds its transaction open, commits that
+// transaction half a second later (the second desk must wait for it), and
+// returns what `work` returned.
+inline QString OnSecondDeskWhileOpen(const QString &home, Transaction &open, std::function<QString(Context &)> work)
+{
+    QString result;
+    QThread *desk = QThread::create([&] {
+        auto opened = OpenInstallation(home);
+        result = opened ? work(*opened.value()) : opened.message();
+    });
+    desk->start();
+    QThread::msleep(500);
+    open.commit();
+    if (!desk->wait(20000))
+        qFatal("the second desk did not finish");
+    delete desk;
+    return result;
 }
 
 } // namespace yx::test

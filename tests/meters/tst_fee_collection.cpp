@@ -180,6 +180,24 @@ private Q_SLOTS:
         QCOMPARE(PayBill(*other, {.billId = 999}).message(), QStringLiteral("该收费记录已经不存在,请刷新后再试!"));
     }
 
+    // The same at the very same moment: the second desk waits for the
+    // first payment and is then refused.
+    void secondDeskPayingAtTheSameMoment()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        const LetHouse h = addLetHouse(t.db());
+        const Bill b = read(t.ctx(), h.code, 202402, 110, 1100);
+        Transaction first(t.db());
+        YX_VERIFY_OK(PayBill(t.ctx(), {.billId = b.id, .amount = QStringLiteral("1000")}));
+        const QString second = OnSecondDeskWhileOpen(t.home(), first, [&](Context &other) {
+            const Result<Bill> r = PayBill(other, {.billId = b.id, .amount = QStringLiteral("1090")});
+            return r ? QStringLiteral("paid") : r.message();
+        });
+        QCOMPARE(second, AlreadyPaidText());
+        QCOMPARE(LoadBill(t.db(), b.id)->ssje, 1000.0);
+        QCOMPARE(houseBalance(t.db(), h.house), 90.0);
+    }
+
     void collectionEdit()
     {
         TestInstallation t(D(2024, 2, 10));

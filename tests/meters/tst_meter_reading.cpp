@@ -169,6 +169,23 @@ private Q_SLOTS:
         QCOMPARE(billCount(t.db()), 0);
     }
 
+    // Two desks save a reading of one house for one month at the same
+    // moment: the second waits for the first and is then refused.
+    void twoDesksReadOneHouse()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        const LetHouse h = addLetHouse(t.db());
+        const MeterReadingInput in{.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100};
+        Transaction first(t.db());
+        YX_VERIFY_OK(ReadMeters(t.ctx(), in));      // inside the open transaction: not committed yet
+        const QString second = OnSecondDeskWhileOpen(t.home(), first, [&](Context &other) {
+            const Result<Bill> r = ReadMeters(other, in);
+            return r ? QStringLiteral("saved") : r.message();
+        });
+        QCOMPARE(second, AlreadyReadText());
+        QCOMPARE(billCount(t.db()), 1);
+    }
+
     void houseWithoutTenancyOrCycle()
     {
         TestInstallation t(D(2024, 2, 10));
