@@ -17,7 +17,7 @@
 
 namespace yx::test {
 
-struct LetHouseSpec {
+struct RentedHouseSpec {
     QString code = QStringLiteral("1#101");
     QString cycle = Cycle::Monthly;
     int settlementDay = 5;
@@ -33,7 +33,7 @@ struct LetHouseSpec {
     double lateFeePerDay = 0;
 };
 
-struct LetHouse {
+struct RentedHouse {
     int house = 0;
     int tenant = 0;
     int tenancy = 0;
@@ -60,9 +60,9 @@ inline int addHouse(Database &db, const QString &code, bool let, QVariantMap val
     return WriteBaseinfoRecord(db, Kind::House, 0, values);
 }
 
-inline LetHouse addLetHouse(Database &db, const LetHouseSpec &s = {})
+inline RentedHouse addRentedHouse(Database &db, const RentedHouseSpec &s = {})
 {
-    LetHouse h;
+    RentedHouse h;
     h.code = s.code;
     h.house = addHouse(db, s.code, true,
                        {{QStringLiteral("expand5"), s.rent}, {QStringLiteral("expand13"), s.fee1},

@@ -100,7 +100,7 @@ private Q_SLOTS:
     void readingScreenMainPath()
     {
         Run run(QDate(2024, 2, 10));
-        const LetHouse h = addLetHouse(run.db());
+        const RentedHouse h = addRentedHouse(run.db());
         MeterReadingScreen s;
         QCOMPARE(s.grid()->rowCount(), 0);
         QVERIFY(!child<QWidget>(s, QStringLiteral("grpInput"))->isEnabled());
@@ -167,7 +167,7 @@ private Q_SLOTS:
     void readingScreenRefusals()
     {
         Run run(QDate(2024, 3, 10));
-        const LetHouse h = addLetHouse(run.db(), {.paidUntil = QDate(2024, 3, 5)});
+        const RentedHouse h = addRentedHouse(run.db(), {.paidUntil = QDate(2024, 3, 5)});
         YX_VERIFY_OK(ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202403, .cold = 120, .elec = 1200}));
         MeterReadingScreen s;
 
@@ -202,7 +202,7 @@ private Q_SLOTS:
     void collectionScreenEditAndPay()
     {
         Run run(QDate(2024, 2, 10));
-        const LetHouse h = addLetHouse(run.db());
+        const RentedHouse h = addRentedHouse(run.db());
         const Result<Bill> b = ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100});
         YX_VERIFY_OK(b);
         FeeCollectionScreen s;
@@ -251,7 +251,7 @@ private Q_SLOTS:
     void receiptAfterPayment()
     {
         Run run(QDate(2024, 2, 10));
-        const LetHouse h = addLetHouse(run.db());
+        const RentedHouse h = addRentedHouse(run.db());
         const Result<Bill> b = ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100});
         YX_VERIFY_OK(b);
         QVERIFY(!FeeCollectionScreen().findChild<QPushButton *>(QStringLiteral("btnReceipt")));
@@ -271,9 +271,9 @@ private Q_SLOTS:
     void collectionScreenOpensOnTheHandedHouse()
     {
         Run run(QDate(2024, 2, 10));
-        const LetHouse a = addLetHouse(run.db());
-        const LetHouse b = addLetHouse(run.db(), {.code = QStringLiteral("1#10"), .tenant = QStringLiteral("李四")});
-        for (const LetHouse &h : {a, b})
+        const RentedHouse a = addRentedHouse(run.db());
+        const RentedHouse b = addRentedHouse(run.db(), {.code = QStringLiteral("1#10"), .tenant = QStringLiteral("李四")});
+        for (const RentedHouse &h : {a, b})
             YX_VERIFY_OK(ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100}));
         AppSession::instance().selectedHouse.id = b.house;
         AppSession::instance().selectedHouse.code = b.code;
@@ -289,10 +289,10 @@ private Q_SLOTS:
     void batchCollection()
     {
         Run run(QDate(2024, 2, 10));
-        const LetHouse a = addLetHouse(run.db(), {.code = QStringLiteral("1#101")});
-        const LetHouse b = addLetHouse(run.db(), {.code = QStringLiteral("2#201"), .tenant = QStringLiteral("李四"), .order = 2});
+        const RentedHouse a = addRentedHouse(run.db(), {.code = QStringLiteral("1#101")});
+        const RentedHouse b = addRentedHouse(run.db(), {.code = QStringLiteral("2#201"), .tenant = QStringLiteral("李四"), .order = 2});
         run.db().exec(QStringLiteral("update baseinfo set expand19 = '6222000011112222' where id = ?"), {b.tenant});
-        for (const LetHouse &h : {a, b})
+        for (const RentedHouse &h : {a, b})
             YX_VERIFY_OK(ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100}));
 
         BatchCollectionScreen s;
@@ -323,7 +323,7 @@ private Q_SLOTS:
     void correctionScreen()
     {
         Run run(QDate(2024, 2, 10));
-        const LetHouse h = addLetHouse(run.db());
+        const RentedHouse h = addRentedHouse(run.db());
         const Result<Bill> b = ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100});
         YX_VERIFY_OK(b);
         YX_VERIFY_OK(PayBill(run.t.ctx(), {.billId = b->id, .amount = QStringLiteral("1000")}));
