@@ -282,8 +282,22 @@ void migration1(Database &db)
         db.exec(QString::fromLatin1(ix));
 }
 
+// The home page alerts, the credit rating and the ledger's date ranges.
+void migration2(Database &db)
+{
+    for (const char *ix : {
+             "create index ix_baseinfo_let_paid_until on baseinfo(flag, expand10, zjyxq)",
+             "create index ix_baseinfo_flag_expand9 on baseinfo(flag, expand9)",
+             "create index ix_client_into_enddate on client_into(istrue, enddate)",
+             "create index ix_client_into_startdate on client_into(startdate)",
+             "create index ix_cb_cb_update on cb(cb_update)",
+             "create index ix_cx_zs_fw_code on cx_zs(fw_code, lxr)",
+         })
+        db.exec(QString::fromLatin1(ix));
+}
+
 using Migration = void (*)(Database &);
-const Migration kMigrations[] = {migration1};
+const Migration kMigrations[] = {migration1, migration2};
 
 bool hasTable(Database &db, const QString &name)
 {

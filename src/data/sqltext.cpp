@@ -46,6 +46,20 @@ QString YearMonthDayText(Dialect d, const QString &dateExpr)
     return QStringLiteral("to_char((%1)::date, 'YYYYMMDD')").arg(dateExpr);
 }
 
+QString DateIsoText(Dialect d, const QString &dateExpr)
+{
+    if (d == Dialect::Sqlite)
+        return QStringLiteral("strftime('%Y-%m-%d', %1)").arg(dateExpr);
+    return QStringLiteral("to_char((%1)::date, 'YYYY-MM-DD')").arg(dateExpr);
+}
+
+QString DayOfMonth(Dialect d, const QString &dateExpr)
+{
+    if (d == Dialect::Sqlite)
+        return QStringLiteral("cast(strftime('%d', %1) as integer)").arg(dateExpr);
+    return QStringLiteral("extract(day from (%1)::date)::integer").arg(dateExpr);
+}
+
 QString YearMonthInt(Dialect d, const QString &dateExpr)
 {
     return QStringLiteral("cast(%1 as integer)").arg(YearMonthText(d, dateExpr));
