@@ -85,26 +85,115 @@ Status GenerateLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDa
     });
 }
 
-Result<RowSet> LedgerRows(Context &ctx, const LedgerFilter &filter)
+namespace {
+
+// The where clause of a selection and its parameters.
+QString SelectionWhere(const LedgerSelection &sel, QVariantList *params)
+{
+    if (sel.byBuilding) {
+        if (sel.building.isEmpty())
+            return {};
+        *params << sel.building;
+        return QStringLiteral(" where glc = ?");
+    }
+    // An empty box matches every row, null columns included.
+    QStringList tests;
+    const struct {
+        const char *column;
+        const QString &text;
+    } boxes[] = {{"fw_code", sel.filter.house}, {"khname", sel.filter.name}, {"czy", sel.filter.item}};
+    for (const auto &b : boxes) {
+        const QString text = b.text.trimmed();
+        if (text.isEmpty())
+            continue;
+        tests << QStringLiteral("%1 like ? escape '\\'").arg(QLatin1String(b.column));
+        *params << QString(QStringLiteral("%") + LikeEscape(text) + QStringLiteral("%"));
+    }
+    return tests.isEmpty() ? QString() : QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
+}
+
+} // namespace
+
+Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection, int offset, int limit)
 {
     Database &db = ctx.database();
-    auto pattern = [](const QString &text) -> QString { return QStringLiteral("%") + LikeEscape(text.trimmed()) + QStringLiteral("%"); };
-    return RunOperation<RowSet>(db, [&] {
-        return ReadRows(db,
-                        QStringLiteral("select * from dzday where coalesce(fw_code, '') like ? escape '\\' "
-                                       "and coalesce(khname, '') like ? escape '\\' "
-                                       "and coalesce(czy, '') like ? escape '\\'") + kOrder,
-                        {pattern(filter.house), pattern(filter.name), pattern(filter.item)});
+    QVariantList params;
+    QString sql = QStringLiteral("select * from dzday") + SelectionWhere(selection, &params) + kOrder;
+    if (limit >= 0) {
+        sql += QStringLiteral(" limit ? offset ?");
+        params << limit << std::max(offset, 0);
+    }
+    return RunOperation<RowSet>(db, [&] { return ReadRows(db, sql, params); });
+}
+
+Result<QList<int>> LedgerRowIds(Context &ctx, const LedgerSelection &selection)
+{
+    Database &db = ctx.database();
+    QVariantList params;
+    const QString sql = QStringLiteral("select id from dzday") + SelectionWhere(selection, &params) + kOrder;
+    return RunOperation<QList<int>>(db, [&] {
+        QList<int> ids;
+        QSqlQuery q = db.openSql(sql, params);
+        while (q.next())
+            ids.append(q.value(0).toInt());
+        return ids;
     });
 }
 
-Result<RowSet> LedgerRowsOfBuilding(Context &ctx, const QString &building)
+Result<RowSet> LedgerRowsByIds(Context &ctx, const QList<int> &ids)
 {
     Database &db = ctx.database();
     return RunOperation<RowSet>(db, [&] {
-        if (building.isEmpty())
-            return ReadRows(db, QStringLiteral("select * from dzday") + kOrder);
-        return ReadRows(db, QStringLiteral("select * from dzday where glc = ?") + kOrder, {building});
+        RowSet out;
+        // Read in batches the database takes as one statement each.
+        constexpr int kBatch = 500;
+        QHash<int, int> position;
+        for (int i = 0; i < ids.size(); ++i)
+            position.insert(ids[i], i);
+        QList<QVariantList> rows(ids.size());
+        for (int from = 0; from < ids.size(); from += kBatch) {
+            const QList<int> part = ids.mid(from, kBatch);
+            QStringList marks;
+            QVariantList params;
+            for (int id : part) {
+                marks << QStringLiteral("?");
+                params << id;
+            }
+            RowSet batch = ReadRows(db, QStringLiteral("select * from dzday where id in (%1)").arg(marks.join(u',')), params);
+            out.columns = batch.columns;
+            const int idColumn = batch.column(QStringLiteral("id"));
+            for (QVariantList &r : batch.rows)
+                rows[position.value(r[idColumn].toInt())] = std::move(r);
+        }
+        // Rows gone since the ids were read (a new query) are left out.
+        for (QVariantList &r : rows)
+            if (!r.isEmpty())
+                out.rows.append(std::move(r));
+        return out;
+    });
+}
+
+Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selection)
+{
+    Database &db = ctx.database();
+    QStringList summed;
+    for (const LedgerColumn &c : LedgerColumns(ctx.settings, LedgerDateMode::Payment))
+        if (c.summed)
+            summed << c.name;
+    QStringList exprs{QStringLiteral("count(*)")};
+    for (const QString &c : summed)
+        exprs << QStringLiteral("sum(%1)").arg(c);
+    QVariantList params;
+    const QString sql = QStringLiteral("select %1 from dzday").arg(exprs.join(u',')) + SelectionWhere(selection, &params);
+    return RunOperation<LedgerSummary>(db, [&] {
+        QSqlQuery q = db.openSql(sql, params);
+        LedgerSummary s;
+        if (q.next()) {
+            s.count = q.value(0).toInt();
+            for (int i = 0; i < summed.size(); ++i)
+                s.sums.insert(summed[i], q.value(i + 1).toDouble());
+        }
+        return s;
     });
 }
 
@@ -113,7 +202,7 @@ Result<RowSet> QueryLedger(Context &ctx, const QDate &from, const QDate &to, Led
 {
     if (Status s = GenerateLedger(ctx, from, to, mode); !s)
         return Result<RowSet>::refused(s.message());
-    return LedgerRows(ctx, filter);
+    return LedgerRows(ctx, LedgerSelection::boxes(filter));
 }
 
 Result<QStringList> HouseCodesContaining(Context &ctx, const QString &text)

@@ -25,14 +25,38 @@ struct LedgerFilter {
 // date (cldate = cbdatetime).
 Status GenerateLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode);
 
-// The generated rows that match the filter boxes (empty boxes match
-// everything, nulls count as empty text), by date and house.
-Result<RowSet> LedgerRows(Context &ctx, const LedgerFilter &filter);
-// The generated rows of one building (the building bar; expense rows have
-// no building); an empty building means all rows. Filter boxes do not apply.
-Result<RowSet> LedgerRowsOfBuilding(Context &ctx, const QString &building);
+// Which generated rows are shown: those matching the filter boxes (empty
+// boxes match everything, nulls count as empty text), or those of one
+// building chosen on the building bar (expense rows have no building; an
+// empty building means all rows; the boxes do not apply).
+struct LedgerSelection {
+    LedgerFilter filter;
+    bool byBuilding = false;
+    QString building;
 
-// GenerateLedger followed by LedgerRows.
+    static LedgerSelection boxes(const LedgerFilter &f) { return {f, false, {}}; }
+    static LedgerSelection ofBuilding(const QString &b) { return {{}, true, b}; }
+};
+
+// The selected rows by date and house: from offset, at most limit rows
+// (all when limit < 0).
+Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection, int offset = 0, int limit = -1);
+
+// A year holds a hundred thousand rows, so a screen reads the ids of the
+// selected rows in display order once and then the rows it shows, a page
+// at a time.
+Result<QList<int>> LedgerRowIds(Context &ctx, const LedgerSelection &selection);
+// The rows with these ids, in the order given.
+Result<RowSet> LedgerRowsByIds(Context &ctx, const QList<int> &ids);
+
+// Row count and the sum of every summed column of the selected rows.
+struct LedgerSummary {
+    int count = 0;
+    QMap<QString, double> sums;
+};
+Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selection);
+
+// GenerateLedger followed by all LedgerRows of the filter boxes.
 Result<RowSet> QueryLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode,
                            const LedgerFilter &filter);
 

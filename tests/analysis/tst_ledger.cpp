@@ -174,21 +174,50 @@ private Q_SLOTS:
         YX_VERIFY_OK(GenerateLedger(t.ctx(), QDate(2024, 3, 1), QDate(2024, 3, 31), LedgerDateMode::Payment));
         LedgerFilter f;
         f.item = QStringLiteral("退房");
-        Result<RowSet> rows = LedgerRows(t.ctx(), f);
+        Result<RowSet> rows = LedgerRows(t.ctx(), LedgerSelection::boxes(f));
         YX_VERIFY_OK(rows);
         QCOMPARE(rows->rowCount(), 1);
         QCOMPARE(rows->value(0, QStringLiteral("fw_code")).toString(), QStringLiteral("2#201"));
-        rows = LedgerRowsOfBuilding(t.ctx(), QStringLiteral("1"));
+        rows = LedgerRows(t.ctx(), LedgerSelection::ofBuilding(QStringLiteral("1")));
         YX_VERIFY_OK(rows);
         QCOMPARE(rows->rowCount(), 2);
-        rows = LedgerRowsOfBuilding(t.ctx(), QString());
+        rows = LedgerRows(t.ctx(), LedgerSelection::ofBuilding(QString()));
         YX_VERIFY_OK(rows);
         QCOMPARE(rows->rowCount(), 5);
         f = {};
         f.house = QStringLiteral("1#");
-        rows = LedgerRows(t.ctx(), f);
+        rows = LedgerRows(t.ctx(), LedgerSelection::boxes(f));
         YX_VERIFY_OK(rows);
         QCOMPARE(rows->rowCount(), 2);
+    }
+
+    // A screen reads the rows page by page; the footer comes from the
+    // database, not from the rows read so far.
+    void pagesAndSummary()
+    {
+        TestInstallation t(kToday);
+        AddMovements(t.db());
+        YX_VERIFY_OK(GenerateLedger(t.ctx(), QDate(2024, 3, 1), QDate(2024, 3, 31), LedgerDateMode::Payment));
+        const RowSet all = LedgerRows(t.ctx(), {}).value();
+        const RowSet page = LedgerRows(t.ctx(), {}, 2, 2).value();
+        QCOMPARE(page.rowCount(), 2);
+        QCOMPARE(page.rows[0], all.rows[2]);
+        QCOMPARE(page.rows[1], all.rows[3]);
+        const QList<int> ids = LedgerRowIds(t.ctx(), {}).value();
+        QCOMPARE(ids.size(), 5);
+        const RowSet byIds = LedgerRowsByIds(t.ctx(), {ids[4], ids[1]}).value();
+        QCOMPARE(byIds.rowCount(), 2);
+        QCOMPARE(byIds.rows[0], all.rows[4]);
+        QCOMPARE(byIds.rows[1], all.rows[1]);
+        const Result<LedgerSummary> sum = SummarizeLedger(t.ctx(), {});
+        YX_VERIFY_OK(sum);
+        QCOMPARE(sum->count, 5);
+        QCOMPARE(sum->sums.value(QStringLiteral("ssje")), all.sum(QStringLiteral("ssje")));
+        QCOMPARE(sum->sums.value(QStringLiteral("wh")), 80.0);
+        QVERIFY(!sum->sums.contains(QStringLiteral("wsfy")));
+        const Result<LedgerSummary> building = SummarizeLedger(t.ctx(), LedgerSelection::ofBuilding(QStringLiteral("2")));
+        QCOMPARE(building->count, 1);
+        QCOMPARE(building->sums.value(QStringLiteral("ssje")), -500.0);
     }
 
     // Names are matched as text: a quote or a percent sign is no SQL and no
