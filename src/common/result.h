@@ -44,4 +44,12 @@ struct Done {};
 using Status = Result<Done>;
 inline Status done() { return Status(Done{}); }
 
+// Inside an operation: turns a refused check into the thrown Refusal.
+template <typename T>
+void ThrowIfRefused(const Result<T> &r)
+{
+    if (!r)
+        throw Refusal(r.message());
+}
+
 } // namespace yx

@@ -46,23 +46,32 @@ int WriteBaseinfoRecord(Database &db, int kind, int id, const QVariantMap &value
 
 Result<int> SaveBaseinfoRecord(Database &db, const BaseinfoSave &in)
 {
-    return RunOperation<int>(db, [&] {
-        const bool isNew = in.id == 0;
-        const bool free = isNew ? IsCodeFree(db, in.kind, in.newCode)
-                                : (in.kind == Kind::Building
-                                       ? !db.hasRows(QStringLiteral("select 1 from baseinfo where flag=16 and expand4=? and id<>?"), {in.newCode, in.id})
-                                       : IsCodeFreeForEdit(db, in.kind, in.newCode, in.oldCode));
-        if (!free)
-            throw Refusal(DuplicateText(in.caption));
-        return WriteBaseinfoRecord(db, in.kind, in.id, in.values);
-    });
+    return RunOperation<int>(db, [&] { return SaveBaseinfoRow(db, in); });
+}
+
+int SaveBaseinfoRow(Database &db, const BaseinfoSave &in)
+{
+    const bool isNew = in.id == 0;
+    const bool free = isNew ? IsCodeFree(db, in.kind, in.newCode)
+                            : (in.kind == Kind::Building
+                                   ? !db.hasRows(QStringLiteral("select 1 from baseinfo where flag=16 and expand4=? and id<>?"), {in.newCode, in.id})
+                                   : IsCodeFreeForEdit(db, in.kind, in.newCode, in.oldCode));
+    if (!free)
+        throw Refusal(DuplicateText(in.caption));
+    return WriteBaseinfoRecord(db, in.kind, in.id, in.values);
+}
+
+Status CanDeleteBaseinfoRecord(Database &db, int kind, int id, bool checkUse, const QString &item)
+{
+    if (checkUse && IsInUse(db, kind, id))
+        return Status::refused(InUseText(item));
+    return done();
 }
 
 Status DeleteBaseinfoRecord(Database &db, int kind, int id, bool checkUse, const QString &item)
 {
     return RunStatusOperation(db, [&] {
-        if (checkUse && IsInUse(db, kind, id))
-            throw Refusal(InUseText(item));
+        ThrowIfRefused(CanDeleteBaseinfoRecord(db, kind, id, checkUse, item));
         db.exec(QStringLiteral("delete from baseinfo where id=? and flag=?"), {id, kind});
     });
 }

@@ -21,6 +21,8 @@ struct BaseinfoSave {
 // Saves one record in its own transaction (or the caller's). Returns the id.
 // Refuses with caption + "已经存在,请输入其他" + caption.
 Result<int> SaveBaseinfoRecord(Database &db, const BaseinfoSave &in);
+// The same as one step of the caller's operation: throws the Refusal.
+int SaveBaseinfoRow(Database &db, const BaseinfoSave &in);
 
 // Writes a record without checks (inside the caller's operation): inserts
 // when id is 0 (allocating an id) or updates. Stamps it. Returns the id.
@@ -29,6 +31,9 @@ int WriteBaseinfoRecord(Database &db, int kind, int id, const QVariantMap &value
 // Deletes a record; with checkUse, a record in use is refused with
 // item + "已经使用,不能进行删除!". The question before it is the caller's.
 Status DeleteBaseinfoRecord(Database &db, int kind, int id, bool checkUse, const QString &item);
+// The in-use check alone, for the screens that ask "是否要删除该" + item
+// only when the record may be deleted.
+Status CanDeleteBaseinfoRecord(Database &db, int kind, int id, bool checkUse, const QString &item);
 
 // One record by id and kind; empty map when not found.
 QVariantMap BaseinfoRecord(Database &db, int kind, int id);

@@ -5,7 +5,8 @@ namespace yx::SqlText {
 QString DateMinusDays(Dialect d, const QString &dateExpr, const QString &daysExpr)
 {
     if (d == Dialect::Sqlite)
-        return QStringLiteral("date(%1, '-' || (%2) || ' days')").arg(dateExpr, daysExpr);
+        // A negated count, not a "-" prefix: "--3 days" would be no date at all.
+        return QStringLiteral("date(%1, (-(%2)) || ' days')").arg(dateExpr, daysExpr);
     return QStringLiteral("((%1)::date - (%2)::integer)").arg(dateExpr, daysExpr);
 }
 

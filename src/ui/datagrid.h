@@ -1,0 +1,178 @@
+#pragma once
+// DataGrid: the one list widget of every screen.
+//
+// A screen describes its columns once (setColumns) and hands over the rows
+// a service returned (setRows, one QVariantMap per row, keyed by column
+// name). The grid shows them read-only, sorts on a header click, keeps a
+// footer with counts and sums, can merge equal neighbouring values of a
+// column, colours rows and cells through callbacks, offers a tick-box column,
+// and keeps a per-operator column layout when the screen gives it a view name.
+//
+//   auto *grid = new DataGrid(this);
+//   grid->setColumns({
+//       {.key = "expand7", .caption = "楼栋号", .width = 70, .footer = FooterKind::Count, .footerLabel = "记录数："},
+//       {.key = "code", .caption = "房号"},
+//       {.key = "yskye", .caption = "结余", .kind = ColumnKind::Money, .footer = FooterKind::Sum},
+//   });
+//   grid->setKeyColumn("id");                 // keeps the current row across setRows
+//   grid->setRows(ListHouses(db, filter));
+//   connect(grid, &DataGrid::rowDoubleClicked, ...);
+//   QVariantMap house = grid->currentRecord();
+//
+// Rows are kept in the order given until the operator sorts; row numbers in
+// this API are display rows (after sorting). Formatting happens only for the
+// cells on screen, so ten thousand rows load at once.
+#include "app/grid_layout.h"
+
+#include <QColor>
+#include <QList>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTableView;
+
+namespace yx::ui {
+
+enum class ColumnKind {
+    Text,       // as stored
+    Int,        // whole number
+    Number,     // decimal number as stored (meter readings): no trailing zeros
+    Money,      // "0.00", right-aligned
+    Date,       // yyyy-mm-dd; the empty-date marker 2000-01-01 shows empty
+    Bool,       // a tick box
+};
+
+enum class FooterKind {
+    None,
+    Count,      // footerLabel + number of rows ("记录数：12")
+    Sum,        // footerLabel + sum of the column as "0.00"
+};
+
+struct GridColumn {
+    QString key = {};               // key in the row maps (a column name)
+    QString caption = {};           // header text; also the key of stored layouts
+    ColumnKind kind = ColumnKind::Text;
+    int width = 90;                 // built-in width in pixels
+    bool visible = true;            // built-in visibility
+    FooterKind footer = FooterKind::None;
+    QString footerLabel = {};
+    bool merge = false;             // equal neighbouring values drawn as one cell
+    bool checkable = false;         // Bool column the operator may tick (see checkToggled)
+};
+
+// Colours for a row or a cell; an invalid colour keeps the default.
+struct CellStyle {
+    QColor background;
+    QColor foreground;
+};
+using RowStyleRule = std::function<CellStyle(const QVariantMap &row)>;
+// Called per cell with the column key; its colours win over the row rule's.
+using CellStyleRule = std::function<CellStyle(const QVariantMap &row, const QString &key)>;
+
+class DataGridModel;
+
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    // Columns, in their built-in order. Resets the rows.
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const;
+    // The row identity (usually "id"): setRows keeps the current row on the
+    // row with the same key. Without it the first row becomes current.
+    void setKeyColumn(const QString &key);
+
+    void setRows(QList<QVariantMap> rows);
+    int rowCount() const;
+    // The row at a display position; an empty map when out of range.
+    QVariantMap record(int row) const;
+    // Merges values into the row at a display position (after an edit made
+    // in place) and refreshes the footer.
+    void updateRecord(int row, const QVariantMap &values);
+
+    // The current row (display position), -1 when the list is empty.
+    int currentRow() const;
+    QVariantMap currentRecord() const;
+    void setCurrentRow(int row);
+    // Makes the row whose key column equals key current; false when absent.
+    bool selectKey(const QVariant &key);
+
+    // Sorts as a header click does; an empty key restores the given order.
+    void sortBy(const QString &key, Qt::SortOrder order = Qt::AscendingOrder);
+
+    // Footer text under a column ("记录数：3", "1234.50"); empty without footer.
+    QString footerText(const QString &key) const;
+    // The displayed text of a cell.
+    QString text(int row, const QString &key) const;
+
+    void setRowStyle(RowStyleRule rule);
+    void setCellStyle(CellStyleRule rule);
+    CellStyle styleAt(int row, const QString &key) const;
+
+    // Tick-box columns.
+    bool isChecked(int row, const QString &key) const;
+    void setChecked(int row, const QString &key, bool checked);
+    void setAllChecked(const QString &key, bool checked);
+    QList<int> checkedRows(const QString &key) const;
+
+    // Context menu of the list. Screens add their items here (they add the
+    // action to themselves as well when it has a keyboard shortcut); the
+    // grid's own items ("自定义显示字段" …) stay at the end.
+    void addMenuAction(QAction *action);
+    void addMenuSeparator();
+    QMenu *contextMenu() const;
+
+    // Per-operator column layout under this view name, keyed also by the
+    // screen's objectName and the logged-in operator. The layout is applied
+    // when the grid is first shown and saved when its window hides; the
+    // context menu gains "自定义显示字段" (the column chooser).
+    void setLayoutName(const QString &viewName);
+    QString layoutName() const;
+    GridLayoutKey layoutKey() const;
+    // The columns in their current order with widths and visibility.
+    QList<GridColumnLayout> currentLayout() const;
+    void applyLayout(const QList<GridColumnLayout> &layout);
+    void loadLayout();
+    void saveLayout();
+    void openColumnChooser();
+
+    bool isColumnVisible(const QString &key) const;
+    int columnWidth(const QString &key) const;
+    // Visual position of a column (0 = first), -1 for an unknown key.
+    int columnPosition(const QString &key) const;
+
+    QTableView *view() const;
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+    void rowDoubleClicked(int row);
+    // The operator ticked or cleared a tick box.
+    void checkToggled(int row, const QString &key, bool checked);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int columnIndex(const QString &key) const;
+    void emitCurrent();
+
+    class Footer;
+    DataGridModel *m_model;
+    QTableView *m_view;
+    Footer *m_footer;
+    QMenu *m_menu;
+    QAction *m_ownSection;          // the grid's own items start after this separator
+    QAction *m_chooserAction = nullptr;
+    QString m_layoutName;
+    bool m_layoutLoaded = false;
+    QObject *m_watchedWindow = nullptr;
+    QList<int> m_widths;            // last width of each column, kept while hidden
+};
+
+} // namespace yx::ui
