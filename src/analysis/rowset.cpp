@@ -25,6 +25,15 @@ QVariantMap RowSet::rowMap(int row) const
     return m;
 }
 
+QList<QVariantMap> RowSet::toMaps() const
+{
+    QList<QVariantMap> out;
+    out.reserve(rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        out.append(rowMap(r));
+    return out;
+}
+
 double RowSet::sum(const QString &name) const
 {
     const int c = column(name);

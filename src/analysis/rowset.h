@@ -22,6 +22,8 @@ struct RowSet {
     QVariant value(int row, const QString &name) const;
     // One row as a name -> value map (for single-row use).
     QVariantMap rowMap(int row) const;
+    // Every row as a name -> value map (what the list widget takes).
+    QList<QVariantMap> toMaps() const;
     // Sum of a numeric column over all rows.
     double sum(const QString &name) const;
     // Objects with the column names as keys (dates as yyyy-mm-dd).
