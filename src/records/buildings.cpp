@@ -3,7 +3,7 @@
 #include "common/gbk.h"
 #include "data/checks.h"
 #include "data/context.h"
-#include "records/stored_record.h"
+#include "records/record_helpers.h"
 
 namespace yx {
 
