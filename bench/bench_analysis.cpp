@@ -149,6 +149,7 @@ int main(int argc, char **argv)
     });
     Time("ledger read all rows, one year", [&] { n = Must(LedgerRows(ctx, {})).rowCount(); });
     std::printf("  %d rows\n", n);
+    Time("ledger read all rows as maps (the list widget)", [&] { n = int(Must(LedgerRows(ctx, {})).toMaps().size()); }, 1);
     Time("ledger footer sums", [&] { n = Must(SummarizeLedger(ctx, {})).count; });
     Time("ledger for a year as the screen shows it", [&] {
         Must(GenerateLedger(ctx, QDate(2023, 3, 16), QDate(2024, 3, 15), LedgerDateMode::Period));

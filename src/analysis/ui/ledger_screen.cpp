@@ -144,13 +144,22 @@ void LedgerScreen::setColumns(LedgerDateMode mode)
     m_grid->setColumns(cols);
 }
 
-void LedgerScreen::showRows(const Result<RowSet> &rows)
+// A year holds a hundred thousand rows: the list reads the ones it shows,
+// the footer comes from the database.
+void LedgerScreen::showSelection(const LedgerSelection &selection)
 {
-    if (!rows) {
-        Messages::info(this, rows.message());
+    Context &ctx = AppSession::instance().ctx();
+    const Result<QList<int>> ids = LedgerRowIds(ctx, selection);
+    const Result<LedgerSummary> summary = SummarizeLedger(ctx, selection);
+    if (!ids || !summary) {
+        Messages::info(this, !ids ? ids.message() : summary.message());
         return;
     }
-    m_grid->setRows(rows->toMaps());
+    const QList<int> order = ids.value();
+    m_grid->setPagedRows(int(order.size()), [order](int first, int count) {
+        const Result<RowSet> rows = LedgerRowsByIds(AppSession::instance().ctx(), order.mid(first, count));
+        return rows ? rows->toMaps() : QList<QVariantMap>();
+    }, summary->sums);
 }
 
 bool LedgerScreen::query(LedgerDateMode mode)
@@ -161,13 +170,13 @@ bool LedgerScreen::query(LedgerDateMode mode)
         return false;
     }
     setColumns(mode);
-    showRows(LedgerRows(ctx, LedgerSelection::boxes({m_house->text(), m_name->text(), m_item->text()})));
+    showSelection(LedgerSelection::boxes({m_house->text(), m_name->text(), m_item->text()}));
     return true;
 }
 
 void LedgerScreen::showBuilding(const QString &building)
 {
-    showRows(LedgerRows(AppSession::instance().ctx(), LedgerSelection::ofBuilding(building)));
+    showSelection(LedgerSelection::ofBuilding(building));
 }
 
 void LedgerScreen::openSourceOfCurrentRow()

@@ -46,7 +46,7 @@ protected:
 private:
     bool query(LedgerDateMode mode);
     void setColumns(LedgerDateMode mode);
-    void showRows(const Result<RowSet> &rows);
+    void showSelection(const LedgerSelection &selection);
 
     QDateEdit *m_from, *m_to;
     QLineEdit *m_house, *m_name, *m_item;

@@ -130,6 +130,40 @@ private Q_SLOTS:
         QCOMPARE(grid->rowCount(), 3);
     }
 
+    // A long ledger is shown page by page: every row is reachable in order
+    // and the footer covers all of them.
+    void ledgerScreenPagesLongLists()
+    {
+        TestInstallation t(kToday);
+        Database &db = t.db();
+        Transaction tx(db);
+        for (int i = 0; i < 450; ++i)
+            Insert(db, QStringLiteral("baseinfo"), {{QStringLiteral("id"), 100 + i}, {QStringLiteral("flag"), 23},
+                                                    {QStringLiteral("expand9"), kToday.addDays(-(i % 30))},
+                                                    {QStringLiteral("expand12"), 1.0 + i}, {QStringLiteral("zdb"), QString::number(i)}});
+        tx.commit();
+        UseSession(t);
+        LedgerScreen screen;
+        screen.applyPreset({kToday.addDays(-40), kToday, QString(), QString()});
+        QVERIFY(screen.queryByPaymentDate());
+        DataGrid *grid = screen.grid();
+        QVERIFY(grid->isPaged());
+        QCOMPARE(grid->rowCount(), 450);
+        QCOMPARE(grid->footerText(QStringLiteral("ssje")), QStringLiteral("-101475.00"));
+        QCOMPARE(grid->footerText(QStringLiteral("wh")), QStringLiteral("101475.00"));
+        QString previous;
+        QSet<QString> seen;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QVariantMap row = grid->record(r);
+            const QString date = row.value(QStringLiteral("thismonth")).toString();
+            QVERIFY(date >= previous);
+            previous = date;
+            seen.insert(row.value(QStringLiteral("sfr")).toString());
+        }
+        QCOMPARE(seen.size(), 450);
+        QCOMPARE(grid->text(449, QStringLiteral("thismonth")), kToday.toString(QStringLiteral("yyyyMMdd")));
+    }
+
     // The data check window: empty panels refuse, a scan fills them, a fix
     // is saved.
     void dataCheckWindow()
