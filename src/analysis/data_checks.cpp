@@ -14,9 +14,10 @@ namespace {
 void RepairRentedFlags(Database &db)
 {
     const QString T = db.trueLit(), F = db.falseLit();
-    db.exec(QStringLiteral("update baseinfo set expand10 = case when exists (select 1 from client_into c "
-                           "where c.istrue=%1 and c.fw_code = baseinfo.code) then %1 else %2 end where flag=4")
-                .arg(T, F));
+    const QString let = QStringLiteral("case when exists (select 1 from client_into c where c.istrue=%1 "
+                                       "and c.fw_code = baseinfo.code) then %1 else %2 end").arg(T, F);
+    // Only the houses whose flag is wrong are written.
+    db.exec(QStringLiteral("update baseinfo set expand10 = %1 where flag=4 and (expand10 is null or expand10 <> %1)").arg(let));
 }
 
 // The settlement day of a live tenancy follows the day its house is paid
@@ -42,7 +43,7 @@ void RepairSettlementDays(Database &db)
 RowSet ScanRentPaidUntil(Database &db)
 {
     const QString T = db.trueLit(), F = db.falseLit(), P = SqlText::DateParam(db.dialect());
-    db.exec(QStringLiteral("update baseinfo set is_sc=%1 where flag=4").arg(F));
+    db.exec(QStringLiteral("update baseinfo set is_sc=%1 where flag=4 and (is_sc is null or is_sc <> %1)").arg(F));
     db.exec(QStringLiteral(
                 "update baseinfo set www_date = case when zjyxq is null or zjyxq = %2 then null else "
                 "(select cb.zjyxq from cb where cb.isover=%1 and cb.fw_code = baseinfo.code and cb.lxr = "
@@ -80,7 +81,7 @@ RowSet ScanPaymentCycles(Database &db)
         marks << QStringLiteral("?");
         params << c;
     }
-    db.exec(QStringLiteral("update client_into set is_sc=%1 where istrue=%2").arg(F, T));
+    db.exec(QStringLiteral("update client_into set is_sc=%1 where istrue=%2 and (is_sc is null or is_sc <> %1)").arg(F, T));
     db.exec(QStringLiteral("update client_into set is_sc=%1 where istrue=%1 and (jzlx is null or jzlx not in (%2))")
                 .arg(T, marks.join(u',')),
             params);
@@ -94,8 +95,10 @@ RowSet ScanLeftBehindBills(Database &db)
 {
     const QString T = db.trueLit(), F = db.falseLit();
     return ReadRows(db, QStringLiteral("select cb.id, cb.fw_code, cb.lxr, cb.thismonth, h.zjyxq, cb.jzlx, cb.fwzj, cb.ysje "
-                                       "from cb join baseinfo h on h.flag=4 and h.code = cb.fw_code "
-                                       "where cb.isover=%1 and cb.istrue=%2 and cb.fwzj > 0 and cb.thismonth < %3 "
+                                       // From the unpaid bills to their houses ("cross join"
+                                       // keeps SQLite from starting at the houses).
+                                       "from cb cross join baseinfo h where h.flag=4 and h.code = cb.fw_code "
+                                       "and cb.isover=%1 and cb.istrue=%2 and cb.fwzj > 0 and cb.thismonth < %3 "
                                        "order by cb.bm_id, cb.id")
                             .arg(F, T, SqlText::YearMonthInt(db.dialect(), QStringLiteral("h.zjyxq"))));
 }

@@ -109,7 +109,7 @@ Status RateCredit(Context &ctx, CreditScope scope)
         db.exec(QStringLiteral("insert into cx_zs(glc, fw_id, fw_code, lxr, cxzs) "
                                "select glc, fw_id, fw_code, lxr, 100 - sum(qfday1) from cb "
                                "where istrue=%1 and isover=%1 and fw_code in (%2) "
-                               "group by glc, fw_id, fw_code, lxr").arg(T, houses),
+                               "group by fw_code, lxr, glc, fw_id").arg(T, houses),
                 params);
         QString grade = QStringLiteral("case when cxzs is null then null");
         QVariantList gradeParams;

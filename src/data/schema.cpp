@@ -292,9 +292,11 @@ void migration2(Database &db)
              "create index ix_client_into_startdate on client_into(startdate)",
              "create index ix_cb_cb_update on cb(cb_update)",
              "create index ix_cx_zs_fw_code on cx_zs(fw_code, lxr)",
-             // Covers the credit rating (paid bills summed per house and tenant) and
-             // finds the newest paid bill of a house and tenant for the data check.
-             "create index ix_cb_rating on cb(fw_code, lxr, isover, thismonth, istrue, glc, fw_id, qfday1)",
+             // Covers the credit rating: paid bills summed per house and tenant,
+             // read in group order.
+             "create index ix_cb_rating on cb(fw_code, lxr, glc, fw_id, isover, istrue, qfday1)",
+             // The newest paid bill of a house and tenant (the data check).
+             "create index ix_cb_tenant_month on cb(fw_code, lxr, isover, thismonth)",
          })
         db.exec(QString::fromLatin1(ix));
 }
