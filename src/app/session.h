@@ -22,16 +22,27 @@ struct OperatorRights {
     bool qtzc = true;      // is_field5 其他支出
 };
 
+// The house a picker or the houses screen hands on: id, number, management
+// label, master meter labels, internal code and paid-until date.
 struct SelectedHouse {
     int id = 0;
     QString code;
-    void clear() { id = 0; code.clear(); }
+    QString expand30;
+    QString expand6;
+    QString zdb;
+    QString dxze;
+    QDate zjyxq;
+    void clear() { *this = SelectedHouse(); }
 };
 
+// The tenant a picker, the ID-card screen or the change-of-tenant dialog
+// hands on: id, name, phone and ID number.
 struct SelectedTenant {
     int id = 0;
     QString name;
-    void clear() { id = 0; name.clear(); }
+    QString phone;
+    QString idNumber;
+    void clear() { *this = SelectedTenant(); }
 };
 
 class AppSession {

@@ -294,4 +294,9 @@ QString LikeEscape(const QString &text)
     return out;
 }
 
+QString ContainsPattern(const QString &text)
+{
+    return u'%' + LikeEscape(text) + u'%';
+}
+
 } // namespace yx

@@ -110,5 +110,7 @@ private:
 
 // Escapes text for a LIKE pattern with "\" as the escape character.
 QString LikeEscape(const QString &text);
+// The pattern of a "contains" filter for `like ? escape '\'`.
+QString ContainsPattern(const QString &text);
 
 } // namespace yx

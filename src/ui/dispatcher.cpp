@@ -29,6 +29,19 @@ std::function<void(const QString &)> &captionListener()
     return l;
 }
 
+const QString kNoSuchFunction = QStringLiteral("没有该功能,请于供应商联系!");
+
+// Creates the screen, shows it modally and destroys it when it closes.
+void openScreen(const ScreenFactory &factory, QWidget *parent, const QString &caption)
+{
+    QPointer<QDialog> screen = factory(parent);
+    if (!caption.isEmpty())
+        screen->setWindowTitle(caption);
+    screen->setAttribute(Qt::WA_DeleteOnClose, false);
+    screen->exec();
+    delete screen.data();
+}
+
 } // namespace
 
 const QList<ActionInfo> &ActionTable()
@@ -79,7 +92,13 @@ bool RegisterScreen(const QString &actionName, ScreenFactory factory)
 
 bool HasScreen(const QString &actionName) { return factories().contains(actionName); }
 
-void SetActionHook(const QString &actionName, ActionHook hook) { hooks().insert(actionName, std::move(hook)); }
+void SetActionHook(const QString &actionName, ActionHook hook)
+{
+    if (hook)
+        hooks().insert(actionName, std::move(hook));
+    else
+        hooks().remove(actionName);
+}
 
 void SetCaptionListener(std::function<void(const QString &)> listener) { captionListener() = std::move(listener); }
 
@@ -91,7 +110,7 @@ bool ExecuteAction(const QString &actionName, QWidget *parent)
     const ActionInfo *a = FindAction(actionName);
     if (!a || (!factories().contains(actionName) && !hooks().contains(actionName))) {
         s.screenMode = 0;
-        Messages::info(parent, QStringLiteral("没有该功能,请于供应商联系!"));
+        Messages::info(parent, kNoSuchFunction);
         s.screenMode = saved;
         return false;
     }
@@ -104,14 +123,20 @@ bool ExecuteAction(const QString &actionName, QWidget *parent)
         s.screenMode = saved;
         return true;
     }
-    QPointer<QDialog> screen = factories().value(actionName)(parent);
     // The settings and about screens keep their own captions.
-    if (actionName != QLatin1String("act_start_system") && actionName != QLatin1String("act_help_about"))
-        screen->setWindowTitle(a->caption);
-    screen->setAttribute(Qt::WA_DeleteOnClose, false);
-    screen->exec();
-    delete screen.data();
+    const bool ownCaption = actionName == QLatin1String("act_start_system") || actionName == QLatin1String("act_help_about");
+    openScreen(factories().value(actionName), parent, ownCaption ? QString() : a->caption);
     s.screenMode = saved;
+    return true;
+}
+
+bool OpenRegisteredScreen(const QString &name, QWidget *parent)
+{
+    if (!factories().contains(name)) {
+        Messages::info(parent, kNoSuchFunction);
+        return false;
+    }
+    openScreen(factories().value(name), parent, QString());
     return true;
 }
 

@@ -28,6 +28,7 @@ bool RegisterScreen(const QString &actionName, ScreenFactory factory);
 bool HasScreen(const QString &actionName);
 
 // Special actions handled by the main window (退出, the home page); set by it.
+// A hook takes precedence over a registered screen; an empty hook removes it.
 using ActionHook = std::function<void(const QString &actionName)>;
 void SetActionHook(const QString &actionName, ActionHook hook);
 
@@ -35,6 +36,12 @@ void SetActionHook(const QString &actionName, ActionHook hook);
 // screen modally and destroys it when it closes, then restores the mode.
 // An unknown name shows "没有该功能,请于供应商联系!". Returns false then.
 bool ExecuteAction(const QString &actionName, QWidget *parent);
+
+// Opens a registered screen that is not an action of the table (the SMS
+// launcher "Tfrm_dx_pt" of the tool bar) modally and destroys it when it
+// closes. Registered like an action screen, under its form name. An
+// unregistered name shows "没有该功能,请于供应商联系!"; returns false then.
+bool OpenRegisteredScreen(const QString &name, QWidget *parent);
 
 // Called with the caption whenever an action runs (status bar panel).
 void SetCaptionListener(std::function<void(const QString &caption)> listener);

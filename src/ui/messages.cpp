@@ -1,6 +1,7 @@
 #include "ui/messages.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace yx::ui {
 
@@ -24,10 +25,11 @@ bool Messages::ask(QWidget *parent, const QString &text)
     g_shown << text;
     if (g_automatic)
         return g_answerer ? g_answerer(text) : true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示信息"), text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("是"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("否"));
-    return box.exec() == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示信息"), text, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("否"), QMessageBox::NoRole));
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void Messages::setAutoAnswer(std::function<bool(const QString &)> answerer)

@@ -1,0 +1,531 @@
+#include "app/backup.h"
+
+#include "common/clock.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace yx {
+
+namespace {
+
+const QString kTargetExists = QStringLiteral("该文件已经存在,请手工删除该文件,再进行备份?");
+const QString kNotOurs = QStringLiteral("所选文件不是本系统的备份数据,不能恢复!");
+const QString kDamaged = QStringLiteral("所选备份文件已经损坏,不能恢复!");
+const QString kInUse = QStringLiteral("数据库正在被其他程序使用,请关闭其他程序后再恢复!");
+constexpr qint64 kChunk = 1 << 20;
+
+Status failed(const QString &why) { return Status::refused(QStringLiteral("数据处理失败: ") + why); }
+
+// ---------------------------------------------------------------- SQLite
+
+// A connection of our own to the database file, opened on the thread that
+// does the work (the program's connection belongs to the user-interface
+// thread).
+class RawSqlite {
+public:
+    explicit RawSqlite(const QString &path, int flags = SQLITE_OPEN_READWRITE)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+            m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(m_db, 10000);
+    }
+    ~RawSqlite() { sqlite3_close(m_db); }
+    RawSqlite(const RawSqlite &) = delete;
+    RawSqlite &operator=(const RawSqlite &) = delete;
+
+    bool ok() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+    QString error() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_error; }
+
+    // First column of the first row of a statement; false on an error.
+    bool query(const char *sql, QString *first = nullptr)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW && first)
+            *first = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_error;
+};
+
+// Copies the database file through SQLite's own file handle: opening and
+// closing the file a second time in this process would drop the locks the
+// program's connection holds on it.
+bool copyThroughHandle(sqlite3 *db, QFile &out, const ProgressFn &progress, QString *error)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
+        *error = QStringLiteral("cannot reach the database file");
+        return false;
+    }
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        *error = QStringLiteral("cannot read the size of the database file");
+        return false;
+    }
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < size; offset += kChunk) {
+        const int n = int(qMin<qint64>(kChunk, size - offset));
+        if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK) {
+            *error = QStringLiteral("read error in the database file");
+            return false;
+        }
+        if (out.write(buffer.constData(), n) != n) {
+            *error = out.errorString();
+            return false;
+        }
+        if (progress)
+            progress(offset + n, size);
+    }
+    return true;
+}
+
+// The online backup API: a consistent copy page by page, used when other
+// connections keep committed pages in the write-ahead log.
+bool copyWithBackupApi(sqlite3 *src, const QString &target, const ProgressFn &progress, QString *error)
+{
+    RawSqlite dest(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!dest.ok()) {
+        *error = dest.error();
+        return false;
+    }
+    sqlite3_backup *b = sqlite3_backup_init(dest.handle(), "main", src, "main");
+    if (!b) {
+        *error = dest.error();
+        return false;
+    }
+    int rc;
+    do {
+        rc = sqlite3_backup_step(b, 256);
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(b);
+            progress(total - sqlite3_backup_remaining(b), total);
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            QThread::msleep(50);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        *error = dest.error();
+        return false;
+    }
+    return true;
+}
+
+bool syncFile(QFile &f)
+{
+    return f.flush() && ::fsync(f.handle()) == 0;
+}
+
+// Copies the live database into part (an empty file). The write-ahead log
+// is first folded into the file; a read transaction then pins the file: a
+// checkpoint cannot write into it while a reader uses it, so the bytes read
+// are one consistent state, equal to fw.db itself when nothing writes.
+Status backupSqlite(const QString &dbFile, QFile &part, const ProgressFn &progress)
+{
+    RawSqlite src(dbFile);
+    if (!src.ok())
+        return failed(src.error());
+    // Readers of an old snapshot hold the checkpoint up; rather than wait
+    // long for them the copy is then taken with the backup interface.
+    sqlite3_busy_timeout(src.handle(), 1000);
+    src.query("pragma wal_checkpoint(TRUNCATE)");
+    sqlite3_busy_timeout(src.handle(), 10000);
+    QString mode;
+    if (!src.query("begin") || !src.query("select count(*) from sqlite_master") || !src.query("pragma journal_mode", &mode))
+        return failed(src.error());
+    const QFileInfo wal(dbFile + QStringLiteral("-wal"));
+    QString error;
+    bool ok;
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 || !wal.exists() || wal.size() == 0) {
+        ok = copyThroughHandle(src.handle(), part, progress, &error) && syncFile(part);
+    } else {
+        // SQLite writes and syncs the copy itself.
+        part.close();
+        ok = copyWithBackupApi(src.handle(), part.fileName(), progress, &error);
+    }
+    src.query("commit");
+    return ok ? done() : failed(error);
+}
+
+// Copies file to a new temporary file beside dbFile; its path in *copy.
+Status copyToTemporary(const QString &file, const QString &dbFile, const ProgressFn &progress, QString *copy)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return Status::refused(QStringLiteral("不能读取备份文件: ") + in.errorString());
+    QTemporaryFile out(dbFile + QStringLiteral(".restore-XXXXXX"));
+    if (!out.open())
+        return failed(out.errorString());
+    const qint64 size = in.size();
+    qint64 copied = 0;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFile::NoError)
+            return Status::refused(QStringLiteral("不能读取备份文件: ") + in.errorString());
+        if (out.write(chunk) != chunk.size())
+            return failed(out.errorString());
+        copied += chunk.size();
+        if (progress)
+            progress(copied, size);
+    }
+    if (!syncFile(out))
+        return failed(out.errorString());
+    out.setAutoRemove(false);
+    *copy = out.fileName();
+    return done();
+}
+
+void removeSqliteFile(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Whether the file is a database of this program that this program can open.
+Status checkSqliteBackup(const QString &path)
+{
+    DbAddress a;
+    a.dialect = Dialect::Sqlite;
+    a.sqliteFile = path;
+    QString error;
+    // No home folder: a foreign file must not fill the SQL error log.
+    std::unique_ptr<Database> db = Database::open(a, QString(), &error);
+    if (!db) {
+        QFile f(path);
+        const bool sqliteFile = f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+        return Status::refused(sqliteFile ? kDamaged : kNotOurs);
+    }
+    try {
+        if (db->firstField(QStringLiteral("pragma integrity_check")).toString() != QLatin1String("ok"))
+            return Status::refused(kDamaged);
+        const int version = StoredSchemaVersion(*db);
+        if (version <= 0 || !db->execSql(QStringLiteral("select id, flag, code from baseinfo where 1=0"))
+            || !db->execSql(QStringLiteral("select iszc from cs where 1=0")))
+            return Status::refused(kNotOurs);
+        if (version > CurrentSchemaVersion())
+            return Status::refused(QStringLiteral("所选备份文件由更新版本的程序制作,请先升级本程序!"));
+    } catch (const DbError &) {
+        return Status::refused(kDamaged);
+    }
+    return done();
+}
+
+// Name under which the replaced database is kept, free in BackUp/.
+QString keptAsName(const QString &homeDir, const QString &extension)
+{
+    QDir dir(homeDir);
+    dir.mkpath(QStringLiteral("BackUp"));
+    const QString stem = dir.filePath(QStringLiteral("BackUp/恢复前_") + Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    QString name = stem + extension;
+    for (int i = 2; QFileInfo::exists(name); ++i)
+        name = stem + QStringLiteral("_%1").arg(i) + extension;
+    return name;
+}
+
+// Puts the checked copy in place of fw.db; the connection is closed.
+Status swapSqlite(const QString &dbFile, const QString &copy, const QString &keptAs)
+{
+    {
+        // Folds the log into the file; the last connection to close removes
+        // the log, so one that stays means another program has the file open.
+        RawSqlite probe(dbFile);
+        if (probe.ok())
+            probe.query("pragma wal_checkpoint(TRUNCATE)");
+    }
+    if (QFileInfo::exists(dbFile + QStringLiteral("-wal")))
+        return Status::refused(kInUse);
+    QFile::remove(dbFile + QStringLiteral("-shm"));
+    if (QFileInfo::exists(dbFile) && !QFile::rename(dbFile, keptAs))
+        return failed(QStringLiteral("不能移走原数据库 %1").arg(dbFile));
+    if (!QFile::rename(copy, dbFile)) {
+        QFile::rename(keptAs, dbFile);
+        return failed(QStringLiteral("不能放入恢复的数据库 %1").arg(dbFile));
+    }
+    return done();
+}
+
+Status restoreSqlite(Context &ctx, const QString &file, const ProgressFn &progress, const WorkRunner &run, QString *keptAs)
+{
+    const DbAddress address = ctx.database().address();
+    const QString dbFile = address.sqliteFile;
+    QString copy;
+    Status prepared = run([&]() -> Status {
+        if (Status s = copyToTemporary(file, dbFile, progress, &copy); !s)
+            return s;
+        if (progress)
+            progress(0, 0);
+        Status s = checkSqliteBackup(copy);
+        if (!s)
+            removeSqliteFile(copy);
+        return s;
+    });
+    if (!prepared)
+        return prepared;
+    const QString kept = keptAsName(ctx.homeDir, QStringLiteral(".jbk"));
+    ctx.db.reset();
+    if (Status s = swapSqlite(dbFile, copy, kept); !s) {
+        removeSqliteFile(copy);
+        QString error;
+        ctx.db = Database::open(address, ctx.homeDir, &error);
+        return s;
+    }
+    if (keptAs)
+        *keptAs = kept;
+    return done();
+}
+
+// ------------------------------------------------------------ PostgreSQL
+
+QString findTool(const QString &name)
+{
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) {
+        const QDir versions(QStringLiteral("/usr/lib/postgresql"));
+        QStringList dirs;
+        for (const QString &v : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+            dirs << versions.filePath(v + QStringLiteral("/bin"));
+        path = QStandardPaths::findExecutable(name, dirs);
+    }
+    return path;
+}
+
+QString quoteIdent(const QString &name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+// Runs pg_dump / pg_restore against the server of address.
+Status runPgTool(const DbAddress &address, const QString &tool, QStringList args, QByteArray *output = nullptr)
+{
+    const QString program = findTool(tool);
+    if (program.isEmpty())
+        return Status::refused(QStringLiteral("找不到 %1 程序,请安装 PostgreSQL 客户端工具!").arg(tool));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!address.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), address.password);
+    p.setProcessEnvironment(env);
+    args.prepend(QStringLiteral("--dbname=host=%1 port=%2 user=%3 dbname=%4")
+                     .arg(address.host).arg(address.port).arg(address.user, address.dbname));
+    args.prepend(QStringLiteral("--no-password"));
+    p.start(program, args);
+    if (!p.waitForStarted(-1) || !p.waitForFinished(-1))
+        return Status::refused(QStringLiteral("%1 不能运行: %2").arg(tool, p.errorString()));
+    if (output)
+        *output = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return Status::refused(QStringLiteral("%1 失败: %2").arg(tool, QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+    return done();
+}
+
+Status dumpPostgres(const DbAddress &address, const QString &schema, const QString &target)
+{
+    return runPgTool(address, QStringLiteral("pg_dump"),
+                     {QStringLiteral("--format=custom"), QStringLiteral("--schema=") + quoteIdent(schema),
+                      QStringLiteral("--file=") + target});
+}
+
+QString currentSchema(Database &db) { return db.firstField(QStringLiteral("select current_schema()")).toString(); }
+
+// The table of contents of an archive made by dumpPostgres: its schema and
+// the list with the schema's own entry left out (the restore makes the
+// schema itself, so that one archive fits any schema name).
+struct PgArchive {
+    QString schema;
+    QByteArray listWithoutSchema;
+};
+
+Status readPgArchive(const DbAddress &address, const QString &file, PgArchive *out)
+{
+    QByteArray list;
+    if (!runPgTool(address, QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &list)) {
+        QFile f(file);
+        const bool archive = f.open(QIODevice::ReadOnly) && f.read(5) == "PGDMP";
+        return Status::refused(archive ? kDamaged : kNotOurs);
+    }
+    QSet<QString> tables;       // schema.name
+    QString schemaEntry;
+    for (const QByteArray &raw : list.split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        const QStringList w = line.split(u' ', Qt::SkipEmptyParts);
+        if (line.startsWith(u';') || w.size() < 6) {
+            out->listWithoutSchema += raw + '\n';
+            continue;
+        }
+        // "<id>; <oid> <oid> TYPE schema name owner"
+        if (w[3] == QLatin1String("SCHEMA")) {
+            schemaEntry = w[5];
+            continue;
+        }
+        if (w[3] == QLatin1String("TABLE") && w[4] != QLatin1String("DATA")) {
+            tables.insert(w[4] + u'.' + w[5]);
+            if (w[5] == QLatin1String("schema_version"))
+                out->schema = w[4];
+        }
+        out->listWithoutSchema += raw + '\n';
+    }
+    if (!schemaEntry.isEmpty() && schemaEntry != out->schema)
+        return Status::refused(kNotOurs);
+    for (const char *t : {"schema_version", "baseinfo", "cs"})
+        if (out->schema.isEmpty() || !tables.contains(out->schema + u'.' + QLatin1String(t)))
+            return Status::refused(kNotOurs);
+    return done();
+}
+
+Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &progress, const WorkRunner &run, QString *keptAs)
+{
+    const DbAddress address = ctx.database().address();
+    const QString schema = currentSchema(ctx.database());
+    const QString kept = keptAsName(ctx.homeDir, QStringLiteral(".jbk"));
+    const QString aside = schema + QStringLiteral("_before_restore");
+    Status s = run([&]() -> Status {
+        if (progress)
+            progress(0, 0);
+        PgArchive archive;
+        if (Status r = readPgArchive(address, file, &archive); !r)
+            return r;
+        QString error;
+        std::unique_ptr<Database> db = Database::open(address, QString(), &error);
+        if (!db)
+            return Status::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+        QTemporaryFile listFile;
+        if (!listFile.open() || listFile.write(archive.listWithoutSchema) != archive.listWithoutSchema.size() || !listFile.flush())
+            return failed(listFile.errorString());
+        try {
+            auto schemaExists = [&](const QString &name) {
+                return db->hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {name});
+            };
+            if (archive.schema != schema && schemaExists(archive.schema))
+                return Status::refused(QStringLiteral("服务器上已有名为 %1 的另一套数据,不能恢复到这里!").arg(archive.schema));
+            if (schemaExists(aside))
+                db->exec(QStringLiteral("drop schema %1 cascade").arg(quoteIdent(aside)));
+            // The database being replaced is kept as an ordinary backup first.
+            if (Status d = dumpPostgres(address, schema, kept); !d)
+                return d;
+            db->exec(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(schema), quoteIdent(aside)));
+            auto putBack = [&] {
+                db->execSql(QStringLiteral("drop schema if exists %1 cascade").arg(quoteIdent(archive.schema)));
+                db->execSql(QStringLiteral("drop schema if exists %1 cascade").arg(quoteIdent(schema)));
+                db->execSql(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(aside), quoteIdent(schema)));
+            };
+            db->exec(QStringLiteral("create schema %1").arg(quoteIdent(archive.schema)));
+            Status r = runPgTool(address, QStringLiteral("pg_restore"),
+                                 {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+                                  QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                                  QStringLiteral("--use-list=") + listFile.fileName(), file});
+            if (!r) {
+                putBack();
+                return Status::refused(kDamaged + u'\n' + r.message());
+            }
+            if (archive.schema != schema)
+                db->exec(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(archive.schema), quoteIdent(schema)));
+            db->exec(QStringLiteral("set search_path to %1").arg(quoteIdent(schema)));
+            const int version = StoredSchemaVersion(*db);
+            if (version <= 0 || version > CurrentSchemaVersion()) {
+                putBack();
+                return Status::refused(version > 0 ? QStringLiteral("所选备份文件由更新版本的程序制作,请先升级本程序!") : kNotOurs);
+            }
+            db->exec(QStringLiteral("drop schema %1 cascade").arg(quoteIdent(aside)));
+        } catch (const DbError &e) {
+            return failed(e.driverText());
+        }
+        return done();
+    });
+    if (!s) {
+        QFile::remove(kept);
+        return s;
+    }
+    ctx.db.reset();
+    if (keptAs)
+        *keptAs = kept;
+    return done();
+}
+
+} // namespace
+
+Status RunHere(const std::function<Status()> &work) { return work(); }
+
+QString BackupTargetName(const QString &chosen)
+{
+    const QString name = chosen.trimmed();
+    if (name.isEmpty() || name.endsWith(QLatin1String(".jbk"), Qt::CaseInsensitive))
+        return name;
+    return name + QStringLiteral(".jbk");
+}
+
+QString BackupFolder(const Context &ctx) { return ctx.filePath(QStringLiteral("BackUp")); }
+
+Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &progress, const WorkRunner &run)
+{
+    if (target.isEmpty())
+        return Status::refused(QStringLiteral("请输入备份文件名!"));
+    if (QFileInfo::exists(target))
+        return Status::refused(kTargetExists);
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        return Status::refused(QStringLiteral("备份文件夹不存在: %1").arg(info.absolutePath()));
+    Database &db = ctx.database();
+    const DbAddress address = db.address();
+    const QString schema = db.isSqlite() ? QString() : currentSchema(db);
+    return run([&]() -> Status {
+        // The copy is written beside the target and renamed at the end, so
+        // a failure never leaves a half-written backup under its name.
+        QTemporaryFile part(target + QStringLiteral(".part-XXXXXX"));
+        if (!part.open())
+            return failed(part.errorString());
+        Status s = done();
+        if (address.dialect == Dialect::Sqlite) {
+            s = backupSqlite(address.sqliteFile, part, progress);
+        } else {
+            if (progress)
+                progress(0, 0);
+            part.close();
+            s = dumpPostgres(address, schema, part.fileName());
+        }
+        if (!s)
+            return s;
+        part.close();
+        // rename() never replaces a file that appeared meanwhile.
+        if (!part.rename(target))
+            return QFileInfo::exists(target) ? Status::refused(kTargetExists) : failed(part.errorString());
+        part.setAutoRemove(false);
+        return done();
+    });
+}
+
+Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &progress, const WorkRunner &run, QString *keptAs)
+{
+    if (!QFileInfo(file).isFile())
+        return Status::refused(QStringLiteral("备份文件不存在: %1").arg(file));
+    try {
+        if (ctx.database().isSqlite())
+            return restoreSqlite(ctx, file, progress, run, keptAs);
+        return restorePostgres(ctx, file, progress, run, keptAs);
+    } catch (const DbError &e) {
+        return failed(e.driverText());
+    }
+}
+
+} // namespace yx

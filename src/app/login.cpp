@@ -1,0 +1,116 @@
+#include "app/login.h"
+
+#include "common/password.h"
+#include "data/checks.h"
+
+namespace yx {
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("密码错误!");
+
+// A hash checked when no stored hash was: a refusal then costs as long as
+// the check of a real password, so timing does not tell whether a code exists.
+const QString &decoyHash()
+{
+    static const QString h = HashPassword(QStringLiteral("decoy"));
+    return h;
+}
+
+// The operator row whose stored password accepts the typed one; empty map
+// when none does. Equalises the work done whatever the outcome.
+QVariantMap matchingOperator(Database &db, const QString &code, const QString &typed)
+{
+    const QList<QVariantMap> rows = db.rows(
+        QStringLiteral("select * from baseinfo where flag=? and code=? order by id"), {Kind::Operator, code});
+    bool hashed = false;
+    for (const QVariantMap &r : rows) {
+        const QString stored = r.value(QStringLiteral("expand1")).toString();
+        hashed = hashed || IsPasswordHash(stored);
+        if (VerifyPassword(typed, stored))
+            return r;
+    }
+    if (!hashed)
+        VerifyPassword(typed, decoyHash());
+    return {};
+}
+
+} // namespace
+
+OperatorRights RightsOfOperator(const QVariantMap &r)
+{
+    auto on = [&](const char *column) { return r.value(QString::fromLatin1(column)).toBool(); };
+    OperatorRights x;
+    x.jcsz = on("expand10");
+    x.fwxx = on("expand25");
+    x.fwld = on("is_field3");
+    x.khzl = on("expand21");
+    x.mycb = on("is_field1");
+    x.zhjq = on("is_field2");
+    x.cwlsz = on("expand17");
+    x.sfjz = on("expand22");
+    x.dxpt = on("isby3");
+    x.qtzc = on("is_field5");
+    return x;
+}
+
+Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const QString &password)
+{
+    const QString code = codeText.trimmed();
+    if (code.isEmpty())
+        return Result<LoginOutcome>::refused(QStringLiteral("请选择登录用户!"));
+    const QString typed = password.trimmed();
+    Database &db = ctx.database();
+    auto r = RunOperation<LoginOutcome>(db, [&] {
+        LoginOutcome out;
+        out.operatorCode = code;
+        if (!db.hasRows(QStringLiteral("select 1 from baseinfo where flag=?"), {Kind::Operator})) {
+            out.checked = false;
+            out.operatorName = code;
+            return out;
+        }
+        const QVariantMap row = matchingOperator(db, code, typed);
+        if (row.isEmpty())
+            throw Refusal(kWrongPassword);
+        out.operatorId = row.value(QStringLiteral("id")).toInt();
+        out.operatorName = row.value(QStringLiteral("name")).toString();
+        if (out.operatorName.isEmpty())
+            out.operatorName = code;
+        out.rights = RightsOfOperator(row);
+        const QString stored = row.value(QStringLiteral("expand1")).toString();
+        if (!stored.isEmpty() && !IsPasswordHash(stored))
+            db.exec(QStringLiteral("update baseinfo set expand1=? where id=? and flag=?"),
+                    {HashPassword(typed), out.operatorId, Kind::Operator});
+        return out;
+    });
+    if (r) {
+        ctx.operatorCode = r->operatorCode;
+        ctx.operatorName = r->operatorName;
+        ctx.operatorId = r->operatorId;
+    }
+    return r;
+}
+
+QStringList OperatorCodes(Database &db)
+{
+    QStringList codes;
+    QSqlQuery q = db.openSql(QStringLiteral("select code from baseinfo where flag=? order by id"), {Kind::Operator});
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes;
+}
+
+Status ChangePassword(Database &db, const PasswordChange &in)
+{
+    const QString newPassword = in.newPassword.trimmed();
+    if (newPassword != in.confirmation.trimmed())
+        return Status::refused(QStringLiteral("新密码和确认密码不一致!"));
+    return RunStatusOperation(db, [&] {
+        if (matchingOperator(db, in.code, in.oldPassword.trimmed()).isEmpty())
+            throw Refusal(kWrongPassword);
+        db.exec(QStringLiteral("update baseinfo set expand1=? where flag=? and code=?"),
+                {HashPassword(newPassword), Kind::Operator, in.code});
+    });
+}
+
+} // namespace yx

@@ -1,0 +1,46 @@
+// backup FILE, restore FILE; and the operator check of --operator/--password,
+// which is the login rule of the desktop program.
+#include "app/backup.h"
+#include "app/login.h"
+#include "cli/cli.h"
+
+namespace yx::cli {
+namespace {
+
+const bool loginCheckInstalled = [] {
+    SetLoginCheck([](Context &ctx, const QString &code, const QString &password) -> Status {
+        auto r = LoginOperator(ctx, code, password);
+        return r ? done() : Status::refused(r.message());
+    });
+    return true;
+}();
+
+const bool backupRegistered = RegisterCommand(
+    QStringLiteral("backup"), QStringLiteral("backup FILE"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        const QString target = BackupTargetName(args.positional(0, QStringLiteral("FILE")));
+        Context &ctx = env.context();
+        if (Status s = BackupDatabase(ctx, target); !s)
+            return Refused(env, s.message());
+        env.print(QJsonObject{{QStringLiteral("file"), target}}, QStringLiteral("数据备份成功! %1").arg(target));
+        return 0;
+    });
+
+const bool restoreRegistered = RegisterCommand(
+    QStringLiteral("restore"), QStringLiteral("restore FILE"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        const QString file = args.positional(0, QStringLiteral("FILE"));
+        Context &ctx = env.context();
+        QString keptAs;
+        if (Status s = RestoreDatabase(ctx, file, {}, RunHere, &keptAs); !s)
+            return Refused(env, s.message());
+        env.closeContext();
+        env.print(QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("previous"), keptAs}},
+                  QStringLiteral("数据恢复完毕! 原来的数据已保存为 %1").arg(keptAs));
+        return 0;
+    });
+
+} // namespace
+} // namespace yx::cli

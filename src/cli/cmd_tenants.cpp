@@ -1,0 +1,65 @@
+// tenant add | tenant list
+#include "cli/cli.h"
+#include "common/clock.h"
+#include "tenants/id_number.h"
+#include "tenants/tenants.h"
+
+namespace yx::cli {
+namespace {
+
+const bool addRegistered = RegisterCommand(
+    QStringLiteral("tenant add"),
+    QStringLiteral("tenant add NAME --id IDNO [--phone P] [--sex 男|女] [--native PLACE] [--birth YYYY-MM-DD] [--employer E]"
+                   " [--bank ACCOUNT] [--remarks TEXT]"),
+    [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({"id", "phone", "sex", "native", "birth", "employer", "bank", "remarks"});
+        TenantInput in;
+        in.name = args.positional(0, QStringLiteral("NAME"));
+        in.idNumber = args.value(QStringLiteral("id"));
+        // As on the register: a valid ID number fills sex, birth date and
+        // native place; options given explicitly win.
+        if (const auto fill = IdNumberAutofill(in.idNumber)) {
+            in.sex = fill->sex;
+            in.birthDate = fill->birthDate;
+            in.nativePlace = fill->nativePlace;
+        }
+        in.sex = args.value(QStringLiteral("sex"), in.sex);
+        if (!in.sex.isEmpty() && in.sex != QStringLiteral("男") && in.sex != QStringLiteral("女"))
+            throw UsageError(QStringLiteral("--sex: 男 或 女"));
+        in.nativePlace = args.value(QStringLiteral("native"), in.nativePlace);
+        in.birthDate = args.date(QStringLiteral("birth"), in.birthDate);
+        in.phone = args.value(QStringLiteral("phone"));
+        in.employer = args.value(QStringLiteral("employer"));
+        in.bankAccount = args.value(QStringLiteral("bank"));
+        in.remarks = args.value(QStringLiteral("remarks"));
+        Context &ctx = env.context();
+        auto r = SaveTenant(ctx, in);
+        if (!r)
+            return Refused(env, r.message());
+        QVariantMap row = TenantRecord(ctx.database(), r.value());
+        row.remove(QStringLiteral("tp2"));
+        env.print(ToJson(row), QStringLiteral("客户资料已保存: %1 (id %2) %3 %4 %5")
+                                   .arg(in.name).arg(r.value()).arg(in.sex, in.nativePlace, in.birthDate.toString(Qt::ISODate)));
+        return 0;
+    });
+
+const bool listRegistered = RegisterCommand(
+    QStringLiteral("tenant list"), QStringLiteral("tenant list [--name TEXT] [--idno TEXT]"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({"name", "idno"});
+        Context &ctx = env.context();
+        const QList<QVariantMap> rows = ListTenants(ctx.database(), args.value(QStringLiteral("name")), args.value(QStringLiteral("idno")));
+        QStringList lines;
+        for (const QVariantMap &r : rows)
+            lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                         .arg(r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("name")).toString(),
+                              r.value(QStringLiteral("zdb")).toString(), r.value(QStringLiteral("expand2")).toString(),
+                              r.value(QStringLiteral("expand1")).toString(), r.value(QStringLiteral("expand4")).toString());
+        lines << QStringLiteral("客户数：%1").arg(rows.size());
+        env.print(ToJson(rows), lines.join(u'\n'));
+        return 0;
+    });
+
+} // namespace
+} // namespace yx::cli

@@ -1,0 +1,578 @@
+#include "property/ui/houses_screen.h"
+
+#include "app/session.h"
+#include "common/clock.h"
+#include "common/money.h"
+#include "data/checks.h"
+#include "property/ui/batch_houses_dialog.h"
+#include "property/ui/house_board.h"
+#include "property/ui/house_order_dialog.h"
+#include "property/ui/house_picker.h"
+#include "records/buildings.h"
+#include "tenants/tenants.h"
+#include "tenants/ui/tenant_dialogs.h"
+#include "ui/building_bar.h"
+#include "ui/datagrid.h"
+#include "ui/dispatcher.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace yx::ui {
+
+namespace {
+
+Context &ctx() { return AppSession::instance().ctx(); }
+
+std::function<void(const QString &)> &folderOpener()
+{
+    static std::function<void(const QString &)> open = [](const QString &path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    return open;
+}
+
+// The amount boxes of the input: column, caption.
+QList<QPair<QString, QString>> amountColumns(const Settings &s)
+{
+    return {
+        {QStringLiteral("expand13"), s.feeCaption(s.field0)},
+        {QStringLiteral("expand14"), s.feeCaption(s.field01)},
+        {QStringLiteral("field1"), s.feeCaption(s.fieldNames[1])},
+        {QStringLiteral("field2"), s.feeCaption(s.fieldNames[2])},
+        {QStringLiteral("z2"), s.ls + QStringLiteral("单价：")},
+        {QStringLiteral("z3"), s.db + QStringLiteral("单价：")},
+    };
+}
+
+} // namespace
+
+void HousesScreen::setFolderOpener(std::function<void(const QString &)> opener) { folderOpener() = std::move(opener); }
+
+HousesScreen::HousesScreen(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmFw"));
+    setWindowTitle(QStringLiteral("房屋信息"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(1100, 720);
+    m_pages = new QTabWidget(this);
+    m_pages->addTab(buildListPage(), QStringLiteral("列表"));
+    m_pages->addTab(buildBoardPage(), QStringLiteral("图形"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 0)
+            runQuery({HouseFilter::All, {}});
+        else
+            reloadBuildingTree();
+    });
+    reloadChoices();
+    setEditing(false);
+    runQuery({HouseFilter::Search, {}});
+}
+
+QWidget *HousesScreen::buildListPage()
+{
+    auto *page = new QWidget(this);
+    const Settings &s = ctx().settings;
+
+    m_bar = new BuildingBar(page);
+    m_bar->reload();
+    connect(m_bar, &BuildingBar::buildingChosen, this, [this](const QString &b) {
+        runQuery(b.isEmpty() ? HouseQuery{HouseFilter::All, {}} : HouseQuery{HouseFilter::Building, b});
+    });
+
+    // House number box with a drop list of the numbers that contain the text.
+    m_search = new QLineEdit(page);
+    m_search->setObjectName(QStringLiteral("searchCode"));
+    m_searchChoices = new QStringListModel(this);
+    auto *completer = new QCompleter(m_searchChoices, m_search);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setMaxVisibleItems(15);
+    m_search->setCompleter(completer);
+    connect(m_search, &QLineEdit::textEdited, this, [completer](const QString &t) {
+        if (t.isEmpty()) {
+            completer->setCompletionPrefix(QString());
+            completer->complete();
+        }
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { runQuery({HouseFilter::Search, m_search->text()}); });
+
+    auto queryButton = [&](const QString &name, const QString &caption, std::function<HouseQuery()> q) {
+        auto *b = new QPushButton(caption, page);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, q] { runQuery(q()); });
+        m_browseButtons << b;
+        return b;
+    };
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("房号："), page));
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(queryButton(QStringLiteral("BitBtn22"), QStringLiteral("查询显示"),
+                                     [this] { return HouseQuery{HouseFilter::Search, m_search->text()}; }));
+    searchRow->addWidget(queryButton(QStringLiteral("btnRefresh"), QStringLiteral("全部数据"), [] { return HouseQuery{HouseFilter::All, {}}; }));
+    searchRow->addWidget(queryButton(QStringLiteral("BitBtn1"), QStringLiteral("闲置房"), [] { return HouseQuery{HouseFilter::Vacant, {}}; }));
+    searchRow->addWidget(queryButton(QStringLiteral("BitBtn11"), QStringLiteral("应收房"), [] { return HouseQuery{HouseFilter::Due, {}}; }));
+    searchRow->addStretch();
+
+    m_grid = new DataGrid(page);
+    m_grid->setObjectName(QStringLiteral("cxGrid1"));
+    QList<GridColumn> cols = {
+        {.key = QStringLiteral("expand7"), .caption = QStringLiteral("楼栋号"), .width = 70, .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
+        {.key = QStringLiteral("code"), .caption = QStringLiteral("房号"), .width = 80, .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
+        {.key = QStringLiteral("zkhname"), .caption = QStringLiteral("客户名称")},
+        {.key = QStringLiteral("jzlx"), .caption = QStringLiteral("收费类型"), .width = 70},
+        {.key = QStringLiteral("jfdate"), .caption = QStringLiteral("结算时间"), .kind = ColumnKind::Int, .width = 60},
+        {.key = QStringLiteral("expand4"), .caption = QStringLiteral("房屋押金"), .kind = ColumnKind::Money, .width = 75},
+        {.key = QStringLiteral("expand5"), .caption = QStringLiteral("每月租金"), .kind = ColumnKind::Money, .width = 75},
+        {.key = QStringLiteral("zjyxq"), .caption = QStringLiteral("租金有效期"), .kind = ColumnKind::Date},
+        {.key = QStringLiteral("yskye"), .caption = QStringLiteral("结余"), .kind = ColumnKind::Money, .width = 75, .footer = FooterKind::Sum},
+        {.key = QStringLiteral("fwlx"), .caption = QStringLiteral("房屋类型"), .width = 75},
+        {.key = QStringLiteral("expand10"), .caption = QStringLiteral("已入住"), .kind = ColumnKind::Bool, .width = 50},
+        {.key = QStringLiteral("expand13"), .caption = s.field0, .kind = ColumnKind::Money, .width = 65},
+        {.key = QStringLiteral("expand14"), .caption = s.field01, .kind = ColumnKind::Money, .width = 65},
+        {.key = QStringLiteral("field1"), .caption = s.fieldNames[1], .kind = ColumnKind::Money, .width = 65},
+        {.key = QStringLiteral("field2"), .caption = s.fieldNames[2], .kind = ColumnKind::Money, .width = 65},
+        {.key = QStringLiteral("z2"), .caption = s.ls + QStringLiteral("单价"), .kind = ColumnKind::Number, .width = 65},
+        {.key = QStringLiteral("z3"), .caption = s.db + QStringLiteral("单价"), .kind = ColumnKind::Number, .width = 65},
+        {.key = QStringLiteral("expand20"), .caption = QStringLiteral("设备及其他详细说明"), .width = 200},
+    };
+    m_grid->setColumns(cols);
+    m_grid->setKeyColumn(QStringLiteral("id"));
+    m_grid->setLayoutName(QStringLiteral("cxGrid1DBTableView1"));
+    m_grid->setRowStyle([](const QVariantMap &row) {
+        CellStyle st;
+        switch (HouseListColour(row, Clock::today())) {
+        case HouseRowColour::None: return st;
+        case HouseRowColour::PaleGreen: st.background = QColor(0xC0, 0xDC, 0xC0); break;
+        case HouseRowColour::Pink: st.background = QColor(0xF1, 0xC9, 0xD5); break;
+        case HouseRowColour::White: st.background = QColor(0xFF, 0xFF, 0xFF); break;
+        }
+        st.foreground = QColor(0x80, 0x00, 0x00);
+        return st;
+    });
+    auto menuItem = [&](const QString &caption, void (HousesScreen::*slot)()) {
+        auto *a = new QAction(caption, this);
+        connect(a, &QAction::triggered, this, slot);
+        m_grid->addMenuAction(a);
+        m_menuActions << a;
+    };
+    menuItem(QStringLiteral("修改租户资料"), &HousesScreen::editTenantOfHouse);
+    menuItem(QStringLiteral("更换新的租户"), &HousesScreen::changeTenantOfHouse);
+
+    // The input box.
+    m_input = new QGroupBox(QStringLiteral("房屋信息输入框"), page);
+    m_input->setObjectName(QStringLiteral("GroupBox1"));
+    m_building = new QComboBox(m_input);
+    m_building->setObjectName(QStringLiteral("building"));
+    connect(m_building, &QComboBox::activated, this, &HousesScreen::onBuildingChosenInInput);
+    m_number = new QLineEdit(m_input);
+    m_number->setObjectName(QStringLiteral("number"));
+    m_type = new QComboBox(m_input);
+    m_type->setObjectName(QStringLiteral("type"));
+    auto newAmount = [&](const QString &column) {
+        auto *e = new QLineEdit(m_input);
+        e->setObjectName(column);
+        e->setAlignment(Qt::AlignRight);
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { checkAmount(e); });
+        m_amounts << e;
+        return e;
+    };
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("楼栋号："), m_building);
+    form->addRow(QStringLiteral("房号："), m_number);
+    form->addRow(QStringLiteral("房屋类型："), m_type);
+    form->addRow(QStringLiteral("每月租金："), newAmount(QStringLiteral("expand5")));
+    auto *fees = new QGroupBox(QStringLiteral("每月费用框"), m_input);
+    auto *feeForm = new QFormLayout(fees);
+    for (const auto &[column, caption] : amountColumns(s))
+        feeForm->addRow(caption, newAmount(column));
+    m_details = new QPlainTextEdit(m_input);
+    m_details->setObjectName(QStringLiteral("expand20"));
+    m_details->setFixedHeight(60);
+    auto *inputLayout = new QVBoxLayout(m_input);
+    inputLayout->addLayout(form);
+    inputLayout->addWidget(fees);
+    inputLayout->addWidget(new QLabel(QStringLiteral("设备及其它详细说明："), m_input));
+    inputLayout->addWidget(m_details);
+    inputLayout->addStretch();
+    m_input->setFixedWidth(280);
+
+    auto action = [&](const QString &name, const QString &caption, auto slot) {
+        auto *b = new QPushButton(caption, page);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        m_browseButtons << b;
+        return b;
+    };
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(action(QStringLiteral("btnAdd"), QStringLiteral("新增房间"), &HousesScreen::addHouse));
+    buttons->addWidget(action(QStringLiteral("btnEdit"), QStringLiteral("编辑"), &HousesScreen::editHouse));
+    m_save = new QPushButton(QStringLiteral("保存"), page);
+    m_save->setObjectName(QStringLiteral("btnSave"));
+    m_save->setAutoDefault(false);
+    connect(m_save, &QPushButton::clicked, this, &HousesScreen::saveHouse);
+    m_cancel = new QPushButton(QStringLiteral("取消"), page);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &HousesScreen::cancelEdit);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(action(QStringLiteral("btnDel"), QStringLiteral("删除"), &HousesScreen::deleteHouse));
+    buttons->addSpacing(16);
+    buttons->addWidget(action(QStringLiteral("BitBtn4"), QStringLiteral("批量新增房间"), &HousesScreen::openBatchCreation));
+    buttons->addWidget(action(QStringLiteral("BitBtn5"), QStringLiteral("房屋顺序调整"), &HousesScreen::openDisplayOrder));
+    buttons->addWidget(action(QStringLiteral("SpeedButton1"), QStringLiteral("查看本房号图片"), &HousesScreen::openHousePictures));
+    buttons->addStretch();
+
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(m_grid, 1);
+    middle->addWidget(m_input);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(m_bar);
+    layout->addLayout(searchRow);
+    layout->addLayout(middle, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+QWidget *HousesScreen::buildBoardPage()
+{
+    auto *page = new QWidget(this);
+    m_tree = new QTreeWidget(page);
+    m_tree->setObjectName(QStringLiteral("buildingTree"));
+    m_tree->setHeaderLabel(QStringLiteral("楼栋"));
+    m_tree->setFixedWidth(160);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item && item->parent())
+            showBuilding(item->text(0));
+    });
+    m_board = new HouseBoardView(page);
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_board);
+    connect(m_board, &HouseBoardView::currentChanged, this, [this](const BoardHouse &h) { m_boardCurrent->setText(h.caption); });
+    auto *help = new QLabel(QStringLiteral("本功能可图形直观的显示每栋楼所有的房间，并且进行颜色区分（白色是空房、红色是欠费、绿色是正常），"), page);
+    help->setWordWrap(true);
+    help->setStyleSheet(QStringLiteral("color: #0050a0"));
+    m_boardStatus = new QLabel(page);
+    m_boardStatus->setObjectName(QStringLiteral("boardStatus"));
+    m_boardCurrent = new QLabel(page);
+    m_boardCurrent->setObjectName(QStringLiteral("boardCurrent"));
+    m_boardStatus->setMinimumWidth(200);
+    auto *status = new QHBoxLayout;
+    status->addWidget(m_boardStatus);
+    status->addWidget(m_boardCurrent, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(help);
+    right->addWidget(scroll, 1);
+    right->addLayout(status);
+    auto *layout = new QHBoxLayout(page);
+    layout->addWidget(m_tree);
+    layout->addLayout(right, 1);
+    return page;
+}
+
+void HousesScreen::reloadChoices()
+{
+    Database &db = ctx().database();
+    m_searchChoices->setStringList(HouseCodeList(db));
+    const QString building = m_building->currentText();
+    m_building->clear();
+    m_building->addItem(QString());
+    m_building->addItems(BuildingNumbers(db));
+    m_building->setCurrentText(building);
+    const int type = m_type->currentData().toInt();
+    m_type->clear();
+    m_type->addItem(QString(), 0);
+    for (const HouseType &t : HouseTypes(db))
+        m_type->addItem(t.name, t.id);
+    m_type->setCurrentIndex(std::max(0, m_type->findData(type)));
+}
+
+void HousesScreen::reloadBuildingTree()
+{
+    m_tree->clear();
+    auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("全部楼栋")});
+    for (const QString &b : BuildingNumbers(ctx().database()))
+        new QTreeWidgetItem(root, {b});
+    root->setExpanded(true);
+    if (!m_boardBuilding.isEmpty())
+        showBuilding(m_boardBuilding);
+}
+
+void HousesScreen::showBuilding(const QString &building)
+{
+    m_boardBuilding = building;
+    m_board->setHouses(BoardHouses(ctx().database(), building, Clock::today()));
+    m_boardStatus->setText(QStringLiteral("当前楼栋：") + building);
+    m_boardCurrent->clear();
+}
+
+QString HousesScreen::boardStatusText() const { return m_boardStatus->text(); }
+
+void HousesScreen::runQuery(const HouseQuery &query)
+{
+    m_query = query;
+    m_grid->setRows(ListHouses(ctx().database(), query, Clock::today()));
+}
+
+int HousesScreen::currentHouseId() const { return m_grid->currentRecord().value(QStringLiteral("id")).toInt(); }
+
+QString HousesScreen::currentHouseCode() const { return m_grid->currentRecord().value(QStringLiteral("code")).toString(); }
+
+void HousesScreen::selectHouseForTenancy(int houseId) { FillSelectedHouse(houseId); }
+
+void HousesScreen::refreshAfterTenancy(int houseId, bool allHouses)
+{
+    runQuery(allHouses ? HouseQuery{HouseFilter::All, {}} : m_query);
+    m_grid->selectKey(houseId);
+    if (!m_boardBuilding.isEmpty()) {
+        const int at = m_board->current() ? int(m_board->current() - m_board->houses().data()) : -1;
+        showBuilding(m_boardBuilding);
+        m_board->setCurrentIndex(at);
+    }
+}
+
+void HousesScreen::setEditing(bool on)
+{
+    m_editing = on;
+    for (QPushButton *b : m_browseButtons)
+        b->setEnabled(!on);
+    m_bar->setEnabled(!on);
+    m_search->setEnabled(!on);
+    m_grid->setEnabled(!on);
+    m_input->setEnabled(on);
+    m_save->setEnabled(on);
+    m_cancel->setEnabled(on);
+    for (QAction *a : m_menuActions)
+        a->setEnabled(!on);
+    m_pages->tabBar()->setEnabled(!on);
+}
+
+QLineEdit *HousesScreen::amountBox(const QString &column) const
+{
+    for (QLineEdit *e : m_amounts)
+        if (e->objectName() == column)
+            return e;
+    return nullptr;
+}
+
+QPushButton *HousesScreen::button(const QString &objectName) const { return findChild<QPushButton *>(objectName); }
+
+bool HousesScreen::checkAmount(QLineEdit *box)
+{
+    if (!m_editing)
+        return true;
+    if (box->text().trimmed().isEmpty()) {
+        box->setText(QStringLiteral("0"));
+        return true;
+    }
+    if (!CheckNumber(box->text())) {
+        Messages::info(this, NumberRefusalText());
+        box->setFocus();
+        box->selectAll();
+        return false;
+    }
+    return true;
+}
+
+void HousesScreen::onBuildingChosenInInput()
+{
+    // The management label, rental type and house type follow the building;
+    // the save copies them from the building record.
+    if (m_number->text().isEmpty())
+        m_number->setFocus();
+}
+
+void HousesScreen::clearInput()
+{
+    m_building->setCurrentIndex(0);
+    m_number->clear();
+    m_type->setCurrentIndex(0);
+    for (QLineEdit *e : m_amounts)
+        e->setText(QStringLiteral("0"));
+    m_details->clear();
+}
+
+void HousesScreen::loadInput(const QVariantMap &house)
+{
+    const HouseInput in = HouseInputFromRecord(house);
+    m_building->setCurrentText(in.building);
+    m_number->setText(in.number);
+    m_type->setCurrentIndex(std::max(0, m_type->findData(in.typeId)));
+    amountBox(QStringLiteral("expand5"))->setText(in.rent);
+    amountBox(QStringLiteral("expand13"))->setText(in.fee1);
+    amountBox(QStringLiteral("expand14"))->setText(in.fee2);
+    amountBox(QStringLiteral("field1"))->setText(in.field1);
+    amountBox(QStringLiteral("field2"))->setText(in.field2);
+    amountBox(QStringLiteral("z2"))->setText(in.coldPrice);
+    amountBox(QStringLiteral("z3"))->setText(in.elecPrice);
+    m_details->setPlainText(in.details);
+}
+
+void HousesScreen::addHouse()
+{
+    reloadChoices();
+    m_editId = 0;
+    clearInput();
+    setEditing(true);
+    m_number->setFocus();
+}
+
+void HousesScreen::editHouse()
+{
+    if (m_grid->rowCount() == 0) {
+        Messages::info(this, QStringLiteral("没有需要编辑的信息!"));
+        return;
+    }
+    const QVariantMap house = HouseRecord(ctx().database(), currentHouseId());
+    if (house.isEmpty()) {
+        Messages::info(this, QStringLiteral("没有需要编辑的信息!"));
+        return;
+    }
+    reloadChoices();
+    m_editId = currentHouseId();
+    loadInput(house);
+    setEditing(true);
+    m_number->setFocus();
+}
+
+bool HousesScreen::saveHouse()
+{
+    if (!m_editing)
+        return false;
+    for (QLineEdit *e : m_amounts)
+        if (!checkAmount(e))
+            return false;
+    HouseInput in;
+    if (m_editId)
+        in = HouseInputFromRecord(HouseRecord(ctx().database(), m_editId));   // keeps the fields not on the screen
+    in.id = m_editId;
+    in.building = m_building->currentText();
+    in.number = m_number->text();
+    in.typeId = m_type->currentData().toInt();
+    in.rent = amountBox(QStringLiteral("expand5"))->text();
+    in.fee1 = amountBox(QStringLiteral("expand13"))->text();
+    in.fee2 = amountBox(QStringLiteral("expand14"))->text();
+    in.field1 = amountBox(QStringLiteral("field1"))->text();
+    in.field2 = amountBox(QStringLiteral("field2"))->text();
+    in.coldPrice = amountBox(QStringLiteral("z2"))->text();
+    in.elecPrice = amountBox(QStringLiteral("z3"))->text();
+    in.details = m_details->toPlainText();
+    const Result<int> r = SaveHouse(ctx(), in);
+    if (!r) {
+        Messages::info(this, r.message());
+        return false;
+    }
+    setEditing(false);
+    reloadChoices();
+    runQuery(m_query);
+    if (!m_grid->selectKey(r.value())) {
+        runQuery({HouseFilter::All, {}});
+        m_grid->selectKey(r.value());
+    }
+    return true;
+}
+
+void HousesScreen::cancelEdit()
+{
+    clearInput();
+    setEditing(false);
+}
+
+void HousesScreen::deleteHouse()
+{
+    if (m_grid->rowCount() == 0)
+        return;
+    const QVariantMap row = m_grid->currentRecord();
+    if (row.value(QStringLiteral("expand10")).toBool()) {
+        Messages::info(this, QStringLiteral("已经租出,不能删除!"));
+        return;
+    }
+    if (!Messages::ask(this, DeleteQuestion(QStringLiteral("数据信息"))))
+        return;
+    if (Status s = DeleteHouse(ctx().database(), row.value(QStringLiteral("id")).toInt()); !s)
+        Messages::info(this, s.message());
+    reloadChoices();
+    runQuery(m_query);
+}
+
+void HousesScreen::openBatchCreation()
+{
+    BatchHousesDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        reloadChoices();
+        runQuery({HouseFilter::All, {}});
+    }
+}
+
+void HousesScreen::openDisplayOrder()
+{
+    HouseOrderDialog dialog(this);
+    dialog.exec();
+    runQuery(m_query);
+}
+
+void HousesScreen::openHousePictures()
+{
+    if (m_grid->rowCount() == 0) {
+        Messages::info(this, QStringLiteral("没有房号信息，请先增加房号！"));
+        return;
+    }
+    const QString dir = ctx().filePath(QStringLiteral("image_dj/") + currentHouseCode());
+    QDir().mkpath(dir);
+    folderOpener()(dir);
+}
+
+void HousesScreen::editTenantOfHouse()
+{
+    const QString code = currentHouseCode();
+    const QVariantMap tenant = CurrentTenantOfHouse(ctx().database(), code);
+    if (tenant.isEmpty()) {
+        Messages::info(this, code + QStringLiteral("还没出租，请核对!"));
+        return;
+    }
+    TenantContactDialog dialog(tenant, this);
+    if (dialog.exec() == QDialog::Accepted)
+        refreshAfterTenancy(currentHouseId(), false);
+}
+
+void HousesScreen::changeTenantOfHouse()
+{
+    const int id = currentHouseId();
+    const QString code = currentHouseCode();
+    if (Status s = CheckTenancyStep(TenancyStep::CheckOut, code, m_grid->currentRecord().value(QStringLiteral("tenancies")).toInt() > 0); !s) {
+        Messages::info(this, s.message());
+        return;
+    }
+    ChangeTenantDialog dialog(id, code, this);
+    if (dialog.exec() == QDialog::Accepted)
+        refreshAfterTenancy(id, false);
+}
+
+YX_REGISTER_SCREEN("act_client_fw", HousesScreen);
+
+} // namespace yx::ui

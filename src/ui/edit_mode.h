@@ -1,0 +1,28 @@
+#pragma once
+// Shared behaviour of the editing screens.
+//
+// Browse / edit switch: a screen starts in its browse state (list, 新增,
+// 编辑, 删除 enabled; input group, 保存, 取消 disabled); every add or edit
+// and every save or cancel flips all of them together with ToggleEditMode.
+// A screen that serves several screen modes marks the widgets of one mode
+// with SetScreenTag and flips only those (restricted switch).
+//
+// Enter moves to the next field: InstallEnterMovesFocus on a dialog makes
+// Enter act as Tab in its fields, except in multi-line texts and on buttons
+// (where Enter presses the button).
+class QWidget;
+
+namespace yx::ui {
+
+// Inverts the enabled state of every push button, grid (item view) and
+// group box of screen. With restricted, only of those whose tag equals the
+// current screen mode.
+void ToggleEditMode(QWidget *screen, bool restricted = false);
+
+// The tag of a widget for the restricted switch (a screen mode number).
+void SetScreenTag(QWidget *w, int screenMode);
+int ScreenTag(const QWidget *w);
+
+void InstallEnterMovesFocus(QWidget *dialog);
+
+} // namespace yx::ui

@@ -1,0 +1,43 @@
+#include "ui/worker.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressBar>
+#include <QThread>
+
+namespace yx::ui {
+
+Status RunOnWorker(const std::function<Status()> &work)
+{
+    Status result = Status::refused(QStringLiteral("后台任务没有完成!"));
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    // The loop may return early when the program is ending; the result is
+    // still only read once the work is over.
+    if (!thread->isFinished())
+        loop.exec();
+    thread->wait();
+    return result;
+}
+
+std::function<void(qint64, qint64)> ProgressTo(QProgressBar *bar)
+{
+    QPointer<QProgressBar> target(bar);
+    return [target](qint64 done, qint64 total) {
+        QMetaObject::invokeMethod(target.data(), [target, done, total] {
+            if (!target)
+                return;
+            // The bar counts in thousandths so that large files fit an int.
+            if (total <= 0) {
+                target->setRange(0, 0);
+            } else {
+                target->setRange(0, 1000);
+                target->setValue(int(done * 1000 / total));
+            }
+        }, Qt::QueuedConnection);
+    };
+}
+
+} // namespace yx::ui

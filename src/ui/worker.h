@@ -1,0 +1,20 @@
+#pragma once
+// Long work (backups, imports, the tidy) runs on a worker thread while the
+// window stays responsive and shows its progress.
+#include "common/result.h"
+
+#include <functional>
+
+class QProgressBar;
+
+namespace yx::ui {
+
+// Runs work on a worker thread and waits for it without freezing the
+// windows; returns its result.
+Status RunOnWorker(const std::function<Status()> &work);
+
+// A progress callback, safe to call from the worker, that moves bar (busy
+// indicator while total is 0).
+std::function<void(qint64 done, qint64 total)> ProgressTo(QProgressBar *bar);
+
+} // namespace yx::ui

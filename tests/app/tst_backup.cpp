@@ -1,0 +1,212 @@
+// Backup and restore of the business database.
+#include "app/backup.h"
+#include "data/installation.h"
+#include "data/newid.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace yx;
+using yx::test::TestInstallation;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+int addBuilding(Database &db, const QString &number)
+{
+    const int id = NewId(db, QStringLiteral("baseinfo"));
+    db.exec(QStringLiteral("insert into baseinfo(id, flag, expand4, name) values(?, 16, ?, '幸福里')"), {id, number});
+    return id;
+}
+
+int buildings(Database &db) { return db.firstField(QStringLiteral("select count(*) from baseinfo where flag=16")).toInt(); }
+
+// Files in the home folder and BackUp/ other than those expected: nothing
+// half-written may stay behind.
+QStringList strayFiles(const QString &home)
+{
+    QStringList stray;
+    for (const QString &dir : QStringList{home, home + QStringLiteral("/BackUp")})
+        for (const QString &f : QDir(dir).entryList(QDir::Files))
+            if (f.contains(QStringLiteral(".part-")) || f.contains(QStringLiteral(".restore-")) || f.endsWith(QStringLiteral(".mdb")))
+                stray << f;
+    return stray;
+}
+
+// The installation's connection again after a restore closed it.
+void reconnect(TestInstallation &t)
+{
+    t.ctx().db = std::move(t.openAgain()->db);
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void targetName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no extension") << "/b/a" << "/b/a.jbk";
+        QTest::newRow("jbk") << "/b/a.jbk" << "/b/a.jbk";
+        QTest::newRow("capitals") << "/b/a.JBK" << "/b/a.JBK";
+        QTest::newRow("dotted name") << "/b/2024.03.15" << "/b/2024.03.15.jbk";
+    }
+    void targetName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, target);
+        QCOMPARE(BackupTargetName(chosen), target);
+    }
+
+    void backupIsTheDatabaseFileByteForByte()
+    {
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("a byte copy is a matter of the embedded database file");
+        for (int i = 0; i < 200; ++i)
+            addBuilding(t.db(), QString::number(i));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("a.jbk"));
+        qint64 lastDone = -1, lastTotal = -1;
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target, [&](qint64 done, qint64 total) { lastDone = done; lastTotal = total; }));
+        QVERIFY(lastTotal > 0);
+        QCOMPARE(lastDone, lastTotal);
+        // The program keeps working with its connection meanwhile.
+        QCOMPARE(buildings(t.db()), 200);
+        t.ctx().db.reset();
+        QCOMPARE(fileBytes(target), fileBytes(t.ctx().filePath(QStringLiteral("fw.db"))));
+        QVERIFY(strayFiles(t.home()).isEmpty());
+    }
+
+    void existingNameIsRefused()
+    {
+        TestInstallation t;
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("a.jbk"));
+        writeFile(target, "keep me");
+        QCOMPARE(BackupDatabase(t.ctx(), target).message(), QStringLiteral("该文件已经存在,请手工删除该文件,再进行备份?"));
+        QCOMPARE(fileBytes(target), QByteArray("keep me"));
+        QVERIFY(strayFiles(t.home()).isEmpty());
+    }
+
+    void backupWhileAnotherConnectionHoldsTheLog()
+    {
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("write-ahead log of the embedded database");
+        // A reader on an old snapshot keeps the newest rows in the log, so the
+        // file alone is not the database: the copy must still hold them.
+        auto reader = t.openAgain();
+        reader->db->exec(QStringLiteral("begin"));
+        QCOMPARE(buildings(*reader->db), 0);
+        addBuilding(t.db(), QStringLiteral("8"));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("b.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        reader->db->exec(QStringLiteral("commit"));
+
+        DbAddress a;
+        a.sqliteFile = target;
+        QString error;
+        auto copy = Database::open(a, QString(), &error);
+        QVERIFY2(copy, qPrintable(error));
+        QCOMPARE(copy->firstField(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(buildings(*copy), 1);
+    }
+
+    void restoreRoundTrip()
+    {
+        TestInstallation t;
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("round.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        addBuilding(t.db(), QStringLiteral("2"));
+        t.db().exec(QStringLiteral("update cs set comp='后来的'"));
+
+        QString keptAs;
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), target, {}, RunHere, &keptAs));
+        QVERIFY(!t.ctx().db);
+        QVERIFY(QFileInfo(keptAs).isFile());
+        QVERIFY(strayFiles(t.home()).isEmpty());
+
+        // The next start sees the data of the backup.
+        reconnect(t);
+        QCOMPARE(buildings(t.db()), 1);
+        QCOMPARE(t.db().firstField(QStringLiteral("select comp from cs")).toString(), QString());
+        // The database that was replaced can be restored in its turn.
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), keptAs));
+        reconnect(t);
+        QCOMPARE(buildings(t.db()), 2);
+    }
+
+    void badRestoreFileChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("text") << "text" << "所选文件不是本系统的备份数据,不能恢复!";
+        QTest::newRow("empty") << "empty" << "所选文件不是本系统的备份数据,不能恢复!";
+        QTest::newRow("half a backup") << "truncated" << "所选备份文件已经损坏,不能恢复!";
+        QTest::newRow("someone else's database") << "foreign" << "所选文件不是本系统的备份数据,不能恢复!";
+        QTest::newRow("newer program") << "newer" << "所选备份文件由更新版本的程序制作,请先升级本程序!";
+    }
+    void badRestoreFileChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, refusal);
+        TestInstallation t;
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString bad = QDir(t.home()).filePath(QStringLiteral("BackUp/bad.jbk"));
+        const QString good = QDir(t.home()).filePath(QStringLiteral("BackUp/good.jbk"));
+        if (kind == QLatin1String("text")) {
+            writeFile(bad, "这不是数据库\n");
+        } else if (kind == QLatin1String("empty")) {
+            writeFile(bad, QByteArray());
+        } else if (kind == QLatin1String("truncated")) {
+            YX_VERIFY_OK(BackupDatabase(t.ctx(), good));
+            const QByteArray bytes = fileBytes(good);
+            writeFile(bad, bytes.left(bytes.size() / 2));
+        } else if (kind == QLatin1String("newer")) {
+            // A backup of this installation made by a newer program.
+            t.db().exec(QStringLiteral("insert into schema_version(version, applied) values(99, 'x')"));
+            YX_VERIFY_OK(BackupDatabase(t.ctx(), bad));
+            t.db().exec(QStringLiteral("delete from schema_version where version=99"));
+        } else {
+            DbAddress a;
+            a.sqliteFile = bad;
+            QString error;
+            auto other = Database::open(a, QString(), &error);
+            QVERIFY(other);
+            other->exec(QStringLiteral("create table customers(id integer, name text)"));
+        }
+        const Status s = RestoreDatabase(t.ctx(), bad);
+        QCOMPARE(s.message().section(u'\n', 0, 0), refusal);
+        // The old database is in place and the connection still works.
+        QVERIFY(t.ctx().db);
+        QCOMPARE(buildings(t.db()), 1);
+        addBuilding(t.db(), QStringLiteral("2"));
+        QVERIFY(strayFiles(t.home()).isEmpty());
+        QVERIFY(QDir(t.home() + QStringLiteral("/BackUp")).entryList({QStringLiteral("恢复前*")}).isEmpty());
+    }
+
+    void restoreRefusesAMissingFile()
+    {
+        TestInstallation t;
+        QVERIFY(!RestoreDatabase(t.ctx(), t.home() + QStringLiteral("/nope.jbk")).ok());
+        QVERIFY(t.ctx().db);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"
