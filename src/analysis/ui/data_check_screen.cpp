@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "analysis/home_page.h"
 #include "ui/datagrid.h"
+#include "ui/help_screen.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ DataCheckScreen::DataCheckScreen(QWidget *parent) : QDialog(parent)
     tools->addStretch();
     top->addLayout(tools);
     connect(scanButton, &QPushButton::clicked, this, &DataCheckScreen::scan);
-    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::ErrorCheck, this); });
 
     auto *body = new QWidget(this);
     auto *panels = new QVBoxLayout(body);

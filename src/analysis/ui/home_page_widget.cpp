@@ -10,6 +10,7 @@
 #include "common/dates.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/help_screen.h"
 #include "ui/messages.h"
 
 #include <QDateEdit>
@@ -75,13 +76,14 @@ QPushButton *LinkLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-HomePage::HomePage(QWidget *parent) : QWidget(parent)
+YX_REGISTER_HOME_PAGE(DashboardPage);
+
+DashboardPage::DashboardPage(HomeFrame *frame) : HomePage(frame)
 {
-    setObjectName(QStringLiteral("TfrmMain_tp"));
     auto *top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
-    m_tabs->addTab(buildWorkflowTab(), QStringLiteral("业务流程"));
+    m_tabs->addTab(buildWorkflowTab(frame), QStringLiteral("业务流程"));
     m_tabs->addTab(buildVacantTab(), QStringLiteral("空房报警"));
     m_tabs->addTab(buildCheckInOutTab(), QStringLiteral("入住退房"));
     m_tabs->addTab(buildArrearsTab(), QStringLiteral("欠费报警"));
@@ -99,7 +101,7 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent)
     });
 }
 
-QWidget *HomePage::buildWorkflowTab()
+QWidget *DashboardPage::buildWorkflowTab(HomeFrame *frame)
 {
     auto *page = new QWidget(this);
     auto *g = new QGridLayout(page);
@@ -126,30 +128,33 @@ QWidget *HomePage::buildWorkflowTab()
         l->setAlignment(Qt::AlignCenter);
         return l;
     };
-    auto action = [this, page](const QString &caption, const char *act) {
-        auto *b = new QPushButton(caption, page);
-        b->setMinimumHeight(40);
-        const QString name = QLatin1String(act);
-        connect(b, &QPushButton::clicked, this, [this, name] { ExecuteAction(name, this); });
+    // The shortcut buttons are the frame's: it binds them to their actions
+    // and applies the operator's rights to them.
+    auto action = [frame](const QString &, const char *act) -> QWidget * {
+        QPushButton *b = frame ? frame->shortcutButton(QLatin1String(act)) : nullptr;
         return b;
     };
-    g->addWidget(action(QStringLiteral("房屋楼栋"), "act_base_add"), 1, 0);
+    auto place = [g](QWidget *w, int row, int col) {
+        if (w)
+            g->addWidget(w, row, col);
+    };
+    place(action(QStringLiteral("房屋楼栋"), "act_base_add"), 1, 0);
     g->addWidget(text(QStringLiteral("楼栋创建到")), 1, 1);
-    g->addWidget(action(QStringLiteral("房屋信息"), "act_client_fw"), 1, 2);
-    g->addWidget(action(QStringLiteral("客户资料"), "act_client_lr"), 2, 0);
+    place(action(QStringLiteral("房屋信息"), "act_client_fw"), 1, 2);
+    place(action(QStringLiteral("客户资料"), "act_client_lr"), 2, 0);
     g->addWidget(text(QStringLiteral("客户创建到")), 2, 1);
     g->addWidget(text(QStringLiteral("有人租房，在这里\n入住登记并打印单据")), 2, 2);
     g->addWidget(text(QStringLiteral("入住后，到下个月要\n计算租金及水电费了")), 3, 2);
-    g->addWidget(action(QStringLiteral("每月抄表"), "act_sf_cb"), 4, 2);
+    place(action(QStringLiteral("每月抄表"), "act_sf_cb"), 4, 2);
     QString vertical;
     for (const QChar ch : QStringLiteral("打印收费单"))
         vertical += ch + QStringLiteral("\n");
     g->addWidget(text(vertical.trimmed()), 4, 3);
     g->addWidget(text(QStringLiteral("收到住户的房费了\n到租户交钱点收费")), 5, 2);
-    g->addWidget(action(QStringLiteral("租户交钱"), "act_sf"), 6, 2);
+    place(action(QStringLiteral("租户交钱"), "act_sf"), 6, 2);
     g->addWidget(text(QStringLiteral("如不退房，则继续每月抄表")), 7, 1, 1, 2);
     g->addWidget(text(QStringLiteral("如果退房，进入房屋信息功能点退房处理")), 8, 1, 1, 2);
-    g->addWidget(action(QStringLiteral("信息综合查询"), "act_client_fh"), 6, 0);
+    place(action(QStringLiteral("信息综合查询"), "act_client_fh"), 6, 0);
 
     auto *side = new QVBoxLayout;
     m_clock = new QLabel(page);
@@ -163,7 +168,7 @@ QWidget *HomePage::buildWorkflowTab()
     connect(check, &QPushButton::clicked, this, [this] { OpenDataCheck(this); });
     side->addWidget(check);
     QPushButton *help = LinkLabel(QStringLiteral("查看帮助"), page);
-    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::Steps, this); });
     side->addWidget(help);
     side->addStretch();
     g->addLayout(side, 1, 4, 8, 1);
@@ -181,7 +186,7 @@ QWidget *HomePage::buildWorkflowTab()
     return page;
 }
 
-QWidget *HomePage::buildVacantTab()
+QWidget *DashboardPage::buildVacantTab()
 {
     const Settings &st = CurrentSettings();
     auto *page = new QWidget(this);
@@ -210,7 +215,7 @@ QWidget *HomePage::buildVacantTab()
     return page;
 }
 
-QWidget *HomePage::buildCheckInOutTab()
+QWidget *DashboardPage::buildCheckInOutTab()
 {
     const Settings &st = CurrentSettings();
     auto *page = new QWidget(this);
@@ -220,7 +225,7 @@ QWidget *HomePage::buildCheckInOutTab()
         m_dates[i]->setCalendarPopup(true);
         m_dates[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    auto conditions = [&](const QString &title, QDateEdit *from, QDateEdit *to, const QString &button, void (HomePage::*slot)()) {
+    auto conditions = [&](const QString &title, QDateEdit *from, QDateEdit *to, const QString &button, void (DashboardPage::*slot)()) {
         auto *box = new QGroupBox(title, page);
         auto *h = new QHBoxLayout(box);
         h->addWidget(from);
@@ -232,7 +237,7 @@ QWidget *HomePage::buildCheckInOutTab()
         h->addStretch();
         return box;
     };
-    l->addWidget(conditions(QStringLiteral("入住查询条件"), m_dates[0], m_dates[1], QStringLiteral("入住查询显示"), &HomePage::queryCheckIns));
+    l->addWidget(conditions(QStringLiteral("入住查询条件"), m_dates[0], m_dates[1], QStringLiteral("入住查询显示"), &DashboardPage::queryCheckIns));
     l->addWidget(new QLabel(QStringLiteral("入住情况"), page));
     auto *ins = new DataGrid(page);
     ins->setKeyColumn(QStringLiteral("id"));
@@ -261,7 +266,7 @@ QWidget *HomePage::buildCheckInOutTab()
     ins->setLayoutName(QStringLiteral("cxGrid_rz"));
     m_grids[CheckInOut] = ins;
     l->addWidget(ins, 1);
-    l->addWidget(conditions(QStringLiteral("退房查询条件"), m_dates[2], m_dates[3], QStringLiteral("退房查询显示"), &HomePage::queryCheckOuts));
+    l->addWidget(conditions(QStringLiteral("退房查询条件"), m_dates[2], m_dates[3], QStringLiteral("退房查询显示"), &DashboardPage::queryCheckOuts));
     l->addWidget(new QLabel(QStringLiteral("退房情况"), page));
     auto *outs = new DataGrid(page);
     outs->setKeyColumn(QStringLiteral("id"));
@@ -290,15 +295,15 @@ QWidget *HomePage::buildCheckInOutTab()
 namespace {
 
 // The buttons under the arrears and due-soon lists.
-QHBoxLayout *HouseButtons(HomePage *home, QWidget *page)
+QHBoxLayout *HouseButtons(DashboardPage *home, QWidget *page)
 {
     auto *h = new QHBoxLayout;
     auto *fees = new QPushButton(QStringLiteral("切换到租户交钱功能"), page);
     auto *detail = new QPushButton(QStringLiteral("查看详细情况"), page);
     auto *paidUntil = new QPushButton(QStringLiteral("修改租金有效期"), page);
     QObject::connect(fees, &QPushButton::clicked, home, [home] { ExecuteAction(QStringLiteral("act_sf"), home); });
-    QObject::connect(detail, &QPushButton::clicked, home, &HomePage::showLedgerOfCurrentHouse);
-    QObject::connect(paidUntil, &QPushButton::clicked, home, &HomePage::changeRentPaidUntilOfCurrentHouse);
+    QObject::connect(detail, &QPushButton::clicked, home, &DashboardPage::showLedgerOfCurrentHouse);
+    QObject::connect(paidUntil, &QPushButton::clicked, home, &DashboardPage::changeRentPaidUntilOfCurrentHouse);
     h->addWidget(fees);
     h->addWidget(detail);
     h->addWidget(paidUntil);
@@ -308,7 +313,7 @@ QHBoxLayout *HouseButtons(HomePage *home, QWidget *page)
 
 } // namespace
 
-QWidget *HomePage::buildArrearsTab()
+QWidget *DashboardPage::buildArrearsTab()
 {
     auto *page = new QWidget(this);
     auto *l = new QVBoxLayout(page);
@@ -341,7 +346,7 @@ QWidget *HomePage::buildArrearsTab()
     return page;
 }
 
-QWidget *HomePage::buildDueSoonTab()
+QWidget *DashboardPage::buildDueSoonTab()
 {
     auto *page = new QWidget(this);
     auto *l = new QVBoxLayout(page);
@@ -383,7 +388,7 @@ QWidget *HomePage::buildDueSoonTab()
     return page;
 }
 
-QWidget *HomePage::buildContractsTab()
+QWidget *DashboardPage::buildContractsTab()
 {
     auto *page = new QWidget(this);
     auto *l = new QVBoxLayout(page);
@@ -425,18 +430,18 @@ QWidget *HomePage::buildContractsTab()
     l->addWidget(grid, 1);
     auto *h = new QHBoxLayout;
     auto *end = new QPushButton(QStringLiteral("修改合同结束日期"), page);
-    connect(end, &QPushButton::clicked, this, &HomePage::changeContractEndOfCurrentRow);
+    connect(end, &QPushButton::clicked, this, &DashboardPage::changeContractEndOfCurrentRow);
     h->addWidget(end);
     h->addStretch();
     l->addLayout(h);
     return page;
 }
 
-DataGrid *HomePage::grid(Tab tab) const { return m_grids[tab]; }
+DataGrid *DashboardPage::grid(Tab tab) const { return m_grids[tab]; }
 
-QPushButton *HomePage::counterLabel(Tab tab) const { return m_counters[tab]; }
+QPushButton *DashboardPage::counterLabel(Tab tab) const { return m_counters[tab]; }
 
-void HomePage::show(DataGrid *grid, const Result<RowSet> &rows)
+void DashboardPage::show(DataGrid *grid, const Result<RowSet> &rows)
 {
     if (!rows) {
         Messages::info(this, rows.message());
@@ -445,7 +450,7 @@ void HomePage::show(DataGrid *grid, const Result<RowSet> &rows)
     grid->setRows(rows->toMaps());
 }
 
-void HomePage::refreshDashboard()
+void DashboardPage::refreshDashboard()
 {
     if (!AppSession::instance().loggedIn())
         return;
@@ -455,7 +460,7 @@ void HomePage::refreshDashboard()
     updateCounters();
 }
 
-void HomePage::updateCounters()
+void DashboardPage::updateCounters()
 {
     if (!AppSession::instance().loggedIn())
         return;
@@ -470,7 +475,7 @@ void HomePage::updateCounters()
             m_counters[t]->setText(m_counters[t]->property("caption").toString() + QString::number(values[t]));
 }
 
-void HomePage::reloadTab(int tab)
+void DashboardPage::reloadTab(int tab)
 {
     if (!AppSession::instance().loggedIn())
         return;
@@ -495,7 +500,7 @@ void HomePage::reloadTab(int tab)
     }
 }
 
-void HomePage::selectTab(int tab)
+void DashboardPage::selectTab(int tab)
 {
     if (m_tabs->currentIndex() == tab)
         tab == Workflow ? refreshDashboard() : reloadTab(tab);
@@ -503,17 +508,17 @@ void HomePage::selectTab(int tab)
         m_tabs->setCurrentIndex(tab);
 }
 
-void HomePage::queryCheckIns()
+void DashboardPage::queryCheckIns()
 {
     show(m_grids[CheckInOut], ListCheckIns(AppSession::instance().ctx(), m_dates[0]->date(), m_dates[1]->date()));
 }
 
-void HomePage::queryCheckOuts()
+void DashboardPage::queryCheckOuts()
 {
     show(m_checkOuts, ListCheckOuts(AppSession::instance().ctx(), m_dates[2]->date(), m_dates[3]->date()));
 }
 
-QString HomePage::currentHouseCode() const
+QString DashboardPage::currentHouseCode() const
 {
     const int tab = m_tabs->currentIndex();
     if (tab < Vacant || !m_grids[tab] || m_grids[tab]->rowCount() == 0)
@@ -523,7 +528,7 @@ QString HomePage::currentHouseCode() const
                                                    : row.value(QStringLiteral("code")).toString();
 }
 
-void HomePage::showLedgerOfCurrentHouse()
+void DashboardPage::showLedgerOfCurrentHouse()
 {
     const QString house = currentHouseCode();
     if (house.isEmpty())
@@ -532,7 +537,7 @@ void HomePage::showLedgerOfCurrentHouse()
     OpenLedger(this, {OneYearEarlier(today), today, house, QString()});
 }
 
-void HomePage::changeRentPaidUntilOfCurrentHouse()
+void DashboardPage::changeRentPaidUntilOfCurrentHouse()
 {
     const QString house = currentHouseCode();
     if (house.isEmpty())
@@ -541,7 +546,7 @@ void HomePage::changeRentPaidUntilOfCurrentHouse()
     reloadTab(m_tabs->currentIndex());
 }
 
-void HomePage::changeContractEndOfCurrentRow()
+void DashboardPage::changeContractEndOfCurrentRow()
 {
     const QString house = currentHouseCode();
     if (house.isEmpty())
@@ -552,11 +557,15 @@ void HomePage::changeContractEndOfCurrentRow()
     reloadTab(Contracts);
 }
 
-QWidget *CreateHomePage(QWidget *parent)
+void DashboardPage::refresh()
 {
-    auto *page = new HomePage(parent);
-    page->updateCounters();
-    return page;
+    if (!m_shown) {
+        m_shown = true;
+        updateCounters();
+        return;
+    }
+    const int tab = m_tabs->currentIndex();
+    tab == Workflow ? refreshDashboard() : reloadTab(tab);
 }
 
 } // namespace yx::ui

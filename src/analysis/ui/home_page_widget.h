@@ -1,9 +1,8 @@
 #pragma once
 // The home page (TfrmMain_tp): the day's work at a glance. It lives inside
-// the main window for the whole run.
+// the main window's home frame for the whole run.
 #include "analysis/home_page.h"
-
-#include <QWidget>
+#include "ui/home_frame.h"
 
 class QDateEdit;
 class QLabel;
@@ -14,12 +13,16 @@ namespace yx::ui {
 
 class DataGrid;
 
-class HomePage : public QWidget {
+class DashboardPage : public HomePage {
     Q_OBJECT
 public:
     enum Tab { Workflow, Vacant, CheckInOut, Arrears, DueSoon, Contracts };
 
-    explicit HomePage(QWidget *parent = nullptr);
+    explicit DashboardPage(HomeFrame *frame);
+
+    // Shown again ("主页..."): the tab on show is read again; the first time
+    // only the counters are read, the login has just refreshed the data.
+    void refresh() override;
 
     // The dashboard refresh: repairs, overdue days, then the counters.
     void refreshDashboard();
@@ -45,7 +48,7 @@ public:
     void changeContractEndOfCurrentRow();
 
 private:
-    QWidget *buildWorkflowTab();
+    QWidget *buildWorkflowTab(HomeFrame *frame);
     QWidget *buildVacantTab();
     QWidget *buildCheckInOutTab();
     QWidget *buildArrearsTab();
@@ -62,9 +65,7 @@ private:
     DataGrid *m_checkOuts = nullptr;
     QDateEdit *m_dates[4] = {};
     bool m_building = true;
+    bool m_shown = false;
 };
-
-// Made by the main window once, after the first dashboard refresh.
-QWidget *CreateHomePage(QWidget *parent);
 
 } // namespace yx::ui

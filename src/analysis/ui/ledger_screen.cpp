@@ -3,9 +3,12 @@
 #include "analysis/ui/routes.h"
 #include "app/session.h"
 #include "common/clock.h"
+#include "data/checks.h"
+#include "tenants/ui/pinyin_dropdown.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/help_screen.h"
 #include "ui/messages.h"
 
 #include <QCompleter>
@@ -83,6 +86,10 @@ LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
     completer->setFilterMode(Qt::MatchContains);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_house->setCompleter(completer);
+    // The name box offers the current tenants' names by pinyin initials.
+    auto *pinyin = new PinyinDropDown(m_name);
+    if (AppSession::instance().loggedIn())
+        pinyin->setSource(LiveTenantNameList(AppSession::instance().ctx().database()));
 
     m_bar = new BuildingBar(this);
     top->addWidget(m_bar);
@@ -98,7 +105,7 @@ LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
     connect(byPeriod, &QPushButton::clicked, this, [this] { queryByPeriodDate(); });
     connect(m_bar, &BuildingBar::buildingChosen, this, &LedgerScreen::showBuilding);
     connect(detail, &QPushButton::clicked, this, &LedgerScreen::openSourceOfCurrentRow);
-    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::FeeStatistics, this); });
 }
 
 void LedgerScreen::applyPreset(const LedgerPreset &p)

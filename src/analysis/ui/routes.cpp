@@ -14,12 +14,6 @@ HouseRoute &forcedChange()
     return route;
 }
 
-HelpRoute &help()
-{
-    static HelpRoute route;
-    return route;
-}
-
 void Unknown(QWidget *parent) { Messages::info(parent, QStringLiteral("没有该功能,请于供应商联系!")); }
 
 } // namespace
@@ -38,16 +32,6 @@ void OpenForcedChange(QWidget *parent, const QString &houseCode)
 {
     if (forcedChange())
         forcedChange()(parent, houseCode);
-    else
-        Unknown(parent);
-}
-
-void SetHelpRoute(HelpRoute route) { help() = std::move(route); }
-
-void OpenHelp(QWidget *parent)
-{
-    if (help())
-        help()(parent);
     else
         Unknown(parent);
 }

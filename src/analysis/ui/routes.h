@@ -1,9 +1,9 @@
 #pragma once
 // Screens of other subsystems that the analysis screens open. Screens in the
 // action table are opened through the dispatcher with the house handed over
-// in the selected-house slot; the two below have no action of their own, so
-// the subsystem that owns them sets the route when it starts. Until then
-// the route answers as an unknown action does.
+// in the selected-house slot; the forced change has no action of its own, so
+// the subsystem that owns it sets the route when it starts. Until then the
+// route answers as an unknown action does.
 #include <QString>
 #include <functional>
 
@@ -18,10 +18,5 @@ using HouseRoute = std::function<void(QWidget *parent, const QString &houseCode)
 // The forced house-data change ("房屋信息强行变更") for one house.
 void SetForcedChangeRoute(HouseRoute route);
 void OpenForcedChange(QWidget *parent, const QString &houseCode);
-
-using HelpRoute = std::function<void(QWidget *parent)>;
-// "查看帮助": the help window at its first page.
-void SetHelpRoute(HelpRoute route);
-void OpenHelp(QWidget *parent);
 
 } // namespace yx::ui

@@ -7,6 +7,7 @@
 #include "support/testdb.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
+#include "ui/home_frame.h"
 #include "ui/messages.h"
 
 #include <QDateEdit>
@@ -54,38 +55,45 @@ private Q_SLOTS:
         AddHouse(db, 12, QStringLiteral("1"), QStringLiteral("103"), false);
         UseSession(t);
 
-        HomePage page;
+        // The main window's home frame makes the page.
+        HomeFrame frame;
+        frame.showHome();
+        auto *home = qobject_cast<DashboardPage *>(frame.page());
+        QVERIFY(home);
+        DashboardPage &page = *home;
+        QCOMPARE(page.objectName(), QStringLiteral("TfrmMain_tp"));
+        QVERIFY(page.isAncestorOf(frame.shortcutButton(QStringLiteral("act_sf"))));
         page.refreshDashboard();
-        QCOMPARE(page.counterLabel(HomePage::Arrears)->text(), QStringLiteral("欠费房数：1"));
-        QCOMPARE(page.counterLabel(HomePage::DueSoon)->text(), QStringLiteral("收租提醒：2"));
-        QCOMPARE(page.counterLabel(HomePage::Contracts)->text(), QStringLiteral("合同到期：1"));
-        QCOMPARE(page.counterLabel(HomePage::Vacant)->text(), QStringLiteral("空房数：1"));
+        QCOMPARE(page.counterLabel(DashboardPage::Arrears)->text(), QStringLiteral("欠费房数：1"));
+        QCOMPARE(page.counterLabel(DashboardPage::DueSoon)->text(), QStringLiteral("收租提醒：2"));
+        QCOMPARE(page.counterLabel(DashboardPage::Contracts)->text(), QStringLiteral("合同到期：1"));
+        QCOMPARE(page.counterLabel(DashboardPage::Vacant)->text(), QStringLiteral("空房数：1"));
         QVERIFY(page.lunarDateLabel()->text().contains(QStringLiteral("二月初六")));
 
-        page.counterLabel(HomePage::Arrears)->click();
-        QCOMPARE(page.tabs()->currentIndex(), int(HomePage::Arrears));
-        DataGrid *arrears = page.grid(HomePage::Arrears);
+        page.counterLabel(DashboardPage::Arrears)->click();
+        QCOMPARE(page.tabs()->currentIndex(), int(DashboardPage::Arrears));
+        DataGrid *arrears = page.grid(DashboardPage::Arrears);
         QCOMPARE(arrears->rowCount(), 1);
         QCOMPARE(arrears->text(0, QStringLiteral("ts")), QStringLiteral("1"));
         QCOMPARE(arrears->text(0, QStringLiteral("cxdj")), QStringLiteral("不诚信"));
         QCOMPARE(arrears->styleAt(0, QStringLiteral("cxdj")).background, QColor(255, 0, 0));
         QCOMPARE(arrears->footerText(QStringLiteral("glc")), QStringLiteral("欠费数：1"));
 
-        page.counterLabel(HomePage::DueSoon)->click();
-        DataGrid *due = page.grid(HomePage::DueSoon);
+        page.counterLabel(DashboardPage::DueSoon)->click();
+        DataGrid *due = page.grid(DashboardPage::DueSoon);
         QCOMPARE(due->rowCount(), 2);
         QCOMPARE(due->text(0, QStringLiteral("ts")), QStringLiteral("-1"));
         QCOMPARE(due->styleAt(0, QStringLiteral("code")).background, QColor(241, 201, 213));
         QCOMPARE(due->text(1, QStringLiteral("ts")), QStringLiteral("0"));
         QVERIFY(due->styleAt(1, QStringLiteral("code")).background != QColor(241, 201, 213));
 
-        page.counterLabel(HomePage::Contracts)->click();
-        DataGrid *contracts = page.grid(HomePage::Contracts);
+        page.counterLabel(DashboardPage::Contracts)->click();
+        DataGrid *contracts = page.grid(DashboardPage::Contracts);
         QCOMPARE(contracts->rowCount(), 1);
         QCOMPARE(contracts->text(0, QStringLiteral("cy")), QStringLiteral("-1"));
         QCOMPARE(contracts->styleAt(0, QStringLiteral("fw_code")).background, QColor(192, 220, 192));
 
-        page.selectTab(HomePage::CheckInOut);
+        page.selectTab(DashboardPage::CheckInOut);
         QCOMPARE(page.dateBox(0)->date(), QDate(2024, 3, 1));
         QCOMPARE(page.dateBox(1)->date(), kToday);
     }
