@@ -123,7 +123,7 @@ Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection, int of
         sql += QStringLiteral(" limit ? offset ?");
         params << limit << std::max(offset, 0);
     }
-    return RunOperation<RowSet>(db, [&] { return ReadRows(db, sql, params); });
+    return QueryRows(db, sql, params);
 }
 
 Result<QList<int>> LedgerRowIds(Context &ctx, const LedgerSelection &selection)

@@ -1,6 +1,7 @@
 #include "analysis/rowset.h"
 
 #include "common/dates.h"
+#include "data/context.h"
 
 #include <QJsonObject>
 #include <QSqlRecord>
@@ -81,6 +82,11 @@ RowSet ReadRows(Database &db, const QString &sql, const QVariantList &params)
         out.rows.append(std::move(r));
     }
     return out;
+}
+
+Result<RowSet> QueryRows(Database &db, const QString &sql, const QVariantList &params)
+{
+    return RunOperation<RowSet>(db, [&] { return ReadRows(db, sql, params); });
 }
 
 } // namespace yx

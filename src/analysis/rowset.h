@@ -3,6 +3,7 @@
 // row. Lists of the home page, the ledger and the data checks hand their rows
 // to screens and the command line this way (a map per row would cost a
 // string key per cell on lists of a hundred thousand rows).
+#include "common/result.h"
 #include "data/database.h"
 
 #include <QJsonArray>
@@ -32,5 +33,7 @@ struct RowSet {
 
 // Runs a statement and reads all of its rows.
 RowSet ReadRows(Database &db, const QString &sql, const QVariantList &params = {});
+// The same as an operation of its own: a database error becomes the refusal.
+Result<RowSet> QueryRows(Database &db, const QString &sql, const QVariantList &params = {});
 
 } // namespace yx

@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/dates.h"
 #include "analysis/home_page.h"
+#include "analysis/ui/grid_columns.h"
 #include "ui/datagrid.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
@@ -23,15 +24,6 @@
 namespace yx::ui {
 
 namespace {
-
-GridColumn Col(const char *key, const QString &caption, ColumnKind kind = ColumnKind::Text)
-{
-    GridColumn c;
-    c.key = QLatin1String(key);
-    c.caption = caption;
-    c.kind = kind;
-    return c;
-}
 
 Context &Ctx() { return AppSession::instance().ctx(); }
 

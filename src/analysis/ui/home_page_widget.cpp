@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "common/clock.h"
 #include "common/dates.h"
+#include "analysis/ui/grid_columns.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/help_screen.h"
@@ -30,24 +31,6 @@ namespace {
 const QColor kLightGreen(192, 220, 192);
 const QColor kLightRed(241, 201, 213);
 const QColor kLightYellow(255, 255, 128);
-
-GridColumn Col(const char *key, const QString &caption, ColumnKind kind = ColumnKind::Text, bool visible = true)
-{
-    GridColumn c;
-    c.key = QLatin1String(key);
-    c.caption = caption;
-    c.kind = kind;
-    c.visible = visible;
-    return c;
-}
-
-GridColumn CountCol(const char *key, const QString &caption, const QString &label)
-{
-    GridColumn c = Col(key, caption);
-    c.footer = FooterKind::Count;
-    c.footerLabel = label;
-    return c;
-}
 
 const Settings &CurrentSettings()
 {
