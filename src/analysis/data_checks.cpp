@@ -21,8 +21,9 @@ void RepairRentedFlags(Database &db)
 }
 
 // The settlement day of a live tenancy follows the day its house is paid
-// until: that day for the 1st to the 28th, month end (0) for later days.
-// A house without a real date (the empty-date marker) says nothing about it.
+// until: that day for the 1st to the 28th, month end (0) for later days. A
+// tenancy without a settlement day gets one too. A house without a real
+// date (the empty-date marker) says nothing about it.
 void RepairSettlementDays(Database &db)
 {
     const Dialect d = db.dialect();
@@ -30,11 +31,11 @@ void RepairSettlementDays(Database &db)
     const QString day = SqlText::DayOfMonth(d, QStringLiteral("a.zjyxq"));
     db.exec(QStringLiteral("update client_into set jfdate = %1 from baseinfo a where a.flag=4 "
                            "and a.code = client_into.fw_code and client_into.istrue=%2 and a.zjyxq <> %3 "
-                           "and %1 <> client_into.jfdate and %1 <= 28").arg(day, T, P),
+                           "and %1 <> coalesce(client_into.jfdate, -1) and %1 <= 28").arg(day, T, P),
             {EmptyDateMarker()});
     db.exec(QStringLiteral("update client_into set jfdate = 0 from baseinfo a where a.flag=4 "
                            "and a.code = client_into.fw_code and client_into.istrue=%2 "
-                           "and client_into.jfdate <> 0 and %1 > 28").arg(day, T));
+                           "and coalesce(client_into.jfdate, -1) <> 0 and %1 > 28").arg(day, T));
 }
 
 // Scan 1: the rent-paid-until date of each let house against the period end

@@ -47,6 +47,8 @@ private Q_SLOTS:
         AddHouse(db, 12, QStringLiteral("1"), QStringLiteral("103"), true, QDate(2000, 1, 1));
         AddTenancy(db, 3, 12, QStringLiteral("1#103"), QStringLiteral("王五"), {{QStringLiteral("jfdate"), 20}});
         AddHouse(db, 13, QStringLiteral("1"), QStringLiteral("104"), true, QDate(2024, 4, 1));
+        AddHouse(db, 14, QStringLiteral("1"), QStringLiteral("105"), true, QDate(2024, 4, 8));
+        AddTenancy(db, 4, 14, QStringLiteral("1#105"), QStringLiteral("赵六"), {{QStringLiteral("jfdate"), QVariant()}});
         Scan(t);
         auto let = [&](int id) { return db.firstField(QStringLiteral("select expand10 from baseinfo where id=?"), {id}).toBool(); };
         auto day = [&](int id) { return db.firstField(QStringLiteral("select jfdate from client_into where id=?"), {id}).toInt(); };
@@ -55,6 +57,7 @@ private Q_SLOTS:
         QCOMPARE(day(1), 0);      // paid until the 31st: month end
         QCOMPARE(day(2), 15);
         QCOMPARE(day(3), 20);     // the empty-date marker says nothing
+        QCOMPARE(day(4), 8);      // none yet
     }
 
     // Scan 1: a house with the empty-date marker is always listed, with no

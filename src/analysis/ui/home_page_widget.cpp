@@ -97,6 +97,10 @@ QWidget *DashboardPage::buildWorkflowTab(HomeFrame *frame)
     for (const auto &c : counters) {
         QPushButton *label = LinkLabel(QString::fromUtf16(c.caption) + u'0', page);
         label->setProperty("caption", QString::fromUtf16(c.caption));
+        QFont big = label->font();
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        big.setBold(true);
+        label->setFont(big);
         m_counters[c.tab] = label;
         const Tab tab = c.tab;
         connect(label, &QPushButton::clicked, this, [this, tab] { selectTab(tab); });
