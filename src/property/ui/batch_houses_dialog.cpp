@@ -4,6 +4,7 @@
 #include "property/house_batch.h"
 #include "property/houses.h"
 #include "records/buildings.h"
+#include "ui/edit_mode.h"
 #include "ui/messages.h"
 
 #include <QComboBox>
@@ -75,6 +76,7 @@ BatchHousesDialog::BatchHousesDialog(QWidget *parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addWidget(fees);
     layout->addWidget(buttons);
+    InstallEnterMovesFocus(this);
 }
 
 QLineEdit *BatchHousesDialog::amountBox(const QString &name) const

@@ -14,6 +14,7 @@
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/edit_mode.h"
 #include "ui/messages.h"
 
 #include <QAction>
@@ -86,7 +87,13 @@ HousesScreen::HousesScreen(QWidget *parent) : QDialog(parent)
             reloadBuildingTree();
     });
     reloadChoices();
-    setEditing(false);
+    // Browse state: the input box and 保存 / 取消 start disabled.
+    for (QGroupBox *g : m_input->findChildren<QGroupBox *>())
+        g->setEnabled(false);
+    m_input->setEnabled(false);
+    m_save->setEnabled(false);
+    m_cancel->setEnabled(false);
+    InstallEnterMovesFocus(this);
     runQuery({HouseFilter::Search, {}});
 }
 
@@ -358,15 +365,13 @@ void HousesScreen::refreshAfterTenancy(int houseId, bool allHouses)
 
 void HousesScreen::setEditing(bool on)
 {
+    if (on == m_editing)
+        return;
     m_editing = on;
-    for (QPushButton *b : m_browseButtons)
-        b->setEnabled(!on);
-    m_bar->setEnabled(!on);
+    // Buttons, lists and the input box flip together; the search box, the
+    // page tabs and the menu items follow.
+    ToggleEditMode(this);
     m_search->setEnabled(!on);
-    m_grid->setEnabled(!on);
-    m_input->setEnabled(on);
-    m_save->setEnabled(on);
-    m_cancel->setEnabled(on);
     for (QAction *a : m_menuActions)
         a->setEnabled(!on);
     m_pages->tabBar()->setEnabled(!on);

@@ -6,6 +6,7 @@
 #include "tenants/ui/tenant_fields.h"
 #include "tenants/ui/tenant_register_screen.h"
 #include "ui/datagrid.h"
+#include "ui/edit_mode.h"
 #include "ui/messages.h"
 
 #include <QCheckBox>
@@ -114,6 +115,7 @@ RentalHistoryScreen::RentalHistoryScreen(QWidget *parent) : QDialog(parent)
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
     setEditing(false);
+    InstallEnterMovesFocus(this);
     search(true);
 }
 

@@ -6,6 +6,7 @@
 #include "tenants/ui/pinyin_dropdown.h"
 #include "tenants/ui/tenant_fields.h"
 #include "ui/datagrid.h"
+#include "ui/edit_mode.h"
 #include "ui/messages.h"
 
 #include <QDialogButtonBox>
@@ -47,6 +48,7 @@ TenantContactDialog::TenantContactDialog(const QVariantMap &tenant, QWidget *par
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_fields);
     layout->addWidget(saveCancel(this));
+    InstallEnterMovesFocus(this);
 }
 
 void TenantContactDialog::accept()
@@ -68,6 +70,7 @@ ChangeTenantDialog::ChangeTenantDialog(int houseId, const QString &houseCode, QW
     layout->addWidget(new QLabel(QStringLiteral("房号：") + houseCode, this));
     layout->addWidget(m_fields);
     layout->addWidget(saveCancel(this));
+    InstallEnterMovesFocus(this);
 }
 
 void ChangeTenantDialog::accept()
@@ -152,6 +155,7 @@ TenantPickerDialog::TenantPickerDialog(QWidget *parent) : QDialog(parent)
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
     setQuickEditing(false);
+    InstallEnterMovesFocus(this);
     search(true);
 }
 

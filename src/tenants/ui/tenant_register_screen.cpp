@@ -8,6 +8,7 @@
 #include "tenants/ui/tenant_fields.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/edit_mode.h"
 #include "ui/messages.h"
 
 #include <QAction>
@@ -129,10 +130,6 @@ TenantRegisterScreen::TenantRegisterScreen(QWidget *parent) : QDialog(parent)
                      button(this, QStringLiteral("取消"), &TenantRegisterScreen::cancelEdit)};
     for (QPushButton *b : browseButtons + m_editButtons)
         bottom->addWidget(b);
-    m_browse = {m_grid, searchBox, history};
-    for (QPushButton *b : browseButtons)
-        m_browse << b;
-    m_browse << editBox;   // flipped the other way round in setEditing
 
     auto *middle = new QHBoxLayout;
     middle->addWidget(m_grid, 1);
@@ -141,7 +138,11 @@ TenantRegisterScreen::TenantRegisterScreen(QWidget *parent) : QDialog(parent)
     layout->addWidget(searchBox);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
-    setEditing(false);
+    // Browse state: the editor and 保存 / 取消 start disabled.
+    editBox->setEnabled(false);
+    for (QPushButton *b : m_editButtons)
+        b->setEnabled(false);
+    InstallEnterMovesFocus(this);
     search(true);
 }
 
@@ -155,11 +156,12 @@ QPushButton *TenantRegisterScreen::button(const QString &caption) const
 
 void TenantRegisterScreen::setEditing(bool on)
 {
+    if (on == m_editing)
+        return;
     m_editing = on;
-    for (QWidget *w : m_browse)
-        w->setEnabled(w->objectName() == QLatin1String("editBox") ? on : !on);
-    for (QPushButton *b : m_editButtons)
-        b->setEnabled(on);
+    ToggleEditMode(this);
+    m_name->setEnabled(!on);
+    m_id->setEnabled(!on);
     for (QAction *a : m_menuActions)
         a->setEnabled(!on);
 }

@@ -45,7 +45,6 @@ private:
     TenantFields *m_fields;
     QLineEdit *m_photoPath;
     QLabel *m_photo;
-    QList<QWidget *> m_browse;
     QList<QPushButton *> m_editButtons;
     QList<QAction *> m_menuActions;
     bool m_editing = false;

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace yx;
@@ -89,8 +90,10 @@ private Q_SLOTS:
 
         s.button(QStringLiteral("btnAdd"))->click();
         QVERIFY(s.editing());
-        QVERIFY(!s.grid()->isEnabled());
+        QVERIFY(!s.grid()->view()->isEnabled());
         QVERIFY(!s.button(QStringLiteral("btnDel"))->isEnabled());
+        QVERIFY(s.numberBox()->isEnabled());
+        QVERIFY(s.amountBox(QStringLiteral("z2"))->isEnabled());   // inside the fee box of the input box
         // A blank number is refused and the editor stays open.
         s.button(QStringLiteral("btnSave"))->click();
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("房号不能为空!")});
@@ -105,6 +108,8 @@ private Q_SLOTS:
         s.button(QStringLiteral("btnSave"))->click();
         QCOMPARE(Messages::takeShown(), QStringList());
         QVERIFY(!s.editing());
+        QVERIFY(!s.amountBox(QStringLiteral("z2"))->isEnabled());
+        QVERIFY(s.grid()->view()->isEnabled());
         QCOMPARE(s.currentHouseCode(), QStringLiteral("A#102"));
         const QVariantMap h = HouseRecord(f.t.db(), s.currentHouseId());
         QCOMPARE(h.value(QStringLiteral("ckzj")).toDouble(), 1200.0);

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTableView>
 #include <QPushButton>
 #include <QtTest>
 
@@ -77,7 +78,7 @@ private Q_SLOTS:
         TenantRegisterScreen s;
         s.button(QStringLiteral("新增"))->click();
         QVERIFY(s.editing());
-        QVERIFY(!s.grid()->isEnabled());
+        QVERIFY(!s.grid()->view()->isEnabled());
         // A blank name is refused and the editor stays open.
         s.fields()->idBox()->setText(QStringLiteral("11010519491231002x"));
         QVERIFY(!s.saveTenant());

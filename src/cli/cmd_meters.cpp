@@ -1,0 +1,206 @@
+// read, bills, pay, pay-batch, bill edit, bill delete
+#include "cli/cli.h"
+#include "common/money.h"
+#include "meters/bill_claim.h"
+#include "meters/bill_lists.h"
+#include "meters/fee_collection.h"
+#include "meters/fee_corrections.h"
+#include "meters/meter_reading.h"
+
+#include <algorithm>
+
+namespace yx::cli {
+namespace {
+
+int billId(const QString &text)
+{
+    bool ok = false;
+    const int id = text.toInt(&ok);
+    if (!ok || id <= 0)
+        throw UsageError(QStringLiteral("收费记录号应为正整数: %1").arg(text));
+    return id;
+}
+
+// A number option checked as the screens check their fields: a refusal
+// with the system's text, not a usage error.
+std::optional<double> numberOption(const Args &args, const QString &name)
+{
+    if (!args.has(name))
+        return std::nullopt;
+    const Result<double> v = NumberFromText(args.value(name));
+    if (!v)
+        throw Refusal(v.message());
+    return v.value();
+}
+
+double requiredNumber(const Args &args, const QString &name)
+{
+    if (!args.has(name))
+        throw UsageError(QStringLiteral("缺少选项 --%1").arg(name));
+    return *numberOption(args, name);
+}
+
+QString billLine(const QVariantMap &b)
+{
+    return QStringLiteral("%1  %2  %3  %4  %5  应收 %6  实收 %7  结余 %8")
+        .arg(b.value(QStringLiteral("id")).toString(), b.value(QStringLiteral("thismonth")).toString(),
+             b.value(QStringLiteral("fw_code")).toString(), b.value(QStringLiteral("lxr")).toString(),
+             b.value(QStringLiteral("jzlx")).toString(), MoneyText(b.value(QStringLiteral("ysje")).toDouble()),
+             MoneyText(b.value(QStringLiteral("ssje")).toDouble()), MoneyText(b.value(QStringLiteral("yskye")).toDouble()));
+}
+
+int printBill(Env &env, int id, const QString &done)
+{
+    const QVariantMap b = BillRecord(env.context().database(), id);
+    env.print(ToJson(b), done + QStringLiteral(": ") + billLine(b));
+    return 0;
+}
+
+const bool readRegistered = RegisterCommand(
+    QStringLiteral("read"),
+    QStringLiteral("read HOUSE --month YYYYMM --cold N --elec N [--hot N] [--gas N] [--meter-changed cold,elec]"
+                   " [--cold-usage N] [--elec-usage N]"),
+    [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({QStringLiteral("month"), QStringLiteral("cold"), QStringLiteral("elec"), QStringLiteral("hot"),
+                        QStringLiteral("gas"), QStringLiteral("meter-changed"), QStringLiteral("cold-usage"),
+                        QStringLiteral("elec-usage")});
+        MeterReadingInput in;
+        in.houseCode = args.positional(0, QStringLiteral("HOUSE"));
+        bool ok = false;
+        in.month = args.value(QStringLiteral("month")).toInt(&ok);
+        if (!ok || args.value(QStringLiteral("month")).size() != 6)
+            throw UsageError(QStringLiteral("--month 应为 YYYYMM"));
+        for (const QString &m : args.value(QStringLiteral("meter-changed")).split(u',', Qt::SkipEmptyParts)) {
+            if (m == QLatin1String("cold"))
+                in.coldChanged = true;
+            else if (m == QLatin1String("elec"))
+                in.elecChanged = true;
+            else
+                throw UsageError(QStringLiteral("--meter-changed 只能是 cold,elec"));
+        }
+        in.cold = requiredNumber(args, QStringLiteral("cold"));
+        in.elec = requiredNumber(args, QStringLiteral("elec"));
+        in.hot = numberOption(args, QStringLiteral("hot"));
+        in.gas = numberOption(args, QStringLiteral("gas"));
+        in.coldUsage = numberOption(args, QStringLiteral("cold-usage"));
+        in.elecUsage = numberOption(args, QStringLiteral("elec-usage"));
+        const Result<Bill> r = ReadMeters(env.context(), in);
+        if (!r)
+            return Refused(env, r.message());
+        return printBill(env, r->id, QStringLiteral("抄表完成"));
+    });
+
+const bool billsRegistered = RegisterCommand(
+    QStringLiteral("bills"), QStringLiteral("bills [--unpaid|--paid] [--house H]"), [](Env &env, const QStringList &words) {
+        Args args(words, {QStringLiteral("unpaid"), QStringLiteral("paid")});
+        args.allowOnly({QStringLiteral("unpaid"), QStringLiteral("paid"), QStringLiteral("house")});
+        if (args.has(QStringLiteral("unpaid")) && args.has(QStringLiteral("paid")))
+            throw UsageError(QStringLiteral("--unpaid 与 --paid 只能选一个"));
+        BillQuery q;
+        q.houseCode = args.value(QStringLiteral("house"));
+        Database &db = env.context().database();
+        const QList<QVariantMap> rows = args.has(QStringLiteral("paid")) ? ListPaidBills(db, q) : ListUnpaidBills(db, q);
+        QStringList lines;
+        for (const QVariantMap &r : rows)
+            lines << billLine(r);
+        lines << QStringLiteral("记录数：%1").arg(rows.size());
+        env.print(ToJson(rows), lines.join(u'\n'));
+        return 0;
+    });
+
+const bool payRegistered = RegisterCommand(
+    QStringLiteral("pay"), QStringLiteral("pay BILL [--amount N] [--date D]"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({QStringLiteral("amount"), QStringLiteral("date")});
+        PaymentInput in;
+        in.billId = billId(args.positional(0, QStringLiteral("BILL")));
+        if (args.has(QStringLiteral("amount")))
+            in.amount = args.value(QStringLiteral("amount"));
+        in.date = args.date(QStringLiteral("date"), QDate());
+        const Result<Bill> r = PayBill(env.context(), in);
+        if (!r)
+            return Refused(env, r.message());
+        return printBill(env, r->id, QStringLiteral("收费完成"));
+    });
+
+const bool payBatchRegistered = RegisterCommand(
+    QStringLiteral("pay-batch"), QStringLiteral("pay-batch BILL..."), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        QList<int> ids;
+        for (const QString &w : args.positionals())
+            ids << billId(w);
+        if (ids.isEmpty())
+            throw UsageError(QStringLiteral("缺少参数: BILL"));
+        const Result<int> r = PayBills(env.context(), ids);
+        if (!r)
+            return Refused(env, r.message());
+        env.print(QJsonObject{{QStringLiteral("paid"), r.value()}}, QStringLiteral("批量收费处理完毕！(%1)").arg(r.value()));
+        return 0;
+    });
+
+// bill edit BILL --column value ...: the edits in the order given, as an
+// operator would make them field after field.
+const bool billEditRegistered = RegisterCommand(
+    QStringLiteral("bill edit"), QStringLiteral("bill edit BILL --COLUMN VALUE ..."), [](Env &env, const QStringList &words) {
+        if (words.isEmpty() || words.first().startsWith(QStringLiteral("--")))
+            throw UsageError(QStringLiteral("缺少参数: BILL"));
+        const int id = billId(words.first());
+        FieldEdits edits;
+        for (qsizetype i = 1; i < words.size(); i += 2) {
+            if (!words[i].startsWith(QStringLiteral("--")) || i + 1 >= words.size())
+                throw UsageError(QStringLiteral("字段应写作 --字段名 值"));
+            edits.append({words[i].mid(2), words[i + 1]});
+        }
+        if (edits.isEmpty())
+            throw UsageError(QStringLiteral("没有要修改的字段"));
+
+        Context &ctx = env.context();
+        const QVariantMap stored = BillRecord(ctx.database(), id);
+        if (stored.isEmpty())
+            return Refused(env, MissingBillText());
+        const bool paid = stored.value(QStringLiteral("isover")).toBool();
+        const QStringList readings = BillReadingColumns();
+        const bool readingEdit = std::all_of(edits.begin(), edits.end(), [&](const FieldEdit &e) { return readings.contains(e.column); });
+        if (!readingEdit && std::any_of(edits.begin(), edits.end(), [&](const FieldEdit &e) { return readings.contains(e.column); }))
+            throw UsageError(QStringLiteral("刻度字段 (%1) 不能与金额字段一起修改").arg(readings.join(u',')));
+
+        Status s = done();
+        if (readingEdit && paid) {
+            // A settled bill: the readings alone, the amounts stay.
+            s = EditBillReadings(ctx, id, edits);
+        } else if (readingEdit) {
+            // An unpaid bill is recomputed from its new readings.
+            const Result<Bill> r = SaveReadingEdit(ctx, id, edits);
+            s = r ? done() : Status::refused(r.message());
+        } else if (paid) {
+            const Result<Bill> r = SavePaidBillCorrection(ctx, id, edits);
+            s = r ? done() : Status::refused(r.message());
+        } else {
+            const Result<Bill> r = SaveUnpaidBillEdit(ctx, id, edits);
+            s = r ? done() : Status::refused(r.message());
+        }
+        if (!s)
+            return Refused(env, s.message());
+        return printBill(env, id, QStringLiteral("修改完成"));
+    });
+
+const bool billDeleteRegistered = RegisterCommand(
+    QStringLiteral("bill delete"), QStringLiteral("bill delete BILL"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        const int id = billId(args.positional(0, QStringLiteral("BILL")));
+        Context &ctx = env.context();
+        const QVariantMap stored = BillRecord(ctx.database(), id);
+        if (stored.isEmpty())
+            return Refused(env, MissingBillText());
+        const Status s = stored.value(QStringLiteral("isover")).toBool() ? DeletePaidBill(ctx, id) : DeleteUnpaidBill(ctx, id);
+        if (!s)
+            return Refused(env, s.message());
+        env.print(QJsonObject{{QStringLiteral("deleted"), id}}, QStringLiteral("已删除收费记录 %1").arg(id));
+        return 0;
+    });
+
+} // namespace
+} // namespace yx::cli

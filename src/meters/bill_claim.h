@@ -1,0 +1,24 @@
+#pragma once
+// Inside an operation: takes hold of a stored bill before it is changed, so
+// that two desks on one PostgreSQL database cannot both settle or rewrite
+// it. The claim is a conditional update of the row, which locks it until
+// the operation ends; a bill settled meanwhile matches no row and the
+// operation is refused.
+#include "billing/bill.h"
+
+namespace yx {
+
+// The bill exists and is unpaid, and stays so until the operation ends;
+// otherwise throws a Refusal: paidText, or the text for a missing bill.
+void ClaimUnpaidBill(Database &db, int billId, const QString &paidText);
+// The same for a settled bill (corrections).
+void ClaimPaidBill(Database &db, int billId);
+// The stored bill; throws the missing-bill Refusal.
+Bill LoadBillOrRefuse(Database &db, int billId);
+
+// "该收费记录已经不存在,请刷新后再试!"
+QString MissingBillText();
+// A correction of a bill that is not settled.
+QString NotPaidText();
+
+} // namespace yx

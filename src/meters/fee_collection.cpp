@@ -1,0 +1,149 @@
+#include "meters/fee_collection.h"
+
+#include "common/clock.h"
+#include "common/money.h"
+#include "data/checks.h"
+#include "meters/bill_claim.h"
+
+#include <QSet>
+
+namespace yx {
+
+namespace {
+
+// Statements over a list of bills bind at most this many ids at a time.
+constexpr int kIdsPerStatement = 500;
+
+QString placeholders(qsizetype n)
+{
+    return QStringLiteral("?,").repeated(n).chopped(1);
+}
+
+QVariantList idParams(const QList<int> &ids)
+{
+    QVariantList out;
+    out.reserve(ids.size());
+    for (int id : ids)
+        out << id;
+    return out;
+}
+
+void settleBatch(Context &ctx, const QList<int> &ids, const QDate &today)
+{
+    Database &db = ctx.database();
+    const QString in = placeholders(ids.size());
+    const QVariantList params = idParams(ids);
+
+    // Every ticked bill must still be there and unpaid; name the first that is not.
+    QSet<int> found;
+    QSqlQuery q = db.openSql(QStringLiteral("select id, fw_code, isover from cb where id in (%1) order by id").arg(in), params);
+    while (q.next()) {
+        found.insert(q.value(0).toInt());
+        if (q.value(2).toBool())
+            throw Refusal(q.value(1).toString() + QStringLiteral(": ") + AlreadyPaidText());
+    }
+    if (found.size() != ids.size())
+        throw Refusal(MissingBillText());
+
+    QVariantList settle = {today, ctx.operatorName, true, RecordStamp()};
+    settle << params << false;
+    const int n = db.exec(QStringLiteral("update cb set ssje = ysje, yskye = 0, cldate = ?, oprman_sf = ?, isover = ?,"
+                                         " clientflag = ? where id in (%1) and isover = ?").arg(in),
+                          settle);
+    // Paid at another desk between the check and the update.
+    if (n != ids.size())
+        throw Refusal(AlreadyPaidText());
+
+    // Each house takes the period end of its last bill (by id) and owes nothing.
+    db.exec(QStringLiteral("update baseinfo set yskye = 0, zjyxq = coalesce((select c.zjyxq from cb c"
+                           " where c.id in (%1) and c.fw_id = baseinfo.id order by c.id desc limit 1), zjyxq)"
+                           " where flag = ? and id in (select fw_id from cb where id in (%1))").arg(in),
+            QVariantList(params) << Kind::House << params);
+}
+
+} // namespace
+
+QString AlreadyPaidText()
+{
+    return QStringLiteral("该收费记录已经收费,不能重复收费!");
+}
+
+double PaymentBalance(double due, double paid)
+{
+    return RoundAmount(due - paid, false);
+}
+
+Result<Bill> SaveUnpaidBillEdit(Context &ctx, int billId, const FieldEdits &edits)
+{
+    return RunOperation<Bill>(ctx.database(), [&] {
+        Database &db = ctx.database();
+        ClaimUnpaidBill(db, billId, AlreadyPaidText());
+        Bill b = LoadBillOrRefuse(db, billId);
+        ThrowIfRefused(ApplyBillEdits(b, edits, BillEditKind::Unpaid, ctx.settings));
+        b.ssje = b.ysje;
+        if (!b.jzlx.isEmpty())
+            db.exec(QStringLiteral("update client_into set jzlx = ? where istrue = %1 and fw_id = ?").arg(db.trueLit()),
+                    {b.jzlx, b.fw_id});
+        b.dxze = MoneyInCapitals(b.ysje);
+        UpdateBill(db, b);
+        return b;
+    });
+}
+
+Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
+{
+    return RunOperation<Bill>(ctx.database(), [&] {
+        Database &db = ctx.database();
+        ClaimUnpaidBill(db, in.billId, AlreadyPaidText());
+        Bill b = LoadBillOrRefuse(db, in.billId);
+        if (b.fw_code.trimmed().isEmpty())
+            throw Refusal(QStringLiteral("房号不能为空!"));
+        const double due = b.ssje;
+        double paid = due;
+        if (in.amount) {
+            const Result<double> v = NumberFromText(*in.amount);
+            ThrowIfRefused(v);
+            paid = v.value();
+        }
+        b.ssje = paid;
+        b.yskye = PaymentBalance(due, paid);
+        b.cldate = in.date.isValid() ? in.date : Clock::today();
+        b.oprman_sf = ctx.operatorName;
+        b.isover = true;
+        b.dxze = MoneyInCapitals(b.ssje);
+
+        // The rent is paid to the end of the bill's period. When meters are
+        // read every month the date only ever moves forwards. A bill without
+        // a period end leaves the house's date alone.
+        if (b.zjyxq.isValid()) {
+            if (ctx.settings.qxcb)
+                db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = ? and id = ? and (zjyxq is null or zjyxq < ?)"),
+                        {b.zjyxq, Kind::House, b.fw_id, b.zjyxq});
+            else
+                db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = ? and id = ?"), {b.zjyxq, Kind::House, b.fw_id});
+        }
+        db.exec(QStringLiteral("update baseinfo set yskye = ? where flag = ? and id = ?"), {b.yskye, Kind::House, b.fw_id});
+        UpdateBill(db, b);
+        return b;
+    });
+}
+
+Result<int> PayBills(Context &ctx, const QList<int> &billIds)
+{
+    QList<int> ids;
+    QSet<int> seen;
+    for (int id : billIds)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids << id;
+        }
+    std::sort(ids.begin(), ids.end());
+    const QDate today = Clock::today();
+    return RunOperation<int>(ctx.database(), [&] {
+        for (qsizetype i = 0; i < ids.size(); i += kIdsPerStatement)
+            settleBatch(ctx, ids.mid(i, kIdsPerStatement), today);
+        return int(ids.size());
+    });
+}
+
+} // namespace yx

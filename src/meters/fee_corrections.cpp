@@ -1,0 +1,41 @@
+#include "meters/fee_corrections.h"
+
+#include "common/money.h"
+#include "data/checks.h"
+#include "meters/bill_claim.h"
+
+namespace yx {
+
+Result<Bill> SavePaidBillCorrection(Context &ctx, int billId, const FieldEdits &edits)
+{
+    return RunOperation<Bill>(ctx.database(), [&] {
+        Database &db = ctx.database();
+        ClaimPaidBill(db, billId);
+        Bill b = LoadBillOrRefuse(db, billId);
+        ThrowIfRefused(ApplyBillEdits(b, edits, BillEditKind::Paid, ctx.settings));
+        b.dxze = MoneyInCapitals(b.ssje);
+        UpdateBill(db, b);
+        return b;
+    });
+}
+
+Status DeletePaidBill(Context &ctx, int billId)
+{
+    return RunStatusOperation(ctx.database(), [&] {
+        Database &db = ctx.database();
+        ClaimPaidBill(db, billId);
+        const Bill b = LoadBillOrRefuse(db, billId);
+        // Only the newest bill of the tenant in this house carried the rent
+        // the house's date stands for; an older one leaves the date alone.
+        if (b.fwzj > 0 && b.cbdatetime.isValid()) {
+            const int newest = db.firstField(QStringLiteral("select max(thismonth) from cb where fw_code = ? and coalesce(lxr, '') = ?"),
+                                             {b.fw_code, b.lxr}).toInt();
+            if (newest == b.thismonth)
+                db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = ? and code = ?"),
+                        {b.cbdatetime, Kind::House, b.fw_code});
+        }
+        db.exec(QStringLiteral("delete from cb where id = ?"), {billId});
+    });
+}
+
+} // namespace yx

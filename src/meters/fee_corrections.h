@@ -1,0 +1,22 @@
+#pragma once
+// Fee corrections: a settled bill corrected afterwards (charges, amount
+// paid, payment date, rent period) or deleted. A correction changes the
+// bill only; deleting the newest rent-carrying bill of a tenancy puts the
+// house's rent-paid-until date back to that bill's reading date.
+#include "billing/bill.h"
+#include "common/result.h"
+#include "data/context.h"
+#include "meters/bill_edits.h"
+
+namespace yx {
+
+// "保存" of the correction screen: replays the operator's edits on the
+// settled bill (a charge sets the total and the amount paid, the amount paid
+// sets the balance) and stores the amount paid in capitals. Returns the bill.
+Result<Bill> SavePaidBillCorrection(Context &ctx, int billId, const FieldEdits &edits);
+
+// "删除" of the correction screen (after its question). The house's
+// carried balance stays as it is.
+Status DeletePaidBill(Context &ctx, int billId);
+
+} // namespace yx
