@@ -8,12 +8,14 @@
 #include "analysis/home_page.h"
 #include "analysis/ui/grid_columns.h"
 #include "ui/datagrid.h"
+#include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -89,6 +91,7 @@ DataCheckScreen::DataCheckScreen(QWidget *parent) : QDialog(parent)
         Col("fwzj", QStringLiteral("房屋租金"), ColumnKind::Money),
         Col("ysje", QStringLiteral("应收金额"), ColumnKind::Money),
     });
+    InstallEnterMovesFocus(this);
     m_cycle->addItems(PaymentCycleChoices());
 }
 
@@ -113,27 +116,34 @@ QWidget *DataCheckScreen::buildPanel(int panel, const QString &caption)
         side->addWidget(b);
         return b;
     };
+    // The field being fixed sits in an input group, so that the shared
+    // browse/edit switch turns it on and off with the buttons and the list.
+    auto input = [&](const QString &label, QWidget *editor) {
+        p.editor = new QGroupBox(label, box);
+        auto *l = new QVBoxLayout(p.editor);
+        l->setContentsMargins(0, 0, 0, 0);
+        editor->setParent(p.editor);
+        l->addWidget(editor);
+    };
     switch (panel) {
     case RentPaidUntil:
-        side->addWidget(new QLabel(QStringLiteral("租金有效期："), box));
-        m_paidUntil = new QDateEdit(box);
+        m_paidUntil = new QDateEdit;
         m_paidUntil->setCalendarPopup(true);
         m_paidUntil->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        p.editor = m_paidUntil;
+        input(QStringLiteral("租金有效期："), m_paidUntil);
         break;
     case NoBuilding:
-        side->addWidget(new QLabel(QStringLiteral("楼栋号："), box));
-        m_building = new QComboBox(box);
-        p.editor = m_building;
+        m_building = new QComboBox;
+        input(QStringLiteral("楼栋号："), m_building);
         break;
     case PaymentCycle:
-        side->addWidget(new QLabel(QStringLiteral("收费类型："), box));
-        m_cycle = new QComboBox(box);
-        p.editor = m_cycle;
+        m_cycle = new QComboBox;
+        input(QStringLiteral("收费类型："), m_cycle);
         break;
     default:
         break;
     }
+    p.box = box;
     if (p.editor) {
         side->addWidget(p.editor);
         p.edit = button(QStringLiteral("编辑"));
@@ -151,21 +161,22 @@ QWidget *DataCheckScreen::buildPanel(int panel, const QString &caption)
     h->addLayout(side);
     v->addLayout(h);
     connect(p.grid, &DataGrid::currentRowChanged, this, [this, panel] { showCurrent(panel); });
-    setEditing(panel, false);
+    // Browse state: the input group, 保存 and 取消 off.
+    if (p.editor) {
+        p.editor->setEnabled(false);
+        p.save->setEnabled(false);
+        p.cancel->setEnabled(false);
+    }
     return box;
 }
 
 void DataCheckScreen::setEditing(int panel, bool on)
 {
     PanelWidgets &p = m_panels[panel];
+    if (!p.editor || p.editing == on)
+        return;
     p.editing = on;
-    p.grid->setEnabled(!on);
-    if (p.editor) {
-        p.editor->setEnabled(on);
-        p.edit->setEnabled(!on);
-        p.save->setEnabled(on);
-        p.cancel->setEnabled(on);
-    }
+    ToggleEditMode(p.box);
 }
 
 // The house number of the selected row and the value being fixed.

@@ -41,7 +41,8 @@ private:
     struct PanelWidgets {
         DataGrid *grid = nullptr;
         QLabel *info = nullptr;
-        QWidget *editor = nullptr;
+        QWidget *box = nullptr;         // the whole panel
+        QWidget *editor = nullptr;      // its input group
         QPushButton *edit = nullptr, *save = nullptr, *cancel = nullptr;
         bool editing = false;
     };

@@ -8,6 +8,7 @@
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
 
@@ -101,6 +102,7 @@ LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
     if (AppSession::instance().loggedIn())
         m_bar->reload();
 
+    InstallEnterMovesFocus(this);
     connect(byPayment, &QPushButton::clicked, this, [this] { queryByPaymentDate(); });
     connect(byPeriod, &QPushButton::clicked, this, [this] { queryByPeriodDate(); });
     connect(m_bar, &BuildingBar::buildingChosen, this, &LedgerScreen::showBuilding);

@@ -11,6 +11,7 @@
 #include "ui/messages.h"
 
 #include <QDateEdit>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -198,10 +199,13 @@ private Q_SLOTS:
 
         screen.edit(DataCheckScreen::PaymentCycle);
         QVERIFY(screen.isEditing(DataCheckScreen::PaymentCycle));
-        QVERIFY(!screen.grid(DataCheckScreen::PaymentCycle)->isEnabled());
+        QVERIFY(!screen.grid(DataCheckScreen::PaymentCycle)->view()->isEnabled());
+        QVERIFY(screen.cycleBox()->isEnabled());
         screen.cycleBox()->setCurrentText(QStringLiteral("季度交租"));
         screen.save(DataCheckScreen::PaymentCycle);
         QVERIFY(!screen.isEditing(DataCheckScreen::PaymentCycle));
+        QVERIFY(screen.grid(DataCheckScreen::PaymentCycle)->view()->isEnabled());
+        QVERIFY(!screen.cycleBox()->isEnabled());
         QCOMPARE(db.firstField(QStringLiteral("select jzlx from client_into where id=1")).toString(), QStringLiteral("季度交租"));
 
         screen.edit(DataCheckScreen::RentPaidUntil);
