@@ -106,7 +106,8 @@ QString SelectionWhere(const LedgerSelection &sel, QVariantList *params)
         const QString text = b.text.trimmed();
         if (text.isEmpty())
             continue;
-        tests << QStringLiteral("%1 like ? escape '\\'").arg(QLatin1String(b.column));
+        // Letters in house numbers match in either case, on both databases.
+        tests << QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(QLatin1String(b.column));
         *params << QString(QStringLiteral("%") + LikeEscape(text) + QStringLiteral("%"));
     }
     return tests.isEmpty() ? QString() : QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
@@ -114,16 +115,11 @@ QString SelectionWhere(const LedgerSelection &sel, QVariantList *params)
 
 } // namespace
 
-Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection, int offset, int limit)
+Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection)
 {
-    Database &db = ctx.database();
     QVariantList params;
-    QString sql = QStringLiteral("select * from dzday") + SelectionWhere(selection, &params) + kOrder;
-    if (limit >= 0) {
-        sql += QStringLiteral(" limit ? offset ?");
-        params << limit << std::max(offset, 0);
-    }
-    return QueryRows(db, sql, params);
+    const QString sql = QStringLiteral("select * from dzday") + SelectionWhere(selection, &params) + kOrder;
+    return QueryRows(ctx.database(), sql, params);
 }
 
 Result<QList<int>> LedgerRowIds(Context &ctx, const LedgerSelection &selection)

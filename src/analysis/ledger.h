@@ -38,9 +38,8 @@ struct LedgerSelection {
     static LedgerSelection ofBuilding(const QString &b) { return {{}, true, b}; }
 };
 
-// The selected rows by date and house: from offset, at most limit rows
-// (all when limit < 0).
-Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection, int offset = 0, int limit = -1);
+// All selected rows, by date and house.
+Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection);
 
 // A year holds a hundred thousand rows, so a screen reads the ids of the
 // selected rows in display order once and then the rows it shows, a page

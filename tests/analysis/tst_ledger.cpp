@@ -199,10 +199,6 @@ private Q_SLOTS:
         AddMovements(t.db());
         YX_VERIFY_OK(GenerateLedger(t.ctx(), QDate(2024, 3, 1), QDate(2024, 3, 31), LedgerDateMode::Payment));
         const RowSet all = LedgerRows(t.ctx(), {}).value();
-        const RowSet page = LedgerRows(t.ctx(), {}, 2, 2).value();
-        QCOMPARE(page.rowCount(), 2);
-        QCOMPARE(page.rows[0], all.rows[2]);
-        QCOMPARE(page.rows[1], all.rows[3]);
         const QList<int> ids = LedgerRowIds(t.ctx(), {}).value();
         QCOMPARE(ids.size(), 5);
         const RowSet byIds = LedgerRowsByIds(t.ctx(), {ids[4], ids[1]}).value();
@@ -232,6 +228,7 @@ private Q_SLOTS:
         QTest::newRow("percent is no wildcard") << QStringLiteral("1%租") << 0;
         QTest::newRow("underscore is no wildcard") << QStringLiteral("O_B") << 0;
         QTest::newRow("part of a name") << QStringLiteral("Bri") << 1;
+        QTest::newRow("either case") << QStringLiteral("o'bRIEN") << 1;
     }
     void nameFilterIsText()
     {
