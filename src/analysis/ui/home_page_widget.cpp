@@ -428,7 +428,7 @@ DataGrid *DashboardPage::grid(Tab tab) const { return m_grids[tab]; }
 
 QPushButton *DashboardPage::counterLabel(Tab tab) const { return m_counters[tab]; }
 
-void DashboardPage::show(DataGrid *grid, const Result<RowSet> &rows)
+void DashboardPage::showRows(DataGrid *grid, const Result<RowSet> &rows)
 {
     if (!rows) {
         Messages::info(this, rows.message());
@@ -468,7 +468,7 @@ void DashboardPage::reloadTab(int tab)
         return;
     Context &ctx = AppSession::instance().ctx();
     switch (tab) {
-    case Vacant: show(m_grids[Vacant], ListVacantHouses(ctx)); break;
+    case Vacant: showRows(m_grids[Vacant], ListVacantHouses(ctx)); break;
     case CheckInOut: {
         // The current month: the boxes from its first day to today, the
         // lists over the whole month.
@@ -476,13 +476,13 @@ void DashboardPage::reloadTab(int tab)
         const QDate first(today.year(), today.month(), 1);
         for (int i = 0; i < 4; ++i)
             m_dates[i]->setDate(i % 2 == 0 ? first : today);
-        show(m_grids[CheckInOut], ListCheckIns(ctx, first, LastDayOfMonth(today)));
-        show(m_checkOuts, ListCheckOuts(ctx, first, LastDayOfMonth(today)));
+        showRows(m_grids[CheckInOut], ListCheckIns(ctx, first, LastDayOfMonth(today)));
+        showRows(m_checkOuts, ListCheckOuts(ctx, first, LastDayOfMonth(today)));
         break;
     }
-    case Arrears: show(m_grids[Arrears], ListArrears(ctx)); break;
-    case DueSoon: show(m_grids[DueSoon], ListRentDueSoon(ctx)); break;
-    case Contracts: show(m_grids[Contracts], ListContractsEnding(ctx)); break;
+    case Arrears: showRows(m_grids[Arrears], ListArrears(ctx)); break;
+    case DueSoon: showRows(m_grids[DueSoon], ListRentDueSoon(ctx)); break;
+    case Contracts: showRows(m_grids[Contracts], ListContractsEnding(ctx)); break;
     default: break;
     }
 }
@@ -497,12 +497,12 @@ void DashboardPage::selectTab(int tab)
 
 void DashboardPage::queryCheckIns()
 {
-    show(m_grids[CheckInOut], ListCheckIns(AppSession::instance().ctx(), m_dates[0]->date(), m_dates[1]->date()));
+    showRows(m_grids[CheckInOut], ListCheckIns(AppSession::instance().ctx(), m_dates[0]->date(), m_dates[1]->date()));
 }
 
 void DashboardPage::queryCheckOuts()
 {
-    show(m_checkOuts, ListCheckOuts(AppSession::instance().ctx(), m_dates[2]->date(), m_dates[3]->date()));
+    showRows(m_checkOuts, ListCheckOuts(AppSession::instance().ctx(), m_dates[2]->date(), m_dates[3]->date()));
 }
 
 QString DashboardPage::currentHouseCode() const

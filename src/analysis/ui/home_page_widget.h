@@ -55,7 +55,7 @@ private:
     QWidget *buildDueSoonTab();
     QWidget *buildContractsTab();
     QString currentHouseCode() const;
-    void show(DataGrid *grid, const Result<RowSet> &rows);
+    void showRows(DataGrid *grid, const Result<RowSet> &rows);
 
     QTabWidget *m_tabs;
     QPushButton *m_counters[6] = {};
