@@ -6,6 +6,7 @@
 #include "data/checks.h"
 #include "property/ui/batch_houses_dialog.h"
 #include "property/ui/house_board.h"
+#include "tenancy/ui/house_tenancy.h"
 #include "property/ui/house_order_dialog.h"
 #include "property/ui/house_picker.h"
 #include "records/buildings.h"
@@ -185,8 +186,18 @@ QWidget *HousesScreen::buildListPage()
         m_grid->addMenuAction(a);
         m_menuActions << a;
     };
+    auto tenancyItem = [&](const QString &caption, HouseTenancyAction what) {
+        auto *a = new QAction(caption, this);
+        connect(a, &QAction::triggered, this, [this, what] { RunListTenancyAction(this, what); });
+        m_grid->addMenuAction(a);
+        m_menuActions << a;
+    };
+    tenancyItem(QStringLiteral("查看入住合同并纠正"), HouseTenancyAction::CheckInCorrection);
+    tenancyItem(QStringLiteral("房屋信息强行变更"), HouseTenancyAction::ForcedChange);
     menuItem(QStringLiteral("修改租户资料"), &HousesScreen::editTenantOfHouse);
     menuItem(QStringLiteral("更换新的租户"), &HousesScreen::changeTenantOfHouse);
+    tenancyItem(QStringLiteral("平行换房"), HouseTenancyAction::RoomChange);
+    tenancyItem(QStringLiteral("续租处理"), HouseTenancyAction::Extension);
 
     // The input box.
     m_input = new QGroupBox(QStringLiteral("房屋信息输入框"), page);
@@ -249,6 +260,11 @@ QWidget *HousesScreen::buildListPage()
     buttons->addWidget(m_cancel);
     buttons->addWidget(action(QStringLiteral("btnDel"), QStringLiteral("删除"), &HousesScreen::deleteHouse));
     buttons->addSpacing(16);
+    buttons->addWidget(action(QStringLiteral("BitBtn3"), QStringLiteral("入住登记"),
+                              [this] { RunListTenancyAction(this, HouseTenancyAction::CheckIn); }));
+    buttons->addWidget(action(QStringLiteral("BitBtn6"), QStringLiteral("退房处理"),
+                              [this] { RunListTenancyAction(this, HouseTenancyAction::CheckOut); }));
+    buttons->addSpacing(16);
     buttons->addWidget(action(QStringLiteral("BitBtn4"), QStringLiteral("批量新增房间"), &HousesScreen::openBatchCreation));
     buttons->addWidget(action(QStringLiteral("BitBtn5"), QStringLiteral("房屋顺序调整"), &HousesScreen::openDisplayOrder));
     buttons->addWidget(action(QStringLiteral("SpeedButton1"), QStringLiteral("查看本房号图片"), &HousesScreen::openHousePictures));
@@ -292,8 +308,23 @@ QWidget *HousesScreen::buildBoardPage()
     auto *status = new QHBoxLayout;
     status->addWidget(m_boardStatus);
     status->addWidget(m_boardCurrent, 1);
+    const std::tuple<const char *, const char *, HouseTenancyAction> boardActions[] = {
+        {"入住登记", "boardCheckIn", HouseTenancyAction::CheckIn},
+        {"退房处理", "boardCheckOut", HouseTenancyAction::CheckOut},
+        {"平行换房", "boardRoomChange", HouseTenancyAction::RoomChange},
+        {"强行变更", "boardForcedChange", HouseTenancyAction::ForcedChange}};
+    auto *boardButtons = new QHBoxLayout;
+    for (const auto &[caption, name, what] : boardActions) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), page);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, what] { RunBoardTenancyAction(this, what); });
+        boardButtons->addWidget(b);
+    }
+    boardButtons->addStretch();
     auto *right = new QVBoxLayout;
     right->addWidget(help);
+    right->addLayout(boardButtons);
     right->addWidget(scroll, 1);
     right->addLayout(status);
     auto *layout = new QHBoxLayout(page);

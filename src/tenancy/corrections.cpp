@@ -1,0 +1,200 @@
+#include "tenancy/corrections.h"
+
+#include "billing/cycles.h"
+#include "common/dates.h"
+#include "common/money.h"
+#include "data/baseinfo_record.h"
+#include "data/checks.h"
+#include "property/houses.h"
+#include "tenancy/tenancy_rules.h"
+#include "tenancy/tenancy_support.h"
+
+namespace yx {
+
+namespace {
+QString containing(const QString &text) { return u'%' + LikeEscape(text.trimmed()) + u'%'; }
+
+QString notLetText(const QString &houseCode)
+{
+    return CheckTenancyStep(TenancyStep::CheckOut, houseCode, false).message();
+}
+
+QString noEditText() { return QStringLiteral("没有可编辑的数据!"); }
+QString noDeleteText() { return QStringLiteral("没有可删除的数据!"); }
+} // namespace
+
+// ---- check-in correction -------------------------------------------------
+
+QList<QVariantMap> ListTenancies(Database &db, TenancyListScope scope, const QString &houseText, const QString &nameText)
+{
+    if (scope == TenancyListScope::All)
+        return db.rows(QStringLiteral("select * from client_into where istrue=? order by bm_id, id"), {true});
+    return db.rows(QStringLiteral("select * from client_into where istrue=?"
+                                  " and coalesce(fw_code, '') like ? escape '\\'"
+                                  " and coalesce(zkhname, '') like ? escape '\\' order by bm_id, id"),
+                   {scope == TenancyListScope::Current, containing(houseText), containing(nameText)});
+}
+
+Status SaveTenancyCorrection(Context &ctx, const Tenancy &t)
+{
+    Database &db = ctx.database();
+    return RunStatusOperation(db, [&] {
+        const Tenancy stored = LoadTenancy(db, t.id);
+        if (stored.id == 0)
+            throw Refusal(noEditText());
+        if (t.zkhname.trimmed().isEmpty() || t.kh_id == 0)
+            throw Refusal(QStringLiteral("客户名称不能为空!"));
+        if (t.jfdate < 0 || t.jfdate > 31)
+            throw Refusal(QStringLiteral("每月结算时间的范围是0到31!"));
+        if (!t.startdate.isValid() || !t.enddate.isValid() || t.startdate > t.enddate)
+            throw Refusal(QStringLiteral("开始日期不能大于结束日期"));
+
+        Tenancy c = t;
+        // The house and the payment cycle are not corrected here.
+        c.fw_id = stored.fw_id;
+        c.fw_code = stored.fw_code;
+        c.jzlx = stored.jzlx;
+        c.ysje = FirstPaymentTotal(c, ctx.settings.ismoney);
+        c.yskye = RoundAmount(c.ysje - c.hj, false);
+        if (c.istrue) {
+            const QString address = BuildingAddressOfHouse(db, c.fw_code);
+            db.exec(QStringLiteral("update baseinfo set expand8=0, js_man='' where flag=2 and expand8=?"), {c.fw_id});
+            AttachTenant(db, c.kh_id, c.fw_id, c.fw_code, c.startdate, address);
+            for (int coTenant : c.coTenants)
+                if (coTenant != 0)
+                    AttachTenant(db, coTenant, c.fw_id, c.fw_code, c.startdate, address);
+            c.cs_cb_date = c.startdate;
+            c.dxze = MoneyInCapitals(c.hj);
+        }
+        db.exec(QStringLiteral("update baseinfo set expand4=? where flag=4 and id=?"), {AmountText(c.sbyj), c.fw_id});
+        UpdateTenancy(db, c);
+    });
+}
+
+namespace {
+QString unpaidBillsOnDeleteText()
+{
+    return QStringLiteral("房号有抄表信息,不能删除入住,请先删除抄表或进行收费处理,再删除入住信息!");
+}
+} // namespace
+
+Status CheckTenancyDeletable(Database &db, int tenancyId)
+{
+    const Tenancy t = LoadTenancy(db, tenancyId);
+    if (t.id == 0)
+        return Status::refused(noDeleteText());
+    if (t.istrue && HasUnpaidBills(db, t.fw_id))
+        return Status::refused(unpaidBillsOnDeleteText());
+    return done();
+}
+
+Status DeleteTenancy(Context &ctx, int tenancyId)
+{
+    Database &db = ctx.database();
+    return RunStatusOperation(db, [&] {
+        if (Status s = CheckTenancyDeletable(db, tenancyId); !s)
+            throw Refusal(s.message());
+        const Tenancy t = LoadTenancy(db, tenancyId);
+        db.exec(QStringLiteral("delete from client_into where id=?"), {tenancyId});
+        if (t.istrue) {
+            db.exec(QStringLiteral("update baseinfo set expand10=?, zjyxq=null where flag=4 and id=?"), {false, t.fw_id});
+            db.exec(QStringLiteral("update baseinfo set expand8=0 where flag=2 and expand8=?"), {t.fw_id});
+            db.exec(QStringLiteral("delete from baseinfo where expand8=? and flag=?"), {t.fw_id, Kind::HouseAttached});
+        }
+    });
+}
+
+// ---- check-out correction ------------------------------------------------
+
+QList<QVariantMap> ListCheckoutRecords(Database &db, const QString &houseText, bool all)
+{
+    if (all)
+        return db.rows(QStringLiteral("select * from tf order by tfdate desc, id desc"));
+    return db.rows(QStringLiteral("select * from tf where coalesce(fw_code, '') like ? escape '\\' order by tfdate desc, id desc"),
+                   {containing(houseText)});
+}
+
+Result<CheckoutRecord> SaveCheckoutCorrection(Context &ctx, const CheckoutRecord &r)
+{
+    Database &db = ctx.database();
+    return RunOperation<CheckoutRecord>(db, [&] {
+        if (LoadCheckoutRecord(db, r.id).id == 0)
+            throw Refusal(noEditText());
+        CheckoutRecord c = r;
+        c.tfje = CheckoutRefund(c, ctx.settings.ismoney);
+        c.dxze = MoneyInCapitals(c.tfje);
+        UpdateCheckoutRecord(db, c);
+        return c;
+    });
+}
+
+Status DeleteCheckoutRecord(Context &ctx, int id)
+{
+    Database &db = ctx.database();
+    return RunStatusOperation(db, [&] {
+        if (db.exec(QStringLiteral("delete from tf where id=?"), {id}) == 0)
+            throw Refusal(noDeleteText());
+    });
+}
+
+// ---- forced change -------------------------------------------------------
+
+QList<QVariantMap> ListLetHouses(Database &db, const QString &houseText, bool all)
+{
+    QString sql = QStringLiteral("select b.*, c.zkhname, c.startdate, c.jzlx, c.enddate from baseinfo b"
+                                 " left join client_into c on c.fw_id=b.id and c.istrue=?"
+                                 " where b.flag=4 and b.expand10=?");
+    QVariantList params{true, true};
+    if (!all) {
+        sql += QStringLiteral(" and coalesce(b.code, '') like ? escape '\\'");
+        params << containing(houseText);
+    }
+    return db.rows(sql + QStringLiteral(" order by b.bm_id, b.id"), params);
+}
+
+Status ForceHouseChange(Context &ctx, const ForcedChange &change)
+{
+    Database &db = ctx.database();
+    return RunStatusOperation(db, [&] {
+        const QVariantMap house = BaseinfoRecord(db, Kind::House, change.houseId);
+        if (house.isEmpty())
+            throw Refusal(QStringLiteral("没有需要编辑的房屋信息！"));
+        const QString code = house.value(QStringLiteral("code")).toString();
+        if (!house.value(QStringLiteral("expand10")).toBool())
+            throw Refusal(notLetText(code));
+        if (CycleMonths(change.jzlx) == 0)
+            throw Refusal(QStringLiteral("收费类型只能是") + StandardCycles().join(QStringLiteral("、")) + u'!');
+        if (!change.zjyxq.isValid())
+            throw Refusal(QStringLiteral("租金有效期不能为空!"));
+        db.exec(QStringLiteral("update client_into set jzlx=? where istrue=? and fw_id=?"), {change.jzlx, true, change.houseId});
+        db.exec(QStringLiteral("update baseinfo set yskye=?, zjyxq=? where flag=4 and id=?"),
+                {change.yskye, change.zjyxq, change.houseId});
+        RefreshHouseDueDate(ctx, code);
+    });
+}
+
+// ---- contract extension --------------------------------------------------
+
+Result<ActiveContract> LoadActiveContract(Database &db, int houseId)
+{
+    const QVariantMap house = BaseinfoRecord(db, Kind::House, houseId);
+    const Tenancy t = ActiveTenancyOfHouse(db, houseId);
+    if (house.isEmpty() || t.id == 0)
+        return Result<ActiveContract>::refused(notLetText(house.value(QStringLiteral("code")).toString()));
+    return ActiveContract{t.id, house.value(QStringLiteral("code")).toString(), t.zkhname, t.startdate, t.enddate};
+}
+
+Status ExtendContract(Context &ctx, int houseId, const QDate &end)
+{
+    Database &db = ctx.database();
+    return RunStatusOperation(db, [&] {
+        const Result<ActiveContract> c = LoadActiveContract(db, houseId);
+        if (!c)
+            throw Refusal(c.message());
+        if (!end.isValid() || (c->start.isValid() && c->start > end))
+            throw Refusal(QStringLiteral("开始日期不能大于结束日期"));
+        db.exec(QStringLiteral("update client_into set enddate=? where istrue=? and fw_id=?"), {end, true, houseId});
+    });
+}
+
+} // namespace yx

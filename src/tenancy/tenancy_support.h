@@ -1,0 +1,47 @@
+#pragma once
+// Lookups and statements the tenancy operations share.
+#include "property/houses.h"
+#include "tenancy/records.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+
+namespace yx {
+
+class Database;
+
+// The address (code) of the building record of a house, by the house's
+// building number; empty when there is none.
+QString BuildingAddressOfHouse(Database &db, const QString &houseCode);
+
+// Points a tenant record at the house he lives in from `start`.
+void AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
+                  const QString &buildingAddress);
+
+// The house has a valid bill that is not paid.
+bool HasUnpaidBills(Database &db, int houseId);
+// The refusal of check-out and room change while a bill is unpaid.
+QString UnpaidBillsText();
+
+// The live tenancy of a house (the newest when there are two); id 0 when none.
+Tenancy ActiveTenancyOfHouse(Database &db, int houseId);
+
+// A let house with its live tenancy, for the steps that need one (check-out,
+// room change): throws the step's refusal ("请选择!", or the house number +
+// "还没出租，请核对!") when there is no such house or it is not let.
+struct LetHouse {
+    QVariantMap house;
+    Tenancy tenancy;
+};
+LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step);
+
+// The final readings of the house's latest check-out into the first
+// readings of a new tenancy; 0 when the house was never checked out.
+void TakeLastCheckoutReadings(Database &db, int houseId, Tenancy &t);
+
+// An amount held in a text column of baseinfo (the rent expand5, the
+// deposit expand4); empty counts as 0.
+double BaseinfoAmount(const QVariantMap &record, const QString &column);
+
+} // namespace yx

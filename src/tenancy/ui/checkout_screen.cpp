@@ -1,0 +1,187 @@
+#include "tenancy/ui/checkout_screen.h"
+
+#include "app/session.h"
+#include "common/dates.h"
+#include "property/ui/house_picker.h"
+#include "tenancy/tenancy_support.h"
+#include "tenancy/ui/checkout_slip.h"
+#include "tenancy/ui/form_fields.h"
+#include "ui/dispatcher.h"
+#include "ui/edit_mode.h"
+#include "ui/messages.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace yx::ui {
+
+FinalReadingsDialog::FinalReadingsDialog(QWidget *parent, CheckOutForm &form)
+    : QDialog(parent), m_ctx(AppSession::instance().ctx()), m_form(form)
+{
+    setObjectName(QStringLiteral("TfrmTf_sub"));
+    setWindowTitle(QStringLiteral("退房水电刻度录入"));
+    const Settings &s = m_ctx.settings;
+    const CheckoutRecord &r = form.record;
+
+    auto *house = ValueLabel(this, QStringLiteral("lblHouse"));
+    house->setText(r.fw_code);
+    auto *lastReading = ValueLabel(this, QStringLiteral("lblLastReading"));
+    lastReading->setText(DateText(form.lastReadingDate));
+    auto *box = new QGroupBox(QStringLiteral("抄刻度"), this);
+    auto *g = new QGridLayout(box);
+    m_coldBefore = NumberField(box, QStringLiteral("edtColdBefore"));
+    m_coldNow = NumberField(box, QStringLiteral("edtColdNow"));
+    m_elecBefore = NumberField(box, QStringLiteral("edtElecBefore"));
+    m_elecNow = NumberField(box, QStringLiteral("edtElecNow"));
+    AddFormRow(g, 0, QStringLiteral("前刻度："), m_coldBefore);
+    AddFormRow(g, 1, s.ls + QStringLiteral("现刻度："), m_coldNow);
+    AddFormRow(g, 2, QStringLiteral("前刻度："), m_elecBefore);
+    AddFormRow(g, 3, s.db + QStringLiteral("现刻度："), m_elecNow);
+    ShowReading(m_coldBefore, r.upls);
+    ShowReading(m_coldNow, r.lskd);
+    ShowReading(m_elecBefore, r.upydl);
+    ShowReading(m_elecNow, r.dbkd);
+
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &FinalReadingsDialog::confirm);
+
+    auto *layout = new QGridLayout(this);
+    AddFormRow(layout, 0, QStringLiteral("房号："), house);
+    AddFormRow(layout, 1, QStringLiteral("最后抄表时间："), lastReading);
+    layout->addWidget(box, 2, 0, 1, 3);
+    layout->addWidget(ok, 3, 1, Qt::AlignRight);
+    InstallEnterMovesFocus(this);
+}
+
+void FinalReadingsDialog::confirm()
+{
+    MeterReadings previous = m_form.previous, final = m_form.previous;
+    if (!ReadNumberFields({{m_coldBefore, &previous.cold}, {m_coldNow, &final.cold},
+                           {m_elecBefore, &previous.elec}, {m_elecNow, &final.elec}}))
+        return;
+    if (Status s = SetFinalReadings(m_form, previous, final, m_ctx.settings.ismoney); !s) {
+        Messages::info(this, s.message());
+        return;
+    }
+    accept();
+}
+
+CheckOutScreen::CheckOutScreen(QWidget *parent, const CheckOutForm &form)
+    : QDialog(parent), m_ctx(AppSession::instance().ctx()), m_form(form)
+{
+    setObjectName(QStringLiteral("TfrmSfTf"));
+    setWindowTitle(QStringLiteral("退房处理"));
+    const Settings &s = m_ctx.settings;
+    CheckoutRecord &r = m_form.record;
+
+    auto *box = new QGroupBox(QStringLiteral("收费信息框"), this);
+    auto *g = new QGridLayout(box);
+    auto value = [box](const QString &name, const QString &text) {
+        auto *l = ValueLabel(box, name);
+        l->setText(text);
+        return l;
+    };
+    auto amount = [this, box](const QString &name, double *target) {
+        return NumberField(box, name, [this, target](double v) {
+            *target = v;
+            RecomputeRefund(m_form.record, m_ctx.settings.ismoney);
+            showAmounts();
+        });
+    };
+    m_deposit = amount(QStringLiteral("edtDeposit"), &r.yj);
+    m_rentDue = amount(QStringLiteral("edtRentDue"), &r.thfz);
+    m_coldFee = amount(QStringLiteral("edtColdFee"), &r.lsfy);
+    m_elecFee = amount(QStringLiteral("edtElecFee"), &r.ydfy);
+    m_fee1 = amount(QStringLiteral("edtFee1"), &r.dsf);
+    m_fee2 = amount(QStringLiteral("edtFee2"), &r.swf);
+    m_field1 = amount(QStringLiteral("edtField1"), &r.field[0]);
+    m_field2 = amount(QStringLiteral("edtField2"), &r.field[1]);
+    m_refund = ValueLabel(box, QStringLiteral("lblRefund"));
+    m_date = DateField(box, QStringLiteral("edtDate"));
+    ShowDate(m_date, r.tfdate);
+
+    int row = 0;
+    AddFormRow(g, row++, QStringLiteral("房号："), value(QStringLiteral("lblHouse"), r.fw_code));
+    AddFormRow(g, row++, QStringLiteral("客户名称："), value(QStringLiteral("lblTenant"), r.lxr));
+    AddFormRow(g, row++, QStringLiteral("收费类型："), value(QStringLiteral("lblCycle"), r.jzlx));
+    auto *rent = value(QStringLiteral("lblRent"), {});
+    ShowMoney(rent, r.fwzj);
+    AddFormRow(g, row++, QStringLiteral("每月房租："), rent, QStringLiteral("（元）"));
+    auto *balance = value(QStringLiteral("lblBalance"), {});
+    ShowMoney(balance, r.yskye);
+    AddFormRow(g, row++, QStringLiteral("上次结余："), balance, QStringLiteral("（元）"));
+    AddFormRow(g, row++, QStringLiteral("应退押金："), m_deposit);
+    AddFormRow(g, row++, QStringLiteral("应收房租："), m_rentDue);
+    AddFormRow(g, row++, s.ls + QStringLiteral("费用："), m_coldFee);
+    AddFormRow(g, row++, s.db + QStringLiteral("费用："), m_elecFee);
+    AddFormRow(g, row++, s.feeCaption(s.field0), m_fee1);
+    AddFormRow(g, row++, s.feeCaption(s.field01), m_fee2);
+    AddFormRow(g, row++, s.feeCaption(s.fieldNames[1]), m_field1);
+    AddFormRow(g, row++, s.feeCaption(s.fieldNames[2]), m_field2);
+    AddFormRow(g, row++, QStringLiteral("财务退还金额："), m_refund, QStringLiteral("（元）"));
+    AddFormRow(g, row++, QStringLiteral("退房日期："), m_date);
+
+    m_ok = new QPushButton(QStringLiteral("确定"), this);
+    m_ok->setObjectName(QStringLiteral("btnOk"));
+    m_ok->setAutoDefault(false);
+    connect(m_ok, &QPushButton::clicked, this, &CheckOutScreen::save);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(m_ok, 0, Qt::AlignRight);
+    InstallEnterMovesFocus(this);
+    showAmounts();
+}
+
+void CheckOutScreen::showAmounts()
+{
+    const CheckoutRecord &r = m_form.record;
+    ShowMoney(m_deposit, r.yj);
+    ShowMoney(m_rentDue, r.thfz);
+    ShowMoney(m_coldFee, r.lsfy);
+    ShowMoney(m_elecFee, r.ydfy);
+    ShowMoney(m_fee1, r.dsf);
+    ShowMoney(m_fee2, r.swf);
+    ShowMoney(m_field1, r.field[0]);
+    ShowMoney(m_field2, r.field[1]);
+    ShowMoney(m_refund, r.tfje);
+}
+
+bool CheckOutScreen::readAll()
+{
+    CheckoutRecord r = m_form.record;
+    if (!ReadNumberFields({{m_deposit, &r.yj}, {m_rentDue, &r.thfz}, {m_coldFee, &r.lsfy}, {m_elecFee, &r.ydfy},
+                           {m_fee1, &r.dsf}, {m_fee2, &r.swf}, {m_field1, &r.field[0]}, {m_field2, &r.field[1]}}))
+        return false;
+    r.tfdate = m_date->date();
+    RecomputeRefund(r, m_ctx.settings.ismoney);
+    m_form.record = r;
+    showAmounts();
+    return true;
+}
+
+void CheckOutScreen::save()
+{
+    m_ok->setFocus();
+    if (!readAll())
+        return;
+    auto r = CheckOut(m_ctx, m_form);
+    if (!r) {
+        Messages::info(this, r.message());
+        if (r.message() == UnpaidBillsText()) {
+            // Straight to the collection screen with this house.
+            FillSelectedHouse(m_form.record.fw_id);
+            ExecuteAction(QStringLiteral("act_sf"), this);
+        }
+        return;
+    }
+    m_checkoutId = r->checkoutId;
+    if (m_ctx.settings.dy_tf)
+        PrintCheckoutSlip(this, m_checkoutId);
+    accept();
+}
+
+} // namespace yx::ui

@@ -1,0 +1,114 @@
+#include "tenancy/ui/form_fields.h"
+
+#include "common/dates.h"
+#include "common/money.h"
+#include "app/session.h"
+#include "data/settings.h"
+#include "tenancy/checkin.h"
+#include "tenants/ui/tenant_dialogs.h"
+#include "ui/messages.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+
+namespace yx::ui {
+
+QLineEdit *NumberField(QWidget *parent, const QString &objectName, std::function<void(double)> accepted)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, accepted = std::move(accepted)] {
+        // The refusal box takes the focus away, which would finish the edit
+        // a second time.
+        if (edit->property("yxExiting").toBool())
+            return;
+        edit->setProperty("yxExiting", true);
+        if (edit->text().trimmed().isEmpty())
+            edit->setText(QStringLiteral("0"));
+        double v = 0;
+        if (!CheckNumber(edit->text(), &v))
+            Messages::info(edit->window(), NumberRefusalText());
+        else if (accepted)
+            accepted(v);
+        edit->setProperty("yxExiting", false);
+    });
+    return edit;
+}
+
+bool ReadNumberField(QLineEdit *edit, double *value)
+{
+    if (CheckNumber(edit->text(), value))
+        return true;
+    Messages::info(edit->window(), NumberRefusalText());
+    edit->setFocus();
+    return false;
+}
+
+bool ReadNumberFields(std::initializer_list<std::pair<QLineEdit *, double *>> fields)
+{
+    for (const auto &[edit, value] : fields)
+        if (!ReadNumberField(edit, value))
+            return false;
+    return true;
+}
+
+void ShowMoney(QLineEdit *edit, double amount) { edit->setText(MoneyText(amount)); }
+void ShowMoney(QLabel *label, double amount) { label->setText(MoneyText(amount)); }
+void ShowReading(QLineEdit *edit, double reading) { edit->setText(AmountText(reading)); }
+
+QDateEdit *DateField(QWidget *parent, const QString &objectName)
+{
+    auto *edit = new QDateEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+void ShowDate(QDateEdit *edit, const QDate &date)
+{
+    const QSignalBlocker block(edit);
+    edit->setDate(date.isValid() ? date : EmptyDateMarker());
+}
+
+QLabel *ValueLabel(QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMinimumWidth(120);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+void AddFormRow(QGridLayout *grid, int row, const QString &caption, QWidget *field, const QString &unit)
+{
+    auto *label = new QLabel(caption, grid->parentWidget());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBuddy(field);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1);
+    if (!unit.isEmpty())
+        grid->addWidget(new QLabel(unit, grid->parentWidget()), row, 2);
+}
+
+int PickTenantId(QWidget *parent)
+{
+    // The picker hands its choice over through the selected tenant slot.
+    TenantPickerDialog picker(parent);
+    picker.exec();
+    return AppSession::instance().selectedTenant.id;
+}
+
+bool TakeTenancyTenant(QWidget *parent, Tenancy &t, int tenantId)
+{
+    if (Status s = SetTenancyTenant(AppSession::instance().ctx().database(), t, tenantId); !s) {
+        Messages::info(parent, s.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace yx::ui
