@@ -1,7 +1,6 @@
 #include "analysis/ui/data_check_screen.h"
 
 #include "analysis/ui/ledger_screen.h"
-#include "analysis/ui/routes.h"
 #include "app/session.h"
 #include "common/clock.h"
 #include "common/dates.h"

@@ -3,7 +3,7 @@
 #include "analysis/chinese_calendar.h"
 #include "analysis/ui/data_check_screen.h"
 #include "analysis/ui/ledger_screen.h"
-#include "analysis/ui/routes.h"
+#include "tenancy/ui/tenancy_screens.h"
 #include "app/dashboard_refresh.h"
 #include "app/session.h"
 #include "common/clock.h"
@@ -538,7 +538,7 @@ void DashboardPage::changeContractEndOfCurrentRow()
     const QString house = currentHouseCode();
     if (house.isEmpty())
         return;
-    OpenActionForHouse(QStringLiteral("act_client_into"), house, this);
+    OpenCheckInCorrection(this, house);
     // Back on the home page.
     AppSession::instance().screenMode = 68;
     reloadTab(Contracts);

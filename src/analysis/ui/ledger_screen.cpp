@@ -2,6 +2,8 @@
 
 #include "analysis/ui/routes.h"
 #include "app/session.h"
+#include "tenancy/ui/correction_screens.h"
+#include "tenancy/ui/tenancy_screens.h"
 #include "common/clock.h"
 #include "data/checks.h"
 #include "tenants/ui/pinyin_dropdown.h"
@@ -194,16 +196,29 @@ void LedgerScreen::openSourceOfCurrentRow()
         return;
     const QVariantMap row = m_grid->currentRecord();
     const QString house = row.value(QStringLiteral("fw_code")).toString();
-    const char *action = nullptr;
+    AppSession &session = AppSession::instance();
     switch (LedgerRowSource(row.value(QStringLiteral("czy")).toString())) {
-    case LedgerSource::CheckIn: action = "act_client_into"; break;
-    case LedgerSource::Expense: action = "act_other_wh"; break;
-    case LedgerSource::CheckOut: action = "act_sftf"; break;
-    case LedgerSource::Bill: action = "act_sf1"; break;
-    case LedgerSource::None: return;
+    case LedgerSource::CheckIn:
+        OpenCheckInCorrection(this, house);
+        break;
+    case LedgerSource::Expense:
+        OpenActionForHouse(QStringLiteral("act_other_wh"), house, this);
+        break;
+    case LedgerSource::CheckOut: {
+        session.screenMode = 87;
+        CheckOutCorrectionScreen screen(this, house);
+        screen.setWindowTitle(QStringLiteral("退房纠正"));
+        screen.exec();
+        break;
     }
-    OpenActionForHouse(QLatin1String(action), house, this);
-    AppSession::instance().screenMode = 2;
+    case LedgerSource::Bill:
+        OpenActionForHouse(QStringLiteral("act_sf1"), house, this);
+        break;
+    case LedgerSource::None:
+        return;
+    }
+    // Back on the ledger.
+    session.screenMode = 2;
 }
 
 void OpenLedger(QWidget *parent, const LedgerPreset &preset)

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QApplication>
+#include <QTimer>
 #include <QtTest>
 
 using namespace yx;
@@ -24,6 +26,24 @@ using namespace yx::ui;
 namespace {
 
 const QDate kToday(2024, 3, 15);
+
+// Closes the next modal window and tells its name and the screen mode it
+// ran in.
+struct ModalSpy {
+    QString name, title;
+    int screenMode = -1;
+    void arm()
+    {
+        QTimer::singleShot(0, [this] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                name = w->objectName();
+                title = w->windowTitle();
+                screenMode = AppSession::instance().screenMode;
+                w->close();
+            }
+        });
+    }
+};
 
 void UseSession(TestInstallation &t)
 {
@@ -94,6 +114,18 @@ private Q_SLOTS:
         QCOMPARE(contracts->text(0, QStringLiteral("cy")), QStringLiteral("-1"));
         QCOMPARE(contracts->styleAt(0, QStringLiteral("fw_code")).background, QColor(192, 220, 192));
 
+        // The row buttons open the tenancy corrections for the row's house.
+        ModalSpy spy;
+        spy.arm();
+        page.changeContractEndOfCurrentRow();
+        QCOMPARE(spy.name, QStringLiteral("TfrmRz1"));
+        QCOMPARE(spy.screenMode, 26);
+        QCOMPARE(AppSession::instance().screenMode, 68);
+        page.selectTab(DashboardPage::Arrears);
+        spy.arm();
+        page.changeRentPaidUntilOfCurrentHouse();
+        QCOMPARE(spy.title, QStringLiteral("房屋信息强行变更"));
+
         page.selectTab(DashboardPage::CheckInOut);
         QCOMPARE(page.dateBox(0)->date(), QDate(2024, 3, 1));
         QCOMPARE(page.dateBox(1)->date(), kToday);
@@ -137,6 +169,17 @@ private Q_SLOTS:
         QCOMPARE(grid->rowCount(), 2);
         screen.buildingBar()->choose(QString());
         QCOMPARE(grid->rowCount(), 3);
+
+        // "查看单据详细" opens the correction that owns the row.
+        ModalSpy spy;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->record(r).value(QStringLiteral("czy")).toString() == QStringLiteral("退房"))
+                grid->setCurrentRow(r);
+        spy.arm();
+        screen.openSourceOfCurrentRow();
+        QCOMPARE(spy.name, QStringLiteral("TfrmSfTf1"));
+        QCOMPARE(spy.screenMode, 87);
+        QCOMPARE(AppSession::instance().screenMode, 2);
     }
 
     // A long ledger is shown page by page: every row is reachable in order
