@@ -301,8 +301,14 @@ void migration2(Database &db)
         db.exec(QString::fromLatin1(ix));
 }
 
+void migration3(Database &db)
+{
+    // Bills of one billing month (the fee corrections search by month).
+    db.exec(QStringLiteral("create index ix_cb_month on cb(thismonth)"));
+}
+
 using Migration = void (*)(Database &);
-const Migration kMigrations[] = {migration1, migration2};
+const Migration kMigrations[] = {migration1, migration2, migration3};
 
 bool hasTable(Database &db, const QString &name)
 {
