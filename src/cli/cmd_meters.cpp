@@ -40,13 +40,17 @@ double requiredNumber(const Args &args, const QString &name)
     return *numberOption(args, name);
 }
 
+// One bill as a line; the amount paid and the balance once it is settled.
 QString billLine(const QVariantMap &b)
 {
-    return QStringLiteral("%1  %2  %3  %4  %5  应收 %6  实收 %7  结余 %8")
-        .arg(b.value(QStringLiteral("id")).toString(), b.value(QStringLiteral("thismonth")).toString(),
-             b.value(QStringLiteral("fw_code")).toString(), b.value(QStringLiteral("lxr")).toString(),
-             b.value(QStringLiteral("jzlx")).toString(), MoneyText(b.value(QStringLiteral("ysje")).toDouble()),
-             MoneyText(b.value(QStringLiteral("ssje")).toDouble()), MoneyText(b.value(QStringLiteral("yskye")).toDouble()));
+    QString line = QStringLiteral("%1  %2  %3  %4  %5  应收 %6")
+                       .arg(b.value(QStringLiteral("id")).toString(), b.value(QStringLiteral("thismonth")).toString(),
+                            b.value(QStringLiteral("fw_code")).toString(), b.value(QStringLiteral("lxr")).toString(),
+                            b.value(QStringLiteral("jzlx")).toString(), MoneyText(b.value(QStringLiteral("ysje")).toDouble()));
+    if (b.value(QStringLiteral("isover")).toBool() || b.contains(QStringLiteral("cldate")))
+        line += QStringLiteral("  实收 %1  结余 %2")
+                    .arg(MoneyText(b.value(QStringLiteral("ssje")).toDouble()), MoneyText(b.value(QStringLiteral("yskye")).toDouble()));
+    return line;
 }
 
 int printBill(Env &env, int id, const QString &done)

@@ -282,16 +282,41 @@ void migration1(Database &db)
         db.exec(QString::fromLatin1(ix));
 }
 
+// The home page alerts, the credit rating and the ledger's date ranges.
+void migration2(Database &db)
+{
+    for (const char *ix : {
+             "create index ix_baseinfo_let_paid_until on baseinfo(flag, expand10, zjyxq)",
+             "create index ix_baseinfo_flag_expand9 on baseinfo(flag, expand9)",
+             "create index ix_client_into_enddate on client_into(istrue, enddate)",
+             "create index ix_client_into_startdate on client_into(startdate)",
+             "create index ix_cb_cb_update on cb(cb_update)",
+             "create index ix_cx_zs_fw_code on cx_zs(fw_code, lxr)",
+             // Covers the credit rating: paid bills summed per house and tenant,
+             // read in group order.
+             "create index ix_cb_rating on cb(fw_code, lxr, glc, fw_id, isover, istrue, qfday1)",
+             // The newest paid bill of a house and tenant (the data check).
+             "create index ix_cb_tenant_month on cb(fw_code, lxr, isover, thismonth)",
+         })
+        db.exec(QString::fromLatin1(ix));
+}
+
+void migration3(Database &db)
+{
+    // Bills of one billing month (the fee corrections search by month).
+    db.exec(QStringLiteral("create index ix_cb_month on cb(thismonth)"));
+}
+
 // The bills of one house in one state (the credit index at check-out, the
 // unpaid-bill check before check-out and room change): without it the
 // planner takes ix_cb_unpaid and reads every paid bill of every house.
-void migration2(Database &db)
+void migration4(Database &db)
 {
     db.exec(QStringLiteral("create index ix_cb_house_state on cb(fw_id, isover, istrue)"));
 }
 
 using Migration = void (*)(Database &);
-const Migration kMigrations[] = {migration1, migration2};
+const Migration kMigrations[] = {migration1, migration2, migration3, migration4};
 
 bool hasTable(Database &db, const QString &name)
 {

@@ -42,9 +42,27 @@ QString YearMonthText(Dialect d, const QString &dateExpr)
 
 QString YearMonthDayText(Dialect d, const QString &dateExpr)
 {
+    // Cut from the stored yyyy-mm-dd text rather than parsed: the ledger
+    // writes this for every one of its rows.
     if (d == Dialect::Sqlite)
-        return QStringLiteral("strftime('%Y%m%d', %1)").arg(dateExpr);
+        return QStringLiteral("replace(substr(%1, 1, 10), '-', '')").arg(dateExpr);
     return QStringLiteral("to_char((%1)::date, 'YYYYMMDD')").arg(dateExpr);
+}
+
+QString DateIsoText(Dialect d, const QString &dateExpr)
+{
+    // SQLite holds dates as yyyy-mm-dd text already; cutting is much
+    // cheaper than parsing on lists of a hundred thousand rows.
+    if (d == Dialect::Sqlite)
+        return QStringLiteral("substr(%1, 1, 10)").arg(dateExpr);
+    return QStringLiteral("to_char((%1)::date, 'YYYY-MM-DD')").arg(dateExpr);
+}
+
+QString DayOfMonth(Dialect d, const QString &dateExpr)
+{
+    if (d == Dialect::Sqlite)
+        return QStringLiteral("cast(strftime('%d', %1) as integer)").arg(dateExpr);
+    return QStringLiteral("extract(day from (%1)::date)::integer").arg(dateExpr);
 }
 
 QString YearMonthInt(Dialect d, const QString &dateExpr)

@@ -19,6 +19,10 @@ QString MonthDiff(Dialect d, const QString &a, const QString &b);
 // yyyymm and yyyymmdd text of a date expression.
 QString YearMonthText(Dialect d, const QString &dateExpr);
 QString YearMonthDayText(Dialect d, const QString &dateExpr);
+// yyyy-mm-dd text of a date expression (null stays null).
+QString DateIsoText(Dialect d, const QString &dateExpr);
+// Day of the month of a date expression, as an integer.
+QString DayOfMonth(Dialect d, const QString &dateExpr);
 // yyyymm as an integer.
 QString YearMonthInt(Dialect d, const QString &dateExpr);
 // x, or v when x is null.

@@ -6,10 +6,16 @@ namespace yx {
 
 namespace {
 
-const QString kListColumns = QStringLiteral(
-    "cb.id, cb.fw_id, cb.thismonth, cb.cb_month, cb.glc, cb.fw_code, cb.fwcode, cb.lxr, cb.kh_id, cb.bm_id,"
-    " cb.jzlx, cb.jfdate1, cb.cb_update, cb.zjyxq, cb.upls, cb.ls, cb.lsyl, cb.sfprice, cb.upydl, cb.df, cb.ydl,"
-    " cb.dfprice, cb.up_yskye, cb.zj, cb.znj, cb.ysje, cb.ssje");
+// Only the columns the lists show: ten thousand rows become row maps for
+// the grid, and every column more costs on each of them.
+const QString kUnpaidColumns = QStringLiteral(
+    "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.lxr, cb.jzlx, cb.cb_update, cb.zjyxq,"
+    " cb.upls, cb.ls, cb.sfprice, cb.upydl, cb.df, cb.dfprice, cb.ysje");
+const QString kPaidColumns = QStringLiteral(
+    "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.lxr, cb.jzlx, cb.cb_update, cb.zjyxq, cb.fwzj,"
+    " cb.upls, cb.ls, cb.lsyl, cb.upydl, cb.df, cb.ydl, cb.ysje, cb.ssje, cb.yskye, cb.cldate, cb.istrue");
+const QString kBatchColumns = QStringLiteral(
+    "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.fwcode, cb.lxr, cb.ysje, cb.jzlx, cb.jfdate1");
 
 // SQLite hands flags back as 0/1; lists and the command line show booleans.
 void flagsAsBooleans(QVariantMap &row)
@@ -20,11 +26,6 @@ void flagsAsBooleans(QVariantMap &row)
         if (auto it = row.find(key); it != row.end() && !it->isNull())
             *it = it->toBool();
     }
-}
-
-QString contains(const QString &text)
-{
-    return u'%' + LikeEscape(text) + u'%';
 }
 
 // The where clause of a BillQuery, appended to `where` with its parameters.
@@ -38,11 +39,11 @@ void addConditions(const BillQuery &q, QStringList &where, QVariantList &params)
     // empty box matches every bill.
     if (!q.houseText.isEmpty()) {
         where << QStringLiteral("coalesce(cb.fw_code, '') like ? escape '\\'");
-        params << contains(q.houseText);
+        params << ContainsPattern(q.houseText);
     }
     if (!q.codeText.isEmpty()) {
         where << QStringLiteral("coalesce(cb.fwcode, '') like ? escape '\\'");
-        params << contains(q.codeText);
+        params << ContainsPattern(q.codeText);
     }
     if (q.houseId != 0) {
         where << QStringLiteral("cb.fw_id = ?");
@@ -66,7 +67,7 @@ QList<QVariantMap> ListUnpaidBills(Database &db, const BillQuery &query)
     QVariantList params;
     addConditions(query, where, params);
     const QString order = query.buildingBar ? QStringLiteral("cb.bm_id, cb.id") : QStringLiteral("cb.thismonth, cb.bm_id, cb.id");
-    return db.rows(QStringLiteral("select %1 from cb where %2 order by %3").arg(kListColumns, where.join(QStringLiteral(" and ")), order),
+    return db.rows(QStringLiteral("select %1 from cb where %2 order by %3").arg(kUnpaidColumns, where.join(QStringLiteral(" and ")), order),
                    params);
 }
 
@@ -75,9 +76,8 @@ QList<QVariantMap> ListPaidBills(Database &db, const BillQuery &query)
     QStringList where = {QStringLiteral("cb.isover = %1").arg(db.trueLit())};
     QVariantList params;
     addConditions(query, where, params);
-    QList<QVariantMap> rows = db.rows(QStringLiteral("select %1, cb.fwzj, cb.yskye, cb.cldate, cb.istrue, cb.oprman_sf from cb"
-                                                     " where %2 order by cb.cldate desc, cb.id desc")
-                                          .arg(kListColumns, where.join(QStringLiteral(" and "))),
+    QList<QVariantMap> rows = db.rows(QStringLiteral("select %1 from cb where %2 order by cb.cldate desc, cb.id desc")
+                                          .arg(kPaidColumns, where.join(QStringLiteral(" and "))),
                                       params);
     for (QVariantMap &r : rows)
         flagsAsBooleans(r);
@@ -94,11 +94,11 @@ QList<QVariantMap> ListBatchBills(Database &db, const BatchBillQuery &query)
     }
     if (!query.glcText.isEmpty()) {
         where << QStringLiteral("coalesce(cb.glc, '') like ? escape '\\'");
-        params << contains(query.glcText);
+        params << ContainsPattern(query.glcText);
     }
     if (!query.houseText.isEmpty()) {
         where << QStringLiteral("coalesce(cb.fw_code, '') like ? escape '\\'");
-        params << contains(query.houseText);
+        params << ContainsPattern(query.houseText);
     }
     const QString account = QStringLiteral("coalesce(t.expand19, '')");
     if (query.bank == BankAccountFilter::HasAccount)
@@ -109,7 +109,7 @@ QList<QVariantMap> ListBatchBills(Database &db, const BatchBillQuery &query)
     return db.rows(QStringLiteral("select %1, t.expand19 as yhzh from cb"
                                   " left join baseinfo t on t.flag = %2 and t.id = cb.kh_id"
                                   " where %3 order by %4")
-                       .arg(kListColumns).arg(Kind::Tenant).arg(where.join(QStringLiteral(" and ")), order),
+                       .arg(kBatchColumns).arg(Kind::Tenant).arg(where.join(QStringLiteral(" and ")), order),
                    params);
 }
 
@@ -141,11 +141,6 @@ QVariantMap BillRecord(Database &db, int billId)
     QVariantMap row = db.row(QStringLiteral("select * from cb where id = ?"), {billId});
     flagsAsBooleans(row);
     return row;
-}
-
-int HouseIdForCode(Database &db, const QString &code)
-{
-    return db.firstField(QStringLiteral("select id from baseinfo where flag = ? and code = ?"), {Kind::House, code}).toInt();
 }
 
 } // namespace yx

@@ -1,9 +1,8 @@
 #pragma once
 // The bill lists of the meter reading, fee collection, batch collection and
-// correction screens, the monthly usage behind the reading screen's charts,
-// and the house lookups the command line needs. Each list is one query
-// returning the columns its screens show (cb column names), so ten thousand
-// bills load at once.
+// correction screens, and the monthly usage behind the reading screen's
+// charts. Each list is one query returning the columns its screens show (cb
+// column names), so ten thousand bills load at once.
 #include "data/database.h"
 
 #include <QList>
@@ -23,18 +22,19 @@ struct BillQuery {
 };
 
 // Valid unpaid bills: "全部数据" and the searches by billing month and display
-// order, the building bar by display order. Columns: id, fw_id, thismonth,
-// cb_month, glc, fw_code, fwcode, lxr, kh_id, bm_id, jzlx, jfdate1,
-// cb_update, zjyxq, upls, ls, lsyl, sfprice, upydl, df, ydl, dfprice,
-// up_yskye, zj, znj, ysje, ssje.
+// order, the building bar by display order. Columns: id, thismonth, glc,
+// fw_code, lxr, jzlx, cb_update, zjyxq, upls, ls, sfprice, upydl, df,
+// dfprice, ysje.
 QList<QVariantMap> ListUnpaidBills(Database &db, const BillQuery &query);
 
-// Settled bills (valid or not), newest payment first. The same columns and
-// fwzj, yskye, cldate, istrue, oprman_sf.
+// Settled bills (valid or not), newest payment first. Columns: id,
+// thismonth, glc, fw_code, lxr, jzlx, cb_update, zjyxq, fwzj, upls, ls,
+// lsyl, upydl, df, ydl, ysje, ssje, yskye, cldate, istrue.
 QList<QVariantMap> ListPaidBills(Database &db, const BillQuery &query);
 
-// The batch collection list: unpaid valid bills with the tenant's bank
-// account (expand19 of the tenant record, as `yhzh`).
+// The batch collection list: unpaid valid bills (id, thismonth, glc,
+// fw_code, fwcode, lxr, ysje, jzlx, jfdate1) with the tenant's bank account
+// (expand19 of the tenant record, as `yhzh`).
 enum class BankAccountFilter {
     All,        // "全部"
     HasAccount, // "银行帐号不为空(即银行托收)"
@@ -68,8 +68,5 @@ QList<MonthlyUsage> MonthlyUsages(Database &db, const UsageQuery &query);
 // Every column of one bill by its cb name, flags as booleans on both
 // engines; empty when there is no such bill.
 QVariantMap BillRecord(Database &db, int billId);
-
-// A house record's id by its house number; 0 when there is none.
-int HouseIdForCode(Database &db, const QString &code);
 
 } // namespace yx

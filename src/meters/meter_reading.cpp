@@ -8,7 +8,7 @@
 #include "common/money.h"
 #include "data/checks.h"
 #include "meters/bill_claim.h"
-#include "meters/bill_lists.h"
+#include "property/houses.h"
 
 namespace yx {
 
@@ -72,6 +72,10 @@ Bill saveReading(Context &ctx, Bill b)
     const bool isNew = b.id == 0;
     if (!isNew)
         ClaimUnpaidBill(db, b.id, BillPaidMeanwhileText());
+    // Readings of one house are saved one after the other, also from two
+    // desks on one server: the second waits here and then finds the bill
+    // of the first in the check below.
+    db.exec(QStringLiteral("update baseinfo set bm_id = bm_id where id = ? and flag = ?"), {b.fw_id, Kind::House});
 
     const std::optional<HouseTenancy> h = ReadHouseTenancy(db, b.fw_id);
     if (isNew) {
@@ -195,7 +199,7 @@ Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in)
 {
     return RunOperation<Bill>(ctx.database(), [&] {
         Database &db = ctx.database();
-        const int houseId = HouseIdForCode(db, in.houseCode);
+        const int houseId = HouseIdByCode(db, in.houseCode);
         if (houseId == 0)
             throw Refusal(in.houseCode + QStringLiteral("无法识别"));
         Bill b = NewReadingBill();

@@ -126,6 +126,11 @@ Result<int> ChangeRoom(Context &ctx, const RoomChangeForm &form)
         if (t.fw_id == oldId || ActiveTenancyOfHouse(db, t.fw_id).id != 0)
             throw Refusal(occupiedText());
 
+        // The tenant stays the same: what he still owed (or had paid ahead)
+        // on the old house goes with him instead of vanishing with the
+        // old house's balance.
+        t.yskye = oldHouse.value(QStringLiteral("yskye")).toDouble() + newHouse.value(QStringLiteral("yskye")).toDouble();
+
         const QDate today = Clock::today();
         if (!r.tfdate.isValid())
             r.tfdate = today;

@@ -42,6 +42,7 @@ public:
     {
         beginResetModel();
         columns = cols;
+        clearPaged();
         m_rows.clear();
         m_cells.clear();
         m_order.clear();
@@ -53,6 +54,7 @@ public:
     void setRows(QList<QVariantMap> rows)
     {
         beginResetModel();
+        clearPaged();
         m_rows = std::move(rows);
         const int n = int(m_rows.size());
         const int nc = int(columns.size());
@@ -72,23 +74,82 @@ public:
         endResetModel();
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_order.size()); }
+    // A list too long to hold at once: the rows come from fetch a page at a
+    // time as they are shown, the footer from the sums given.
+    void setPagedRows(int count, DataGrid::PageFetcher fetch, const QMap<QString, double> &sums)
+    {
+        beginResetModel();
+        m_rows.clear();
+        m_cells.clear();
+        m_order.clear();
+        m_sortColumn = -1;
+        m_paged = true;
+        m_pagedCount = count;
+        m_fetch = std::move(fetch);
+        m_pagedSums = sums;
+        m_pages.clear();
+        computeFooters();
+        endResetModel();
+    }
+    bool isPaged() const { return m_paged; }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_paged ? m_pagedCount : int(m_order.size());
+    }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(columns.size()); }
 
-    int source(int row) const { return row >= 0 && row < int(m_order.size()) ? m_order[size_t(row)] : -1; }
+    int source(int row) const
+    {
+        if (m_paged)
+            return row >= 0 && row < m_pagedCount ? row : -1;
+        return row >= 0 && row < int(m_order.size()) ? m_order[size_t(row)] : -1;
+    }
     int displayRow(int sourceRow) const
     {
         const auto it = std::find(m_order.begin(), m_order.end(), sourceRow);
         return it == m_order.end() ? -1 : int(it - m_order.begin());
     }
-    const QVariant &cell(int row, int col) const { return m_cells[size_t(source(row)) * columns.size() + size_t(col)]; }
-    QVariantMap record(int row) const { return source(row) < 0 ? QVariantMap() : m_rows[source(row)]; }
+    const QVariant &cell(int row, int col) const
+    {
+        if (m_paged) {
+            const Page &p = page(row);
+            return p.cells[size_t(row % kPageRows) * columns.size() + size_t(col)];
+        }
+        return m_cells[size_t(source(row)) * columns.size() + size_t(col)];
+    }
+    const QVariantMap &rowMap(int row) const
+    {
+        static const QVariantMap none;
+        if (source(row) < 0)
+            return none;
+        if (m_paged) {
+            const Page &p = page(row);
+            return row % kPageRows < p.rows.size() ? p.rows[row % kPageRows] : none;
+        }
+        return m_rows[source(row)];
+    }
+    QVariantMap record(int row) const { return rowMap(row); }
 
     void updateRecord(int row, const QVariantMap &values)
     {
         const int s = source(row);
         if (s < 0)
             return;
+        if (m_paged) {
+            Page &p = const_cast<Page &>(page(row));
+            const int r = row % kPageRows;
+            if (r >= p.rows.size())
+                return;
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                p.rows[r].insert(it.key(), it.value());
+                const int c = column(it.key());
+                if (c >= 0)
+                    p.cells[size_t(r) * columns.size() + size_t(c)] = normalise(columns[c].kind, it.value());
+            }
+            Q_EMIT dataChanged(index(row, 0), index(row, int(columns.size()) - 1));
+            return;
+        }
         for (auto it = values.begin(); it != values.end(); ++it) {
             m_rows[s].insert(it.key(), it.value());
             const int c = column(it.key());
@@ -133,7 +194,7 @@ public:
         CellStyle s;
         if (!rowStyle && !cellStyle)
             return s;
-        const QVariantMap &rec = m_rows[source(row)];
+        const QVariantMap &rec = rowMap(row);
         if (rowStyle)
             s = rowStyle(rec);
         if (cellStyle) {
@@ -207,6 +268,8 @@ public:
     void setChecked(int row, int col, bool checked)
     {
         const int s = source(row);
+        if (s < 0 || m_paged)
+            return;
         m_cells[size_t(s) * columns.size() + size_t(col)] = checked;
         m_rows[s].insert(columns[col].key, checked);
         const QModelIndex i = index(row, col);
@@ -217,6 +280,9 @@ public:
 
     void sort(int col, Qt::SortOrder order) override
     {
+        // A paged list comes in the order of its source.
+        if (m_paged)
+            return;
         Q_EMIT layoutAboutToBeChanged();
         const QModelIndexList before = persistentIndexList();
         QList<int> sources;
@@ -307,6 +373,13 @@ private:
         const size_t nc = size_t(columns.size());
         for (int c = 0; c < columns.size(); ++c) {
             const GridColumn &col = columns[c];
+            if (m_paged) {
+                if (col.footer == FooterKind::Count)
+                    m_footers.insert(c, col.footerLabel + QString::number(m_pagedCount));
+                else if (col.footer == FooterKind::Sum)
+                    m_footers.insert(c, col.footerLabel + MoneyText(m_pagedSums.value(col.key)));
+                continue;
+            }
             if (col.footer == FooterKind::Count) {
                 m_footers.insert(c, col.footerLabel + QString::number(m_rows.size()));
             } else if (col.footer == FooterKind::Sum) {
@@ -319,6 +392,47 @@ private:
         }
     }
 
+    static constexpr int kPageRows = 200;
+    struct Page {
+        QList<QVariantMap> rows;
+        std::vector<QVariant> cells;    // row-major
+    };
+    const Page &page(int row) const
+    {
+        const int first = row - row % kPageRows;
+        auto it = m_pages.find(first);
+        if (it != m_pages.end())
+            return it.value();
+        // Keep the pages near the view; a list scrolled end to end does not
+        // end up held whole.
+        if (m_pages.size() >= 50)
+            m_pages.clear();
+        Page p;
+        p.rows = m_fetch ? m_fetch(first, std::min(kPageRows, m_pagedCount - first)) : QList<QVariantMap>();
+        const size_t nc = size_t(columns.size());
+        p.cells.assign(size_t(kPageRows) * nc, QVariant());
+        for (int r = 0; r < p.rows.size() && r < kPageRows; ++r)
+            for (size_t c = 0; c < nc; ++c) {
+                const auto v = p.rows[r].constFind(columns[int(c)].key);
+                if (v != p.rows[r].constEnd())
+                    p.cells[size_t(r) * nc + c] = normalise(columns[int(c)].kind, v.value());
+            }
+        return m_pages.insert(first, std::move(p)).value();
+    }
+    void clearPaged()
+    {
+        m_paged = false;
+        m_pagedCount = 0;
+        m_fetch = nullptr;
+        m_pagedSums.clear();
+        m_pages.clear();
+    }
+
+    bool m_paged = false;
+    int m_pagedCount = 0;
+    DataGrid::PageFetcher m_fetch;
+    QMap<QString, double> m_pagedSums;
+    mutable QHash<int, Page> m_pages;
     QList<QVariantMap> m_rows;
     std::vector<QVariant> m_cells;      // row-major, source order
     std::vector<int> m_order;           // display row -> source row
@@ -482,6 +596,16 @@ void DataGrid::setRows(QList<QVariantMap> rows)
         emitCurrent();
 }
 
+void DataGrid::setPagedRows(int count, PageFetcher fetch, const QMap<QString, double> &sums)
+{
+    m_model->setPagedRows(count, std::move(fetch), sums);
+    setCurrentRow(count > 0 ? 0 : -1);
+    if (currentRow() < 0)
+        emitCurrent();
+}
+
+bool DataGrid::isPaged() const { return m_model->isPaged(); }
+
 int DataGrid::rowCount() const { return m_model->rowCount(); }
 
 QVariantMap DataGrid::record(int row) const { return m_model->record(row); }
@@ -516,7 +640,8 @@ void DataGrid::setCurrentRow(int row)
 
 bool DataGrid::selectKey(const QVariant &key)
 {
-    if (m_model->keyColumn.isEmpty() || !key.isValid())
+    // A paged list would have to be fetched whole to find the key.
+    if (m_model->keyColumn.isEmpty() || !key.isValid() || m_model->isPaged())
         return false;
     for (int r = 0; r < rowCount(); ++r)
         if (m_model->record(r).value(m_model->keyColumn) == key) {

@@ -88,6 +88,13 @@ public:
     void setKeyColumn(const QString &key);
 
     void setRows(QList<QVariantMap> rows);
+    // A list too long to load at once (a year of the ledger): count rows,
+    // fetched page by page as they are shown (first row, how many), in the
+    // source's order (a header click does not sort), with the footer sums
+    // given by column key. setRows ends the paged mode.
+    using PageFetcher = std::function<QList<QVariantMap>(int first, int count)>;
+    void setPagedRows(int count, PageFetcher fetch, const QMap<QString, double> &sums);
+    bool isPaged() const;
     int rowCount() const;
     // The row at a display position; an empty map when out of range.
     QVariantMap record(int row) const;

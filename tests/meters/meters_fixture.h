@@ -8,12 +8,16 @@
 #include "data/checks.h"
 #include "data/newid.h"
 
+#include "data/installation.h"
+
 #include <QDate>
+#include <QThread>
 #include <QVariantMap>
+#include <functional>
 
 namespace yx::test {
 
-struct LetHouseSpec {
+struct RentedHouseSpec {
     QString code = QStringLiteral("1#101");
     QString cycle = Cycle::Monthly;
     int settlementDay = 5;
@@ -29,7 +33,7 @@ struct LetHouseSpec {
     double lateFeePerDay = 0;
 };
 
-struct LetHouse {
+struct RentedHouse {
     int house = 0;
     int tenant = 0;
     int tenancy = 0;
@@ -56,9 +60,9 @@ inline int addHouse(Database &db, const QString &code, bool let, QVariantMap val
     return WriteBaseinfoRecord(db, Kind::House, 0, values);
 }
 
-inline LetHouse addLetHouse(Database &db, const LetHouseSpec &s = {})
+inline RentedHouse addRentedHouse(Database &db, const RentedHouseSpec &s = {})
 {
-    LetHouse h;
+    RentedHouse h;
     h.code = s.code;
     h.house = addHouse(db, s.code, true,
                        {{QStringLiteral("expand5"), s.rent}, {QStringLiteral("expand13"), s.fee1},
@@ -78,6 +82,26 @@ inline LetHouse addLetHouse(Database &db, const LetHouseSpec &s = {})
                {QStringLiteral("ls"), s.cold}, {QStringLiteral("df"), s.elec}, {QStringLiteral("fwzj"), s.rent},
                {QStringLiteral("rzzf"), s.lateFeePerDay}});
     return h;
+}
+
+// A second desk: runs `work` on its own connection to the installation in
+// another thread while this one holds its transaction open, commits that
+// transaction half a second later (the second desk must wait for it), and
+// returns what `work` returned.
+inline QString OnSecondDeskWhileOpen(const QString &home, Transaction &open, std::function<QString(Context &)> work)
+{
+    QString result;
+    QThread *desk = QThread::create([&] {
+        auto opened = OpenInstallation(home);
+        result = opened ? work(*opened.value()) : opened.message();
+    });
+    desk->start();
+    QThread::msleep(500);
+    open.commit();
+    if (!desk->wait(20000))
+        qFatal("the second desk did not finish");
+    delete desk;
+    return result;
 }
 
 } // namespace yx::test

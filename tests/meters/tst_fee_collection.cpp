@@ -2,6 +2,7 @@
 // the balance carried to the next bill, the paid-until date, batch payment,
 // a second desk paying the same bill, the charge edits with their totals,
 // and the delete of a settled bill with the paid-until rollback.
+#include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
 #include "meters/bill_lists.h"
@@ -9,6 +10,9 @@
 #include "meters/fee_corrections.h"
 #include "meters/meter_reading.h"
 #include "meters_fixture.h"
+#include "tenancy/checkin.h"
+#include "tenancy/checkout.h"
+#include "tenancy/tenancy_support.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -58,7 +62,7 @@ private Q_SLOTS:
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
         ctx.settings.qxcb = false;
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Bill b = read(ctx, h.code, 202402, 110, 1100);
         QCOMPARE(b.ysje, 1090.0);
 
@@ -83,10 +87,53 @@ private Q_SLOTS:
         QVERIFY(ListUnpaidBills(t.db(), {}).size() == 1);
     }
 
+    // One tenancy end to end through the other areas' services: checked in
+    // with first readings, read, paid in part, read again with the balance,
+    // and check-out refused until the last bill is paid.
+    void fromCheckInToCheckOut()
+    {
+        TestInstallation t(D(2024, 1, 5));
+        Context &ctx = t.ctx();
+        ctx.settings.qxcb = false;
+        const int house = addHouse(t.db(), QStringLiteral("A#101"), false,
+                                   {{QStringLiteral("expand5"), 1000.0}, {QStringLiteral("z2"), 4.0}, {QStringLiteral("z3"), 0.5}});
+        const int tenant = WriteBaseinfoRecord(t.db(), Kind::Tenant, 0, {{QStringLiteral("name"), QStringLiteral("张三")}});
+        Result<CheckInForm> form = StartCheckIn(ctx, house);
+        YX_VERIFY_OK(form);
+        Tenancy &ti = form.value().tenancy;
+        YX_VERIFY_OK(SetTenancyTenant(t.db(), ti, tenant));
+        ti.jzlx = Cycle::Monthly;
+        ti.jfdate = 5;
+        ti.ls = 100;
+        ti.df = 1000;
+        ti.cs_cb_date = D(2024, 1, 5);
+        RecomputeFirstPayment(form.value(), false);
+        YX_VERIFY_OK(CheckIn(ctx, form.value()));
+        QCOMPARE(housePaidUntil(t.db(), house), D(2024, 2, 5));
+
+        Clock::setToday(D(2024, 2, 6));
+        const Bill feb = read(ctx, QStringLiteral("A#101"), 202402, 110, 1100);
+        QCOMPARE(feb.upls, 100.0);
+        QCOMPARE(feb.upydl, 1000.0);
+        QCOMPARE(feb.ysje, 1090.0);
+        YX_VERIFY_OK(PayBill(ctx, {.billId = feb.id, .amount = QStringLiteral("1000")}));
+
+        const Bill mar = read(ctx, QStringLiteral("A#101"), 202403, 115, 1150);
+        QCOMPARE(mar.up_yskye, 90.0);
+        QCOMPARE(mar.ysje, 20.0 + 25.0 + 1000.0 + 90.0);
+        Result<CheckOutForm> out = StartCheckOut(ctx, house);
+        YX_VERIFY_OK(out);
+        QCOMPARE(CheckOut(ctx, out.value()).message(), UnpaidBillsText());
+        YX_VERIFY_OK(PayBill(ctx, {.billId = mar.id}));
+        out = StartCheckOut(ctx, house);
+        YX_VERIFY_OK(out);
+        YX_VERIFY_OK(CheckOut(ctx, out.value()));
+    }
+
     void amountMustBeANumber()
     {
         TestInstallation t(D(2024, 2, 10));
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Bill b = read(t.ctx(), h.code, 202402, 110, 1100);
         const Result<Bill> r = PayBill(t.ctx(), {.billId = b.id, .amount = QStringLiteral("12元")});
         QCOMPARE(r.message(), QStringLiteral("输入不正确,请输入数值型!"));
@@ -114,7 +161,7 @@ private Q_SLOTS:
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
         ctx.settings.qxcb = qxcb;
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Bill b = read(ctx, h.code, 202402, 110, 1100);
         QCOMPARE(b.zjyxq, D(2024, 3, 5));
         t.db().exec(QStringLiteral("update baseinfo set zjyxq = ? where id = ?"), {houseDate, h.house});
@@ -127,8 +174,8 @@ private Q_SLOTS:
         TestInstallation t(D(2024, 3, 20));
         Context &ctx = t.ctx();
         ctx.settings.qxcb = true;
-        const LetHouse a = addLetHouse(t.db(), {.code = QStringLiteral("1#101"), .paidUntil = D(2024, 2, 5), .balance = 50});
-        const LetHouse b = addLetHouse(t.db(), {.code = QStringLiteral("1#102"), .paidUntil = D(2024, 9, 5)});
+        const RentedHouse a = addRentedHouse(t.db(), {.code = QStringLiteral("1#101"), .paidUntil = D(2024, 2, 5), .balance = 50});
+        const RentedHouse b = addRentedHouse(t.db(), {.code = QStringLiteral("1#102"), .paidUntil = D(2024, 9, 5)});
         const Bill a1 = read(ctx, a.code, 202402, 110, 1100);
         const Bill a2 = read(ctx, a.code, 202403, 120, 1200);
         const Bill b1 = read(ctx, b.code, 202403, 101, 1001);
@@ -164,7 +211,7 @@ private Q_SLOTS:
     void secondDeskCannotPayAgain()
     {
         TestInstallation t(D(2024, 2, 10));
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Bill b = read(t.ctx(), h.code, 202402, 110, 1100);
         std::shared_ptr<Context> other = t.openAgain();
 
@@ -180,11 +227,29 @@ private Q_SLOTS:
         QCOMPARE(PayBill(*other, {.billId = 999}).message(), QStringLiteral("该收费记录已经不存在,请刷新后再试!"));
     }
 
+    // The same at the very same moment: the second desk waits for the
+    // first payment and is then refused.
+    void secondDeskPayingAtTheSameMoment()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        const RentedHouse h = addRentedHouse(t.db());
+        const Bill b = read(t.ctx(), h.code, 202402, 110, 1100);
+        Transaction first(t.db());
+        YX_VERIFY_OK(PayBill(t.ctx(), {.billId = b.id, .amount = QStringLiteral("1000")}));
+        const QString second = OnSecondDeskWhileOpen(t.home(), first, [&](Context &other) {
+            const Result<Bill> r = PayBill(other, {.billId = b.id, .amount = QStringLiteral("1090")});
+            return r ? QStringLiteral("paid") : r.message();
+        });
+        QCOMPARE(second, AlreadyPaidText());
+        QCOMPARE(LoadBill(t.db(), b.id)->ssje, 1000.0);
+        QCOMPARE(houseBalance(t.db(), h.house), 90.0);
+    }
+
     void collectionEdit()
     {
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         Bill b = read(ctx, h.code, 202402, 110, 1100);
         t.db().exec(QStringLiteral("update cb set znj = 15 where id = ?"), {b.id});
         t.db().exec(QStringLiteral("update client_into set jzlx = ? where id = ?"), {Cycle::Quarterly, h.tenancy});
@@ -224,7 +289,7 @@ private Q_SLOTS:
     {
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Bill b = read(ctx, h.code, 202402, 110, 1100);
         YX_VERIFY_OK(PayBill(ctx, {.billId = b.id, .amount = QStringLiteral("1000")}));
 
@@ -272,7 +337,7 @@ private Q_SLOTS:
         TestInstallation t(D(2024, 3, 20));
         Context &ctx = t.ctx();
         ctx.settings.qxcb = false;
-        const LetHouse h = addLetHouse(t.db(), {.rent = rent});
+        const RentedHouse h = addRentedHouse(t.db(), {.rent = rent});
         const Bill bills[] = {read(ctx, h.code, 202402, 110, 1100), read(ctx, h.code, 202403, 120, 1200)};
         YX_VERIFY_OK(PayBills(ctx, {bills[0].id}));
         YX_VERIFY_OK(PayBill(ctx, {.billId = bills[1].id, .amount = QStringLiteral("10")}));
@@ -290,7 +355,7 @@ private Q_SLOTS:
     void unpaidBillIsNotDeletedAsCorrection()
     {
         TestInstallation t(D(2024, 2, 10));
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Bill b = read(t.ctx(), h.code, 202402, 110, 1100);
         QCOMPARE(DeletePaidBill(t.ctx(), b.id).message(), QStringLiteral("该记录还没有收费,请在租户交钱里处理!"));
         QVERIFY(LoadBill(t.db(), b.id));

@@ -48,7 +48,7 @@ private Q_SLOTS:
     {
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
-        const LetHouse h = addLetHouse(t.db(), {.fee1 = 30, .balance = 12.5});
+        const RentedHouse h = addRentedHouse(t.db(), {.fee1 = 30, .balance = 12.5});
 
         Bill b = NewReadingBill();
         QCOMPARE(b.cb_year, QStringLiteral("2024"));
@@ -97,7 +97,7 @@ private Q_SLOTS:
     {
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Result<Bill> first = readMeters(ctx, h.house, 0, 110, 1100);
         YX_VERIFY_OK(first);
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         Bill b = NewReadingBill();
         YX_VERIFY_OK(ChooseReadingHouse(ctx, b, h.house));
         if (month == 0) {
@@ -169,6 +169,23 @@ private Q_SLOTS:
         QCOMPARE(billCount(t.db()), 0);
     }
 
+    // Two desks save a reading of one house for one month at the same
+    // moment: the second waits for the first and is then refused.
+    void twoDesksReadOneHouse()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        const RentedHouse h = addRentedHouse(t.db());
+        const MeterReadingInput in{.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100};
+        Transaction first(t.db());
+        YX_VERIFY_OK(ReadMeters(t.ctx(), in));      // inside the open transaction: not committed yet
+        const QString second = OnSecondDeskWhileOpen(t.home(), first, [&](Context &other) {
+            const Result<Bill> r = ReadMeters(other, in);
+            return r ? QStringLiteral("saved") : r.message();
+        });
+        QCOMPARE(second, AlreadyReadText());
+        QCOMPARE(billCount(t.db()), 1);
+    }
+
     void houseWithoutTenancyOrCycle()
     {
         TestInstallation t(D(2024, 2, 10));
@@ -177,7 +194,7 @@ private Q_SLOTS:
         Bill b = NewReadingBill();
         QCOMPARE(ChooseReadingHouse(ctx, b, vacant).message(), QStringLiteral("该房间还未出租,不能进行抄表处理!"));
 
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         t.db().exec(QStringLiteral("update client_into set jzlx = null where id = ?"), {h.tenancy});
         Bill c = NewReadingBill();
         const Status s = ChooseReadingHouse(ctx, c, h.house);
@@ -201,7 +218,7 @@ private Q_SLOTS:
         QFETCH(int, month);
         TestInstallation t(D(2024, 2, 10));
         t.ctx().settings.qxcb = qxcb;
-        const LetHouse h = addLetHouse(t.db(), {.cycle = Cycle::Quarterly, .paidUntil = D(2024, 4, 5)});
+        const RentedHouse h = addRentedHouse(t.db(), {.cycle = Cycle::Quarterly, .paidUntil = D(2024, 4, 5)});
         Bill b = NewReadingBill();
         YX_VERIFY_OK(ChooseReadingHouse(t.ctx(), b, h.house));
         QCOMPARE(ReadingMonth(b), month);
@@ -211,7 +228,7 @@ private Q_SLOTS:
     {
         TestInstallation t(D(2024, 3, 10));
         Context &ctx = t.ctx();
-        const LetHouse h = addLetHouse(t.db(), {.paidUntil = D(2024, 3, 5)});
+        const RentedHouse h = addRentedHouse(t.db(), {.paidUntil = D(2024, 3, 5)});
         YX_VERIFY_OK(readMeters(ctx, h.house, 202402, 150, 1400));
 
         Bill b = NewReadingBill();
@@ -238,7 +255,7 @@ private Q_SLOTS:
         Context &ctx = t.ctx();
         ctx.settings.fyx_sf = false;
         ctx.settings.qxcb = false;
-        const LetHouse h = addLetHouse(t.db(), {.cycle = Cycle::Quarterly, .paidUntil = D(2024, 4, 5), .fee1 = 30});
+        const RentedHouse h = addRentedHouse(t.db(), {.cycle = Cycle::Quarterly, .paidUntil = D(2024, 4, 5), .fee1 = 30});
         const Result<Bill> b = readMeters(ctx, h.house, 0, 110, 1100);
         YX_VERIFY_OK(b);
         QCOMPARE(b->thismonth, 202404);
@@ -257,7 +274,7 @@ private Q_SLOTS:
     void meterChangedTakesTheTypedUsage()
     {
         TestInstallation t(D(2024, 2, 10));
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         MeterReadingInput in{.houseCode = h.code, .month = 202402, .cold = 3, .elec = 1100, .coldChanged = true, .coldUsage = 8};
         const Result<Bill> r = ReadMeters(t.ctx(), in);
         YX_VERIFY_OK(r);
@@ -268,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(r->ydl, 100.0);
 
         // The other meter is still checked.
-        const LetHouse other = addLetHouse(t.db(), {.code = QStringLiteral("1#102")});
+        const RentedHouse other = addRentedHouse(t.db(), {.code = QStringLiteral("1#102")});
         in = {.houseCode = other.code, .month = 202402, .cold = 3, .elec = 10, .coldChanged = true};
         QCOMPARE(ReadMeters(t.ctx(), in).message(), QStringLiteral("(电刻度)本月刻度不能小于上月或初始刻度,请核对!"));
         QCOMPARE(ReadMeters(t.ctx(), {.houseCode = QStringLiteral("9#999"), .month = 202402}).message(),
@@ -280,7 +297,7 @@ private Q_SLOTS:
     {
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Result<Bill> b = readMeters(ctx, h.house, 0, 110, 1100);
         YX_VERIFY_OK(b);
         YX_VERIFY_OK(DeleteUnpaidBill(ctx, b->id));
@@ -300,7 +317,7 @@ private Q_SLOTS:
     {
         TestInstallation t(D(2024, 2, 10));
         Context &ctx = t.ctx();
-        const LetHouse h = addLetHouse(t.db());
+        const RentedHouse h = addRentedHouse(t.db());
         const Result<Bill> b = readMeters(ctx, h.house, 0, 110, 1100);
         YX_VERIFY_OK(b);
         YX_VERIFY_OK(EditBillReadings(ctx, b->id, {{QStringLiteral("ls"), QStringLiteral("120")},
@@ -333,8 +350,8 @@ private Q_SLOTS:
     {
         TestInstallation t(D(2024, 4, 10));
         Context &ctx = t.ctx();
-        const LetHouse a = addLetHouse(t.db(), {.code = QStringLiteral("1#101"), .paidUntil = D(2024, 2, 5), .order = 2});
-        const LetHouse b = addLetHouse(t.db(), {.code = QStringLiteral("2#201"), .paidUntil = D(2024, 2, 5),
+        const RentedHouse a = addRentedHouse(t.db(), {.code = QStringLiteral("1#101"), .paidUntil = D(2024, 2, 5), .order = 2});
+        const RentedHouse b = addRentedHouse(t.db(), {.code = QStringLiteral("2#201"), .paidUntil = D(2024, 2, 5),
                                                 .tenant = QStringLiteral("李四"), .order = 1});
         YX_VERIFY_OK(readMeters(ctx, a.house, 202402, 110, 1100));
         YX_VERIFY_OK(readMeters(ctx, a.house, 202403, 125, 1150));

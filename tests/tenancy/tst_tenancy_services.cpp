@@ -393,6 +393,8 @@ private Q_SLOTS:
         earlier.dbkd = 80;
         InsertCheckoutRecord(db, earlier);
 
+        // A partial payment left 120 owing on the old house.
+        db.exec(QStringLiteral("update baseinfo set yskye=120 where id=?"), {oldHouse});
         Clock::setToday(QDate(2024, 4, 2));
         auto form = StartRoomChange(t.ctx(), oldHouse);
         YX_VERIFY_OK(form);
@@ -414,6 +416,7 @@ private Q_SLOTS:
         QCOMPARE(moved.startdate, QDate(2024, 4, 2));
         QCOMPARE(moved.tq_ts, 5);
         QCOMPARE(moved.kh_id, tenant);
+        QCOMPARE(moved.yskye, 120.0);
         const Tenancy closed = LoadTenancy(db, oldTenancy);
         QVERIFY(!closed.istrue);
         QCOMPARE(closed.tfdate, QDate(2024, 4, 2));
@@ -434,6 +437,8 @@ private Q_SLOTS:
         QVERIFY(newRow.value(QStringLiteral("expand10")).toBool());
         QCOMPARE(ToDate(newRow.value(QStringLiteral("zjyxq"))), QDate(2024, 6, 30));
         QCOMPARE(newRow.value(QStringLiteral("expand5")).toDouble(), 1500.0);
+        QCOMPARE(newRow.value(QStringLiteral("yskye")).toDouble(), 120.0);
+        QCOMPARE(oldRow.value(QStringLiteral("yskye")).toDouble(), 0.0);
         QCOMPARE(Count(db, QStringLiteral("select count(*) from cb where istrue=?"), {true}), 0);
         const QVariantMap who = BaseinfoRecord(db, Kind::Tenant, tenant);
         QCOMPARE(who.value(QStringLiteral("expand8")).toInt(), newHouse);

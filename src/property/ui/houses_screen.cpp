@@ -1,5 +1,8 @@
 #include "property/ui/houses_screen.h"
 
+#include "analysis/home_page.h"
+#include "analysis/ui/ledger_screen.h"
+
 #include "app/session.h"
 #include "common/clock.h"
 #include "common/money.h"
@@ -193,6 +196,7 @@ QWidget *HousesScreen::buildListPage()
         m_menuActions << a;
     };
     tenancyItem(QStringLiteral("查看入住合同并纠正"), HouseTenancyAction::CheckInCorrection);
+    menuItem(QStringLiteral("查看该房号详细情况"), &HousesScreen::showLedgerOfHouse);
     tenancyItem(QStringLiteral("房屋信息强行变更"), HouseTenancyAction::ForcedChange);
     menuItem(QStringLiteral("修改租户资料"), &HousesScreen::editTenantOfHouse);
     menuItem(QStringLiteral("更换新的租户"), &HousesScreen::changeTenantOfHouse);
@@ -610,5 +614,18 @@ void HousesScreen::changeTenantOfHouse()
 }
 
 YX_REGISTER_SCREEN("act_client_fw", HousesScreen);
+
+void HousesScreen::showLedgerOfHouse()
+{
+    const QVariantMap row = m_grid->currentRecord();
+    if (row.isEmpty()) {
+        Messages::info(this, QStringLiteral("请选择数据信息!"));
+        return;
+    }
+    // The money of this house and its tenant over the past year.
+    const QDate today = Clock::today();
+    OpenLedger(this, {OneYearEarlier(today), today, row.value(QStringLiteral("code")).toString(),
+                      row.value(QStringLiteral("zkhname")).toString()});
+}
 
 } // namespace yx::ui

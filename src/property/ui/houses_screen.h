@@ -57,6 +57,7 @@ public:
     void openDisplayOrder();                  // 房屋顺序调整
     void openHousePictures();                 // 查看本房号图片
     void editTenantOfHouse();                 // 修改租户资料
+    void showLedgerOfHouse();                 // 查看该房号详细情况
     void changeTenantOfHouse();               // 更换新的租户
 
     // The board page: show the houses of one building.

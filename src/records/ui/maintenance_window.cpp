@@ -1,5 +1,7 @@
 #include "records/ui/maintenance_window.h"
 
+#include "analysis/ui/data_check_screen.h"
+#include "tenancy/ui/tenancy_screens.h"
 #include "ui/dispatcher.h"
 
 #include <QGridLayout>
@@ -36,6 +38,20 @@ MaintenanceScreen::MaintenanceScreen(QWidget *parent) : QDialog(parent)
         connect(b, &QPushButton::clicked, this, [this, action] { ExecuteAction(action, this); });
         layout->addWidget(b, i / 3, i % 3);
     }
+    // The window's own two buttons: the data tidy and the forced change.
+    auto *tidy = new QPushButton(QStringLiteral("数据整理"), this);
+    tidy->setObjectName(QStringLiteral("btnTidy"));
+    auto *force = new QPushButton(QStringLiteral("房屋强行变更"), this);
+    force->setObjectName(QStringLiteral("btnForce"));
+    for (QPushButton *b : {tidy, force}) {
+        b->setMinimumSize(120, 48);
+        b->setAutoDefault(false);
+    }
+    connect(tidy, &QPushButton::clicked, this, [this] { RunDataTidyWithProgress(this); });
+    connect(force, &QPushButton::clicked, this, [this] { OpenForcedChange(this); });
+    const int row = int((all.size() + 2) / 3);
+    layout->addWidget(tidy, row, 0);
+    layout->addWidget(force, row, 1);
 }
 
 } // namespace yx::ui

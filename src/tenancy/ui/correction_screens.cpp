@@ -1,5 +1,7 @@
 #include "tenancy/ui/correction_screens.h"
 
+#include "meters/ui/reading_edit_dialog.h"
+
 #include "app/session.h"
 #include "billing/cycles.h"
 #include "common/dates.h"
@@ -491,11 +493,13 @@ CheckOutCorrectionScreen::CheckOutCorrectionScreen(QWidget *parent, const QStrin
     reprintButton->setVisible(HasCheckoutSlipPrinter());
     connect(deleteButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::remove);
     connect(reprintButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::reprint);
+    auto *readingsButton = button(QStringLiteral("修改水电刻度"), QStringLiteral("btnReadings"));
+    connect(readingsButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::editReadings);
     auto *editAction = new QAction(QStringLiteral("退房编辑"), this);
     connect(editAction, &QAction::triggered, this, &CheckOutCorrectionScreen::edit);
     m_grid->addMenuAction(editAction);
 
-    finishLayout(search, input, {m_edit, m_save, m_cancel, deleteButton, reprintButton});
+    finishLayout(search, input, {m_edit, m_save, m_cancel, deleteButton, reprintButton, readingsButton});
     requery();
 }
 
@@ -568,6 +572,17 @@ void CheckOutCorrectionScreen::reprint()
         return;
     }
     PrintCheckoutSlip(this, m_grid->currentRecord().value(QStringLiteral("id")).toInt());
+}
+
+void CheckOutCorrectionScreen::editReadings()
+{
+    if (m_grid->rowCount() == 0) {
+        Messages::info(this, QStringLiteral("请选择数据信息!"));
+        return;
+    }
+    ReadingEditDialog dialog(ReadingEditDialog::Target::Checkout, m_grid->currentRecord().value(QStringLiteral("id")).toInt(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        requery();
 }
 
 // ---- forced change -------------------------------------------------------

@@ -108,6 +108,7 @@ public:
 public Q_SLOTS:
     void remove();
     void reprint();
+    void editReadings();     // 修改水电刻度 of the check-out record
 
 protected:
     void loadCurrent() override;

@@ -1,0 +1,187 @@
+// Meter reading and fee collection on a large installation: 10,000 let
+// houses with their tenancies, a year of settled bills and one unpaid bill
+// each (~130,000 bills).
+// Usage: bench_meters [postgresql://…]   (SQLite in a temporary folder when
+// no address is given). Prints the time of each step.
+#include "common/clock.h"
+#include "data/installation.h"
+#include "data/sqltext.h"
+#include "meters/bill_lists.h"
+#include "meters/fee_collection.h"
+#include "meters/meter_reading.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+
+using namespace yx;
+
+namespace {
+
+constexpr int kHouses = 10000;
+constexpr int kPaidMonths = 12;         // 202302 .. 202401, settled
+constexpr int kUnpaidMonth = 202402;    // one unpaid bill per house
+
+// Rows made by the database itself from a counter: far quicker than a
+// statement per row.
+void Generate(Database &db)
+{
+    const Dialect d = db.dialect();
+    const QString T = db.trueLit(), F = db.falseLit();
+    const QString counter = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) ");
+    const QString base = d == Dialect::Sqlite ? QStringLiteral("'2023-02-05'") : QStringLiteral("date '2023-02-05'");
+    auto date = [&](const QString &daysExpr) { return SqlText::DatePlusDays(d, base, daysExpr); };
+    const QString code = QStringLiteral("cast(%1 % 50 + 1 as text) || '#' || cast(%1 as text)");
+    const QString building = QStringLiteral("cast(%1 % 50 + 1 as text)");
+    Transaction tx(db);
+    for (int b = 1; b <= 50; ++b)
+        db.exec(QStringLiteral("insert into baseinfo(id, flag, expand4, code) values(?, 16, ?, ?)"),
+                {100000 + b, QString::number(b), QString::number(b)});
+    // Let houses paid until 2024-03-05 (the unpaid February bill runs to it).
+    db.exec(counter.arg(kHouses) +
+            QStringLiteral("insert into baseinfo(id, flag, code, expand7, expand30, expand10, bm_id, expand5, z2, z3, zjyxq, yskye) "
+                           "select 1000 + i, 4, %1, %2, %2, %3, i, 1000, 4, 0.5, %4, 0 from n")
+                .arg(code.arg(QStringLiteral("i")), building.arg(QStringLiteral("i")), T,
+                     d == Dialect::Sqlite ? QStringLiteral("'2024-03-05'") : QStringLiteral("date '2024-03-05'")));
+    db.exec(counter.arg(kHouses) +
+            QStringLiteral("insert into baseinfo(id, flag, name, expand4, expand19) "
+                           "select 20000 + i, 2, '租户' || cast(i as text), '139', case when i % 3 = 0 then '6222' else null end from n"));
+    db.exec(counter.arg(kHouses) +
+            QStringLiteral("insert into client_into(id, istrue, fw_id, fw_code, kh_id, zkhname, jzlx, jfdate, jznum, startdate, "
+                           "cs_cb_date, ls, df) "
+                           "select i, %1, 1000 + i, %2, 20000 + i, '租户' || cast(i as text), '月交租', 5, 1, %3, %3, 0, 0 from n")
+                .arg(T, code.arg(QStringLiteral("i")), date(QStringLiteral("0"))));
+    // A year of settled bills, then the unpaid one; readings grow 10 a month.
+    const int months = kPaidMonths + 1;
+    const QString h = QStringLiteral("((i - 1) % %1 + 1)").arg(kHouses);
+    const QString m = QStringLiteral("((i - 1) / %1)").arg(kHouses);
+    db.exec(counter.arg(kHouses * months) +
+            QStringLiteral("insert into cb(id, istrue, isover, iscb, fw_id, fw_code, glc, lxr, kh_id, bm_id, jzlx, jfdate, jfdate1, "
+                           "thismonth, cb_year, cb_month, cb_update, zjyxq, cbdatetime, cldate, ls, upls, lsyl, df, upydl, ydl, "
+                           "sfprice, dfprice, lsfy, ydfy, fwzj, zj, ysje, ssje, oprman_cb) "
+                           "select i, %1, case when %3 = %4 then %2 else %1 end, %1, 1000 + %5, %6, %7, '租户' || cast(%5 as text), "
+                           "20000 + %5, %5, '月交租', 5, 5, "
+                           "(2023 + (%3 + 1) / 12) * 100 + (%3 + 1) % 12 + 1, cast(2023 + (%3 + 1) / 12 as text), "
+                           "case when (%3 + 1) % 12 + 1 < 10 then '0' else '' end || cast((%3 + 1) % 12 + 1 as text), %8, %9, %8, %8, 10 * (%3 + 1), 10 * %3, 10, 100 * (%3 + 1), 100 * %3, 100, "
+                           "4, 0.5, 40, 50, 1000, 1090, 1090, 1090, 'system' from n")
+                .arg(T, F, m)
+                .arg(months - 1)
+                .arg(h, code.arg(h), building.arg(h), date(m + QStringLiteral(" * 30")), date(m + QStringLiteral(" * 30 + 29"))));
+    db.exec(QStringLiteral("insert into maxvalue(tablename, id) values('cb', ?)"), {kHouses * months});
+    tx.commit();
+}
+
+double CpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Best of a few runs: wall-clock time, and the CPU time of this process.
+template <typename F>
+void Time(const char *what, F &&f, int runs = 5)
+{
+    double best = 1e18, bestCpu = 1e18;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const double cpu = CpuMs();
+        f(r);
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        bestCpu = std::min(bestCpu, CpuMs() - cpu);
+    }
+    std::printf("%-48s %9.1f ms  (cpu %7.1f ms)\n", what, best, bestCpu);
+    std::fflush(stdout);
+}
+
+template <typename T>
+T Must(Result<T> r)
+{
+    if (!r)
+        qFatal("%s", qPrintable(r.message()));
+    return std::move(r.value());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString address = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    Clock::setToday(QDate(2024, 3, 10));
+    if (Status s = InitInstallation(dir.path()); !s)
+        qFatal("%s", qPrintable(s.message()));
+    auto opened = address.isEmpty() ? OpenInstallation(dir.path()) : OpenInstallationAt(dir.path(), address);
+    if (!opened)
+        qFatal("%s", qPrintable(opened.message()));
+    Context &ctx = *opened.value();
+    ctx.operatorName = QStringLiteral("system");
+    ctx.settings.qxcb = false;
+    Database &db = ctx.database();
+    QElapsedTimer gen;
+    gen.start();
+    Generate(db);
+    db.exec(QStringLiteral("analyze"));
+    std::printf("%s: %d houses, %d bills (%d unpaid) generated in %.1f s\n", db.isSqlite() ? "SQLite" : "PostgreSQL",
+                db.firstField(QStringLiteral("select count(*) from baseinfo where flag=4")).toInt(),
+                db.firstField(QStringLiteral("select count(*) from cb")).toInt(),
+                db.firstField(QStringLiteral("select count(*) from cb where isover = %1").arg(db.falseLit())).toInt(),
+                gen.elapsed() / 1000.0);
+
+    int n = 0;
+    Time("unpaid bills, all (全部数据)", [&](int) { n = int(ListUnpaidBills(db, {}).size()); });
+    std::printf("  %d rows\n", n);
+    Time("unpaid bills, one building", [&](int) {
+        n = int(ListUnpaidBills(db, {.buildingBar = true, .building = QStringLiteral("7")}).size());
+    });
+    std::printf("  %d rows\n", n);
+    Time("unpaid bills, house number search", [&](int) { n = int(ListUnpaidBills(db, {.houseText = QStringLiteral("7#12")}).size()); });
+    Time("batch list with bank accounts", [&](int) { n = int(ListBatchBills(db, {.bank = BankAccountFilter::HasAccount}).size()); });
+    std::printf("  %d rows\n", n);
+    Time("paid bills of one month (corrections)", [&](int) { n = int(ListPaidBills(db, {.month = 202306}).size()); });
+    std::printf("  %d rows\n", n);
+    Time("usage chart of one house", [&](int) { MonthlyUsages(db, {.houseCode = QStringLiteral("7#1006"), .year = 2023}); });
+
+    // One reading as the screen makes it: house chosen, readings typed, saved.
+    Time("reading: choose house and carry over", [&](int r) {
+        Bill b = NewReadingBill();
+        Must(ChooseReadingHouse(ctx, b, 1000 + 100 + r));
+    });
+    Time("reading: save one new bill (March)", [&](int r) {
+        Bill b = NewReadingBill();
+        Must(ChooseReadingHouse(ctx, b, 1000 + 200 + r));
+        SetReadingMonth(b, 202403);
+        Must(PrepareReading(ctx, b));
+        b.ls += 12;
+        b.df += 120;
+        Must(SaveReading(ctx, b));
+    });
+    Time("reading: save only (SaveReading)", [&](int r) {
+        static QList<Bill> prepared;
+        if (prepared.isEmpty())
+            for (int i = 0; i < 5; ++i) {
+                Bill b = NewReadingBill();
+                Must(ChooseReadingHouse(ctx, b, 1000 + 300 + i));
+                SetReadingMonth(b, 202403);
+                Must(PrepareReading(ctx, b));
+                b.ls += 12;
+                prepared << b;
+            }
+        Must(SaveReading(ctx, prepared[r]));
+    });
+    Time("payment of one bill (PayBill)", [&](int r) {
+        Must(PayBill(ctx, {.billId = kHouses * kPaidMonths + 400 + r, .amount = QStringLiteral("1000")}));
+    });
+    Time("batch payment of 1,000 bills (PayBills)", [&](int) {
+        QList<int> ids;
+        const int first = kHouses * kPaidMonths + 2000;
+        for (int i = 0; i < 1000; ++i)
+            ids << first + i;
+        Must(PayBills(ctx, ids));
+    }, 1);
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The data check (系统错误智能识别) and the data tidy (数据整理): houses,
+// tenancies, bills and tenant records are edited from many screens and
+// corrected by hand, so the links between them drift. The check repairs the
+// obvious drift and lists what needs a person's decision; the tidy relinks
+// everything.
+#include "analysis/rowset.h"
+#include "common/result.h"
+#include "data/context.h"
+
+#include <functional>
+
+namespace yx {
+
+struct ScanResults {
+    RowSet rentPaidUntil;   // 1: let houses whose rent-paid-until date disagrees with the last paid bill
+    RowSet noBuilding;      // 2: let houses whose building number names no building
+    RowSet paymentCycle;    // 3: live tenancies with a payment cycle that is not one of ours
+    RowSet leftBehind;      // 4: unpaid bills of months the rent is already paid past
+};
+
+// "开始全面扫描": the rented flags and settlement days are repaired, then the
+// four scans run. One transaction.
+Result<ScanResults> RunFullScan(Context &ctx);
+
+// The payment cycles scan 3 accepts, and the choices of its fix (the same
+// plus "按天交租").
+QStringList ValidPaymentCycles();
+QStringList PaymentCycleChoices();
+
+// The fixes of the four panels. Each changes the one row named.
+Status SaveRentPaidUntil(Context &ctx, int houseId, const QDate &paidUntil);
+Status SaveHouseBuilding(Context &ctx, int houseId, const QString &building);
+Status SavePaymentCycle(Context &ctx, int tenancyId, const QString &cycle);
+// Deletes an unpaid bill listed by scan 4 (a bill paid meanwhile stays).
+Status DeleteLeftBehindBill(Context &ctx, int billId);
+
+// The building numbers for the building drop-down of panel 2.
+Result<QStringList> BuildingNumbers(Context &ctx);
+// The tenant name of the live tenancy of a house ("查看情况" presets the ledger).
+Result<QString> LiveTenantName(Context &ctx, const QString &houseCode);
+
+// The data tidy: six stages (0 to 5), each one transaction, so that a long
+// run can report its progress between them and a failure leaves the stages
+// before it done.
+constexpr int kTidyStages = 6;
+QString TidyConfirmText();
+QString TidyDoneText();
+// Called within a stage after each of its steps: stage, step done, steps.
+using TidyProgress = std::function<void(int stage, int step, int steps)>;
+Status RunTidyStage(Context &ctx, int stage, const TidyProgress &progress = {});
+// All stages one after another (the command line).
+Status RunDataTidy(Context &ctx, const TidyProgress &progress = {});
+
+} // namespace yx

@@ -1,0 +1,235 @@
+#include "analysis/ui/ledger_screen.h"
+
+#include "analysis/ui/routes.h"
+#include "app/session.h"
+#include "tenancy/ui/correction_screens.h"
+#include "tenancy/ui/tenancy_screens.h"
+#include "common/clock.h"
+#include "data/checks.h"
+#include "tenants/ui/pinyin_dropdown.h"
+#include "ui/building_bar.h"
+#include "ui/datagrid.h"
+#include "ui/dispatcher.h"
+#include "ui/edit_mode.h"
+#include "ui/help_screen.h"
+#include "ui/messages.h"
+
+#include <QCompleter>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+namespace yx::ui {
+
+YX_REGISTER_SCREEN("act_stat_mx", LedgerScreen);
+
+namespace {
+
+QDateEdit *DateBox(QWidget *parent)
+{
+    auto *e = new QDateEdit(Clock::today(), parent);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return e;
+}
+
+} // namespace
+
+LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmStat_mx"));
+    setWindowTitle(QStringLiteral("财务流水帐"));
+    resize(1100, 650);
+    auto *top = new QVBoxLayout(this);
+
+    auto *tools = new QHBoxLayout;
+    auto *help = new QPushButton(QStringLiteral("查看帮助"), this);
+    auto *detail = new QPushButton(QStringLiteral("查看单据详细"), this);
+    detail->setObjectName(QStringLiteral("detailButton"));
+    tools->addWidget(help);
+    tools->addWidget(detail);
+    tools->addStretch();
+    top->addLayout(tools);
+
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    m_from = DateBox(box);
+    m_to = DateBox(box);
+    m_house = new QLineEdit(box);
+    m_name = new QLineEdit(box);
+    m_item = new QLineEdit(box);
+    g->addWidget(new QLabel(QStringLiteral("开始日期："), box), 0, 0);
+    g->addWidget(m_from, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("结束日期："), box), 0, 2);
+    g->addWidget(m_to, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("房号："), box), 0, 4);
+    g->addWidget(m_house, 0, 5);
+    g->addWidget(new QLabel(QStringLiteral("客户名称："), box), 1, 0);
+    g->addWidget(m_name, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("费用项目："), box), 1, 2);
+    g->addWidget(m_item, 1, 3);
+    auto *byPayment = new QPushButton(QStringLiteral("财务收费日期查询"), box);
+    auto *byPeriod = new QPushButton(QStringLiteral("收租日期查询"), box);
+    g->addWidget(byPayment, 1, 4);
+    g->addWidget(byPeriod, 1, 5);
+    top->addWidget(box);
+
+    // Typing in the house box lists every house number containing the text.
+    auto *codes = new QStringListModel(this);
+    if (AppSession::instance().loggedIn())
+        if (const Result<QStringList> r = HouseCodesContaining(AppSession::instance().ctx(), QString()))
+            codes->setStringList(r.value());
+    auto *completer = new QCompleter(codes, this);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_house->setCompleter(completer);
+    // The name box offers the current tenants' names by pinyin initials.
+    auto *pinyin = new PinyinDropDown(m_name);
+    if (AppSession::instance().loggedIn())
+        pinyin->setSource(LiveTenantNameList(AppSession::instance().ctx().database()));
+
+    m_bar = new BuildingBar(this);
+    top->addWidget(m_bar);
+    m_grid = new DataGrid(this);
+    m_grid->setKeyColumn(QStringLiteral("id"));
+    m_grid->setLayoutName(QStringLiteral("cxGrid1"));
+    top->addWidget(m_grid, 1);
+    setColumns(LedgerDateMode::Payment);
+    if (AppSession::instance().loggedIn())
+        m_bar->reload();
+
+    InstallEnterMovesFocus(this);
+    connect(byPayment, &QPushButton::clicked, this, [this] { queryByPaymentDate(); });
+    connect(byPeriod, &QPushButton::clicked, this, [this] { queryByPeriodDate(); });
+    connect(m_bar, &BuildingBar::buildingChosen, this, &LedgerScreen::showBuilding);
+    connect(detail, &QPushButton::clicked, this, &LedgerScreen::openSourceOfCurrentRow);
+    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::FeeStatistics, this); });
+}
+
+void LedgerScreen::applyPreset(const LedgerPreset &p)
+{
+    m_from->setDate(p.from.isValid() ? p.from : Clock::today());
+    m_to->setDate(p.to.isValid() ? p.to : Clock::today());
+    m_house->setText(p.house);
+    m_name->setText(p.name);
+}
+
+void LedgerScreen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The screen opens with the payment-date query on the dates and boxes
+    // as the caller left them.
+    if (!m_opened) {
+        m_opened = true;
+        queryByPaymentDate();
+    }
+}
+
+void LedgerScreen::setColumns(LedgerDateMode mode)
+{
+    QList<GridColumn> cols;
+    for (const LedgerColumn &c : LedgerColumns(AppSession::instance().loggedIn() ? AppSession::instance().ctx().settings : Settings{}, mode)) {
+        GridColumn g;
+        g.key = c.name;
+        g.caption = c.caption;
+        g.visible = !c.hidden;
+        g.kind = c.money ? ColumnKind::Money : ColumnKind::Text;
+        if (c.summed)
+            g.footer = FooterKind::Sum;
+        if (c.name == QLatin1String("thismonth")) {
+            g.footer = FooterKind::Count;
+            g.footerLabel = QStringLiteral("记录数：");
+        } else if (c.name == QLatin1String("glc")) {
+            g.footer = FooterKind::Count;
+        } else if (c.name == QLatin1String("czy")) {
+            g.width = 260;
+        }
+        cols << g;
+    }
+    m_grid->setColumns(cols);
+}
+
+// A year holds a hundred thousand rows: the list reads the ones it shows,
+// the footer comes from the database.
+void LedgerScreen::showSelection(const LedgerSelection &selection)
+{
+    Context &ctx = AppSession::instance().ctx();
+    const Result<QList<int>> ids = LedgerRowIds(ctx, selection);
+    const Result<LedgerSummary> summary = SummarizeLedger(ctx, selection);
+    if (!ids || !summary) {
+        Messages::info(this, !ids ? ids.message() : summary.message());
+        return;
+    }
+    const QList<int> order = ids.value();
+    m_grid->setPagedRows(int(order.size()), [order](int first, int count) {
+        const Result<RowSet> rows = LedgerRowsByIds(AppSession::instance().ctx(), order.mid(first, count));
+        return rows ? rows->toMaps() : QList<QVariantMap>();
+    }, summary->sums);
+}
+
+bool LedgerScreen::query(LedgerDateMode mode)
+{
+    Context &ctx = AppSession::instance().ctx();
+    if (Status s = GenerateLedger(ctx, m_from->date(), m_to->date(), mode); !s) {
+        Messages::info(this, s.message());
+        return false;
+    }
+    setColumns(mode);
+    showSelection(LedgerSelection::boxes({m_house->text(), m_name->text(), m_item->text()}));
+    return true;
+}
+
+void LedgerScreen::showBuilding(const QString &building)
+{
+    showSelection(LedgerSelection::ofBuilding(building));
+}
+
+void LedgerScreen::openSourceOfCurrentRow()
+{
+    if (m_grid->rowCount() == 0)
+        return;
+    const QVariantMap row = m_grid->currentRecord();
+    const QString house = row.value(QStringLiteral("fw_code")).toString();
+    AppSession &session = AppSession::instance();
+    switch (LedgerRowSource(row.value(QStringLiteral("czy")).toString())) {
+    case LedgerSource::CheckIn:
+        OpenCheckInCorrection(this, house);
+        break;
+    case LedgerSource::Expense:
+        OpenActionForHouse(QStringLiteral("act_other_wh"), house, this);
+        break;
+    case LedgerSource::CheckOut: {
+        session.screenMode = 87;
+        CheckOutCorrectionScreen screen(this, house);
+        screen.setWindowTitle(QStringLiteral("退房纠正"));
+        screen.exec();
+        break;
+    }
+    case LedgerSource::Bill:
+        OpenActionForHouse(QStringLiteral("act_sf1"), house, this);
+        break;
+    case LedgerSource::None:
+        return;
+    }
+    // Back on the ledger.
+    session.screenMode = 2;
+}
+
+void OpenLedger(QWidget *parent, const LedgerPreset &preset)
+{
+    AppSession &s = AppSession::instance();
+    const int saved = s.screenMode;
+    s.screenMode = 2;
+    LedgerScreen screen(parent);
+    screen.applyPreset(preset);
+    screen.exec();
+    s.screenMode = saved;
+}
+
+} // namespace yx::ui
