@@ -136,7 +136,7 @@ const std::vector<ExpenseKind> &expenseKinds()
 const std::vector<std::pair<QString, int>> &cycleShares()
 {
     static const std::vector<std::pair<QString, int>> c = {
-        {Cycle::Monthly, 860}, {Cycle::Bimonthly, 30}, {Cycle::Quarterly, 70}, {Cycle::HalfYearly, 30}, {Cycle::Yearly, 10},
+        {Cycle::Monthly, 900}, {Cycle::Bimonthly, 20}, {Cycle::Quarterly, 50}, {Cycle::HalfYearly, 20}, {Cycle::Yearly, 10},
     };
     return c;
 }
@@ -320,12 +320,14 @@ void DemoRun::createHouses(const QList<int> &typeIds)
         h.coldPerMonth = m_dice.between(3, 10);
         h.elecPerMonth = m_dice.between(60, 320);
         // Most houses are let in the first weeks (the tenants the landlord
-        // already has), many later on, a few wait for the first move-out.
+        // already has), the others over the first year and later.
         const int roll = m_dice.between(1, 100);
         const int days = int(m_today.daysTo(m_lastDay));
-        if (roll <= 62)
+        if (roll <= 85)
             h.letOn = m_today.addDays(m_dice.between(0, std::min(20, days)));
-        else if (roll <= 94)
+        else if (roll <= 97)
+            h.letOn = m_today.addDays(m_dice.between(0, std::min(365, days)));
+        else
             h.letOn = m_today.addDays(m_dice.between(0, days));
         m_houses.push_back(h);
     }
@@ -536,7 +538,7 @@ void DemoRun::checkOut(House &h)
     h.openBill = 0;
     h.leaveOn = h.extendOn = h.decideOn = h.readOn = h.payOn = {};
     // Most houses find a new tenant within weeks; some stay empty longer.
-    h.letOn = m_today.addDays(m_dice.percent(85) ? m_dice.between(3, 40) : m_dice.between(60, 150));
+    h.letOn = m_today.addDays(m_dice.percent(85) ? m_dice.between(3, 30) : m_dice.between(30, 90));
 }
 
 void DemoRun::changeRoom(House &from)
@@ -552,12 +554,11 @@ void DemoRun::changeRoom(House &from)
     }
     if (!to)
         return;
-    // Only a tenant whose rent is paid ahead and who owes nothing moves: the
-    // first bill of the new house is read for the month his paid rent runs
-    // out, which must not lie before the month he moved in, and a room
-    // change carries no balance over.
+    // Only a tenant whose rent is paid ahead moves: the first bill of the
+    // new house is read for the month his paid rent runs out, which must
+    // not lie before the month he moved in.
     settleOpenBill(from);
-    if (from.paidUntil <= m_today || !SameMoney(from.balance, 0))
+    if (from.paidUntil <= m_today)
         return;
     RoomChangeForm form = must(StartRoomChange(m_ctx, from.id), QStringLiteral("换房 ") + from.code);
     must(ChooseRoomChangeHouse(m_ctx, form, to->id), QStringLiteral("换房 ") + from.code + QStringLiteral(" -> ") + to->code);
@@ -570,7 +571,7 @@ void DemoRun::changeRoom(House &from)
     t.letOn = {};
     t.habit = from.habit;
     t.paidUntil = from.paidUntil;
-    t.balance = 0;
+    t.balance = from.balance;
     t.contractEnd = from.contractEnd;
     t.lastRead = m_today;
     t.openBill = 0;

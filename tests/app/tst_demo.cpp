@@ -95,6 +95,7 @@ private Q_SLOTS:
         const DemoSummary s = generate(t, 40, 18, 3);
         Database &db = t.db();
         QVERIFY(s.counts.checkOuts > 0);
+        QVERIFY(s.counts.roomChanges > 0);
         QVERIFY(s.counts.extensions > 0);
         QVERIFY(s.counts.latePayments > 0);
         QVERIFY(s.counts.partialPayments > 0);
