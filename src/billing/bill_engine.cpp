@@ -83,11 +83,11 @@ std::optional<HouseTenancy> ReadHouseTenancy(Database &db, int houseId)
     return found;
 }
 
-void CarryOverReadings(Database &db, const Settings &s, Bill &b, int billingMonth, int houseId,
-                       const QString &cycle, std::optional<int> settlementDay)
+namespace {
+
+void carryOver(Database &db, const Settings &s, Bill &b, int billingMonth, int houseId,
+               const std::optional<HouseTenancy> &house, const QString &cycle, int settlementDay)
 {
-    if (!settlementDay)
-        return;
     const int monthBefore = ShiftBillingMonth(billingMonth, -1);
     const int previous = PreviousBillingMonth(billingMonth, cycle, s.qxcb);
 
@@ -112,7 +112,6 @@ void CarryOverReadings(Database &db, const Settings &s, Bill &b, int billingMont
             b.up_mq1 = q.value(7).toDouble();
             b.up_cbdatetime = ToDate(q.value(8));
         });
-    const std::optional<HouseTenancy> house = ReadHouseTenancy(db, houseId);
     if (!found) {
         // The first bill of a tenancy starts from the readings taken at check-in.
         const bool tenancy = house && house->hasTenancy;
@@ -130,17 +129,40 @@ void CarryOverReadings(Database &db, const Settings &s, Bill &b, int billingMont
     b.df = b.upydl;
     b.mq = b.upmqyl;
 
-    const PeriodStart period = NewBillPeriodStart(cycle, *settlementDay, billingMonth);
+    const PeriodStart period = NewBillPeriodStart(cycle, settlementDay, billingMonth);
     b.cb_update = period.cbUpdate;
     b.cb_thisdate = period.cbThisdate;
+}
+
+} // namespace
+
+void CarryOverReadings(Database &db, const Settings &s, Bill &b, int billingMonth, int houseId,
+                       const QString &cycle, std::optional<int> settlementDay)
+{
+    if (!settlementDay)
+        return;
+    carryOver(db, s, b, billingMonth, houseId, ReadHouseTenancy(db, houseId), cycle, *settlementDay);
+}
+
+void CarryOverReadings(Database &db, const Settings &s, Bill &b, int billingMonth, const HouseTenancy &house,
+                       const QString &cycle, std::optional<int> settlementDay)
+{
+    if (settlementDay)
+        carryOver(db, s, b, billingMonth, house.houseId, house, cycle, *settlementDay);
 }
 
 Status FillNewBill(Database &db, const Settings &s, Bill &b, int houseId, int billingMonth)
 {
     const std::optional<HouseTenancy> found = ReadHouseTenancy(db, houseId);
-    if (!found || !found->hasTenancy)
+    if (!found)
         return Status::refused(QStringLiteral("该房间还未出租,不能进行抄表处理!"));
-    const HouseTenancy &h = *found;
+    return FillNewBill(s, b, *found, billingMonth);
+}
+
+Status FillNewBill(const Settings &s, Bill &b, const HouseTenancy &h, int billingMonth)
+{
+    if (!h.hasTenancy)
+        return Status::refused(QStringLiteral("该房间还未出租,不能进行抄表处理!"));
     const QString &cycle = h.jzlx;
 
     b.fw_id = h.houseId;

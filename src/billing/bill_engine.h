@@ -55,6 +55,9 @@ std::optional<HouseTenancy> ReadHouseTenancy(Database &db, int houseId);
 // settlement day.
 void CarryOverReadings(Database &db, const Settings &s, Bill &bill, int billingMonth, int houseId,
                        const QString &cycle, std::optional<int> settlementDay);
+// The same for a house the operation has just read with ReadHouseTenancy.
+void CarryOverReadings(Database &db, const Settings &s, Bill &bill, int billingMonth, const HouseTenancy &house,
+                       const QString &cycle, std::optional<int> settlementDay);
 
 // Copies tenancy, house and tenant data, rent and fees into the bill for
 // billingMonth, then computes its charges (ComputeBillCharges). The unit
@@ -63,5 +66,7 @@ void CarryOverReadings(Database &db, const Settings &s, Bill &bill, int billingM
 // a live tenancy, and a usage below zero. The dates of the rent period are
 // completed afterwards with CompleteNewBillPeriod.
 Status FillNewBill(Database &db, const Settings &s, Bill &bill, int houseId, int billingMonth);
+// The same for a house the operation has just read with ReadHouseTenancy.
+Status FillNewBill(const Settings &s, Bill &bill, const HouseTenancy &house, int billingMonth);
 
 } // namespace yx

@@ -8,7 +8,8 @@ namespace {
 
 void claim(Database &db, int billId, bool paid, const QString &otherStateText)
 {
-    if (db.exec(QStringLiteral("update cb set isover = isover where id = ? and isover = ?"), {billId, paid}) > 0)
+    // The row is locked by writing a column no index holds.
+    if (db.exec(QStringLiteral("update cb set clientflag = clientflag where id = ? and isover = ?"), {billId, paid}) > 0)
         return;
     if (!db.hasRows(QStringLiteral("select 1 from cb where id = ?"), {billId}))
         throw Refusal(MissingBillText());

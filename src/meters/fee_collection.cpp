@@ -123,7 +123,14 @@ Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
                 db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = ? and id = ?"), {b.zjyxq, Kind::House, b.fw_id});
         }
         db.exec(QStringLiteral("update baseinfo set yskye = ? where flag = ? and id = ?"), {b.yskye, Kind::House, b.fw_id});
-        UpdateBill(db, b);
+        // Only what the payment settles is written: every column would also
+        // rewrite every index of the bill table.
+        b.clientflag = RecordStamp();
+        if (db.exec(QStringLiteral("update cb set ssje = ?, yskye = ?, cldate = ?, oprman_sf = ?, isover = ?, dxze = ?,"
+                                   " clientflag = ? where id = ?"),
+                    {b.ssje, b.yskye, b.cldate, b.oprman_sf, b.isover, b.dxze, b.clientflag, b.id})
+            == 0)
+            throw Refusal(MissingBillText());
         return b;
     });
 }

@@ -34,13 +34,14 @@ void copyHouse(Bill &b, const HouseTenancy &h)
     b.zdb = h.zdb;
 }
 
-Status prepare(Context &ctx, Bill &b)
+// `known` is the bill's house as the caller has just read it, if it has.
+Status prepare(Context &ctx, Bill &b, const HouseTenancy *known = nullptr)
 {
     const int month = ReadingMonth(b);
     if (b.fw_id == 0 || month == 0)
         return done();
     Database &db = ctx.database();
-    const std::optional<HouseTenancy> h = ReadHouseTenancy(db, b.fw_id);
+    const std::optional<HouseTenancy> h = known ? std::optional<HouseTenancy>(*known) : ReadHouseTenancy(db, b.fw_id);
     if (!h || !h->hasTenancy)
         return Status::refused(notLetText());
     if (h->jzlx.isEmpty()) {
@@ -55,7 +56,7 @@ Status prepare(Context &ctx, Bill &b)
     b.sfprice = h->z2;
     b.dfprice = h->z3;
     b.mqprice = h->z4;
-    CarryOverReadings(db, ctx.settings, b, month, b.fw_id, h->jzlx, h->jfdate);
+    CarryOverReadings(db, ctx.settings, b, month, *h, h->jzlx, h->jfdate);
     return done();
 }
 
@@ -91,7 +92,7 @@ Bill saveReading(Context &ctx, Bill b)
                    {month, b.fw_id, b.id}))
         throw Refusal(AlreadyReadText());
 
-    ThrowIfRefused(FillNewBill(db, s, b, b.fw_id, month));
+    ThrowIfRefused(h ? FillNewBill(s, b, *h, month) : FillNewBill(db, s, b, b.fw_id, month));
     b.iscb = true;
     b.istrue = true;
     b.isover = false;
@@ -208,7 +209,7 @@ Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in)
             throw Refusal(QStringLiteral("请输入处理日期!"));
         const std::optional<HouseTenancy> h = ReadHouseTenancy(db, houseId);
         copyHouse(b, *h);
-        ThrowIfRefused(prepare(ctx, b));
+        ThrowIfRefused(prepare(ctx, b, &*h));
         b.ls = in.cold;
         b.df = in.elec;
         if (in.hot)
