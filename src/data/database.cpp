@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
+#include <vector>
 
 namespace yx {
 
@@ -313,14 +315,22 @@ QList<QVariantMap> readRows(QSqlQuery &q)
     QList<QVariantMap> out;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    QStringList names;
-    names.reserve(n);
+    // The columns in the map's key order (a later column of the same name
+    // wins, as it always has): each value then goes in at the end of the
+    // map without a search, which counts on lists of ten thousand rows.
+    struct Column {
+        QString name;
+        int index;
+    };
+    std::vector<Column> columns;
+    columns.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        names << rec.fieldName(i).toLower();
+        columns.push_back({rec.fieldName(i).toLower(), i});
+    std::stable_sort(columns.begin(), columns.end(), [](const Column &a, const Column &b) { return a.name < b.name; });
     while (q.next()) {
         QVariantMap m;
-        for (int i = 0; i < n; ++i)
-            m.insert(names[i], q.value(i));
+        for (const Column &c : columns)
+            m.insert(m.cend(), c.name, q.value(c.index));
         out.append(std::move(m));
     }
     return out;
