@@ -307,12 +307,14 @@ void migration3(Database &db)
     db.exec(QStringLiteral("create index ix_cb_month on cb(thismonth)"));
 }
 
-// The bills of one house in one state (the credit index at check-out, the
-// unpaid-bill check before check-out and room change): without it the
-// planner takes ix_cb_unpaid and reads every paid bill of every house.
+// The credit index at check-out: the bills of one house in one state
+// (without it the planner takes ix_cb_unpaid and reads every paid bill of
+// every house; it also serves the unpaid-bill check before check-out and
+// room change), and whether a bill's name is a current tenant's.
 void migration4(Database &db)
 {
     db.exec(QStringLiteral("create index ix_cb_house_state on cb(fw_id, isover, istrue)"));
+    db.exec(QStringLiteral("create index ix_client_into_name on client_into(zkhname, istrue)"));
 }
 
 using Migration = void (*)(Database &);
