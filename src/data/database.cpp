@@ -99,6 +99,8 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             // bills of a large installation: every lookup then reads its
             // pages from the operating system again.
             db->exec(QStringLiteral("pragma cache_size=-65536"));
+            // Work tables are temporary (a year of the ledger is 120,000 rows).
+            db->exec(QStringLiteral("pragma temp_store=memory"));
             db->exec(QStringLiteral("pragma foreign_keys=off"));
             // A file that is not a database fails here rather than later.
             const bool empty = db->firstField(QStringLiteral("select count(*) from sqlite_master")).toInt() == 0;

@@ -384,6 +384,18 @@ void CreateFieldsSchema(Database &db)
     tx.commit();
 }
 
+void CreateSessionWorkTables(Database &db)
+{
+    for (const Table &t : businessTables()) {
+        if (t.name != QLatin1String("dzday") && t.name != QLatin1String("cx_zs") && t.name != QLatin1String("plcb"))
+            continue;
+        db.exec(createTable(t, db.dialect()).replace(QStringLiteral("create table"), QStringLiteral("create temporary table")));
+    }
+    // The index the credit rating's lookups need (migration 2 made it for the shared table).
+    db.exec(db.isSqlite() ? QStringLiteral("create index temp.ix_cx_zs_fw_code on cx_zs(fw_code, lxr)")
+                          : QStringLiteral("create index ix_cx_zs_fw_code on pg_temp.cx_zs(fw_code, lxr)"));
+}
+
 QStringList TableColumns(const QString &table)
 {
     for (const Table &t : businessTables())
