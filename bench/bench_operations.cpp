@@ -14,6 +14,9 @@
 // (bench/run.sh starts a throwaway one); the rows are copied there from the
 // cached SQLite file with psql's \copy, into a schema of their own that is
 // dropped at the end.
+#include "analysis/data_checks.h"
+#include "analysis/home_page.h"
+#include "analysis/ledger.h"
 #include "app/dashboard_refresh.h"
 #include "app/demo.h"
 #include "app/login.h"
@@ -23,6 +26,7 @@
 #include "common/ini.h"
 #include "data/installation.h"
 #include "data/schema.h"
+#include "data/sqltext.h"
 #include "meters/bill_lists.h"
 #include "meters/fee_collection.h"
 #include "meters/meter_reading.h"
@@ -39,6 +43,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -141,10 +146,11 @@ QString demoHome(const Options &o)
 
 void copyFolder(const QString &from, const QString &to)
 {
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir root(QDir(from).absolutePath());
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        const QString target = QDir(to).filePath(root.relativeFilePath(file));
         QDir().mkpath(QFileInfo(target).path());
         if (!QFile::copy(file, target))
             fail(QStringLiteral("cannot copy %1").arg(file));
@@ -280,25 +286,16 @@ void print(const Figure &f)
 
 // ---- bare work at the database --------------------------------------------------
 
-// One prepared statement, run once per call in a transaction of its own;
-// a query's rows are all read.
+// One prepared statement; a query's rows are all read.
 class Bare {
 public:
     Bare(Database &db, const QString &sql) : m_db(db), m_q(db.handle())
     {
         m_q.setForwardOnly(true);
         if (!m_q.prepare(sql))
-            fail(QStringLiteral("bare statement: %1").arg(m_q.lastError().text()));
+            fail(QStringLiteral("bare statement: %1\n%2").arg(m_q.lastError().text(), sql));
     }
-    int run(const QVariantList &params)
-    {
-        Transaction tx(m_db);
-        const int n = step(params);
-        tx.commit();
-        return n;
-    }
-    // Without a transaction of its own (for work of several statements).
-    int step(const QVariantList &params)
+    int step(const QVariantList &params = {})
     {
         for (int i = 0; i < params.size(); ++i) {
             const QVariant &p = params[i];
@@ -330,8 +327,19 @@ private:
     QSqlQuery m_q;
 };
 
-// The insert of a copy of an existing row under a new id (the bare write of
-// an operation that makes one row of that table).
+// The median time of `runs` transactions, each running `work(run)`.
+template <typename F>
+double bareTimed(Database &db, int runs, F &&work)
+{
+    return timed(runs, [&](int r) {
+        Transaction tx(db);
+        work(r);
+        tx.commit();
+    });
+}
+
+// A copy of an existing row under a new id: the bare insert of an operation
+// that makes one row of that table.
 struct RowCopy {
     QString sql;
     QVariantList values;
@@ -369,6 +377,17 @@ QList<int> ids(Database &db, const QString &sql, const QVariantList &params = {}
 
 // ---- the figures of one engine ------------------------------------------------
 
+// The ledger as its screen shows a query: generated, the footer sums, the
+// row order and the first page of rows.
+void showLedger(Context &ctx, LedgerDateMode mode)
+{
+    mustOk(GenerateLedger(ctx, OneYearEarlier(kToday), kToday, mode), "ledger");
+    const LedgerSelection all = LedgerSelection::boxes({});
+    must(SummarizeLedger(ctx, all), "ledger sums");
+    const QList<int> order = must(LedgerRowIds(ctx, all), "ledger ids");
+    must(LedgerRowsByIds(ctx, order.mid(0, 100)), "ledger page");
+}
+
 void measure(const QString &title, const QString &home, int runs)
 {
     std::shared_ptr<Context> ctxPtr = open(home);
@@ -380,50 +399,122 @@ void measure(const QString &title, const QString &home, int runs)
                     .arg(title).arg(houses).arg(bills).arg(DateText(kToday)).arg(runs));
     const QString T = db.trueLit(), F = db.falseLit();
 
-    // Login to home page shown: the counters come with the home page.
-    print({QStringLiteral("login to home page shown"), std::nullopt, std::nullopt, {}});
+    // What the start of day writes: the due-soon dates of the let houses and
+    // the overdue days of the unpaid bills.
+    Bare dueSoon(db, QStringLiteral("update baseinfo set zjyxq_ys = zjyxq where flag = 4 and expand10 = ?"));
+    Bare overdue(db, QStringLiteral("update cb set qfday1 = ?, qfday = ?, znj1 = 0, znj = 0, zjyxq_ys = cb_update"
+                                    " where isover = ? and istrue = ? and cb_update is not null"));
+    Bare counts(db, QStringLiteral("select expand10, count(*) from baseinfo where flag = 4 group by expand10"));
+    Bare contracts(db, QStringLiteral("select count(*) from client_into where istrue = ? and enddate < ?"));
     {
-        Bare houses(db, QStringLiteral("update baseinfo set zjyxq_ys = zjyxq where flag = 4 and expand10 = ?"));
-        Bare unpaid(db, QStringLiteral("update cb set qfday1 = ?, qfday = ?, znj1 = 0, znj = 0, zjyxq_ys = cb_update"
-                                       " where isover = ? and istrue = ? and cb_update is not null"));
-        // The bare work first: the service then leaves the right values behind.
-        const double bare = timed(runs, [&](int) {
+        // Login to home page shown: connect, start-of-day refresh, the
+        // operator check, the counters. The bare work connects and writes
+        // and counts the same rows.
+        const double bare = timed(runs, [&](int r) {
+            const QString name = QStringLiteral("bare_login_%1").arg(r);
+            {
+                const DbAddress &a = db.address();
+                QSqlDatabase h = QSqlDatabase::addDatabase(db.isSqlite() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+                if (db.isSqlite()) {
+                    h.setDatabaseName(a.sqliteFile);
+                } else {
+                    h.setHostName(a.host);
+                    h.setPort(a.port);
+                    h.setUserName(a.user);
+                    h.setPassword(a.password);
+                    h.setDatabaseName(a.dbname);
+                }
+                if (!h.open())
+                    fail(h.lastError().text());
+            }
+            QSqlDatabase::removeDatabase(name);
             Transaction tx(db);
-            houses.step({true});
-            unpaid.step({3, 3, false, true});
+            dueSoon.step({true});
+            overdue.step({3, 3, false, true});
+            counts.step();
+            contracts.step({true, kToday});
             tx.commit();
+        });
+        const double ms = timed(runs, [&](int) {
+            std::shared_ptr<Context> session = open(home);
+            mustOk(RefreshDashboardData(*session), "refresh");
+            must(LoginOperator(*session, QStringLiteral("system"), QString()), "login");
+            must(ReadDashboardCounters(*session), "counters");
+        });
+        print({QStringLiteral("login to home page shown"), ms, bare, QStringLiteral("connect, refresh, counters")});
+    }
+    {
+        // The bare work first: the service then leaves the right values behind.
+        const double bare = bareTimed(db, runs, [&](int) {
+            dueSoon.step({true});
+            overdue.step({3, 3, false, true});
         });
         const double ms = timed(runs, [&](int) { mustOk(RefreshDashboardData(ctx), "refresh"); });
         print({QStringLiteral("dashboard refresh (RefreshDashboardData)"), ms, bare, QStringLiteral("repairs + overdue days")});
     }
     {
-        Bare unpaid(db, QStringLiteral("update cb set qfday1 = ?, qfday = ?, znj1 = 0, znj = 0, zjyxq_ys = cb_update"
-                                       " where isover = ? and istrue = ? and cb_update is not null"));
-        const double bare = timed(runs, [&](int) { unpaid.run({3, 3, false, true}); });
+        const double bare = bareTimed(db, runs, [&](int) { overdue.step({3, 3, false, true}); });
         const double ms = timed(runs, [&](int) { mustOk(RunStatusOperation(db, [&] { RefreshOverdueUnpaid(ctx); }), "overdue"); });
         const int n = db.firstField(QStringLiteral("select count(*) from cb where isover = ? and istrue = ?"), {false, true}).toInt();
         print({QStringLiteral("RefreshOverdueUnpaid"), ms, bare, QStringLiteral("%1 unpaid bills").arg(n)});
     }
-    print({QStringLiteral("ledger, one year, by payment date"), std::nullopt, std::nullopt, {}});
-    print({QStringLiteral("ledger, one year, by period date"), std::nullopt, std::nullopt, {}});
+    for (const LedgerDateMode mode : {LedgerDateMode::Payment, LedgerDateMode::Period}) {
+        // Bare: the same rows of the four sources written into dzday with
+        // their plain columns, then what the screen reads of them.
+        const bool byPayment = mode == LedgerDateMode::Payment;
+        Bare clear(db, QStringLiteral("delete from dzday"));
+        const QString D = SqlText::YearMonthDayText(db.dialect(), QStringLiteral("%1"));
+        Bare checkIns(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, ysje, ssje, gz, zj, yj)"
+                                         " select id, %1, fw_code, glc, zkhname, ysje, hj, yskye, yjfy, sbyj from client_into"
+                                         " where %2 >= ? and %2 <= ?")
+                                .arg(D.arg(byPayment ? QStringLiteral("kdrq") : QStringLiteral("startdate")),
+                                     byPayment ? QStringLiteral("kdrq") : QStringLiteral("startdate")));
+        Bare checkOuts(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, ysje, ssje, zj, cqgf)"
+                                          " select id, %1, fw_code, glc, lxr, -tfje, -tfje, thfz, -yj from tf"
+                                          " where tfdate >= ? and tfdate <= ?").arg(D.arg(QStringLiteral("tfdate"))));
+        const QString billDate = byPayment ? QStringLiteral("cldate") : QStringLiteral("cb_update");
+        Bare paid(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, wsfy, ysje, ssje, gz, zj, lsf, df)"
+                                     " select id, %1, fw_code, glc, lxr, up_yskye, ysje, ssje, yskye, fwzj, lsfy, ydfy from cb"
+                                     " where isover = ? and %2 >= ? and %2 <= ?").arg(D.arg(billDate), billDate));
+        Bare expenses(db, QStringLiteral("insert into dzday(dj_dir, thismonth, ysje, ssje, wh) select id, %1, -expand12,"
+                                         " -expand12, expand12 from baseinfo where flag = 23 and expand9 >= ? and expand9 <= ?")
+                              .arg(D.arg(QStringLiteral("expand9"))));
+        Bare read(db, QStringLiteral("select id, ssje from dzday order by thismonth, fw_code"));
+        const QDate from = OneYearEarlier(kToday);
+        const double bare = bareTimed(db, runs, [&](int) {
+            clear.step();
+            checkIns.step({from, kToday});
+            checkOuts.step({from, kToday});
+            paid.step({true, from, kToday});
+            expenses.step({from, kToday});
+            read.step();
+        });
+        int n = 0;
+        const double ms = timed(runs, [&](int) {
+            showLedger(ctx, mode);
+            n = db.firstField(QStringLiteral("select count(*) from dzday")).toInt();
+        });
+        print({byPayment ? QStringLiteral("ledger, one year, by payment date") : QStringLiteral("ledger, one year, by period date"),
+               ms, bare, QStringLiteral("%1 rows").arg(n)});
+    }
     {
         int n = 0;
-        const double ms = timed(runs, [&](int) { n = int(ListHouses(db, {HouseFilter::All, {}}, kToday).size()); });
         Bare bare(db, QStringLiteral(
             "select b.id, b.bm_id, b.expand30, b.expand7, b.code, b.expand23, b.dxze, b.expand18, b.tp1, b.expand8, b.fwlx,"
             " b.expand1, b.expand4, b.expand5, b.ckzj, b.expand13, b.expand14, b.field1, b.field2, b.z2, b.z3, b.expand6, b.zdb,"
             " b.expand10, b.zjyxq, b.zjyxq_ys, b.yskye, b.expand20, c.zkhname, c.jzlx, c.jfdate, c.startdate"
             " from baseinfo b left join client_into c on c.fw_id = b.id and c.istrue = ? where b.flag = 4"));
-        const double bareMs = timed(runs, [&](int) { bare.run({true}); });
+        const double bareMs = bareTimed(db, runs, [&](int) { bare.step({true}); });
+        const double ms = timed(runs, [&](int) { n = int(ListHouses(db, {HouseFilter::All, {}}, kToday).size()); });
         print({QStringLiteral("houses list (all houses)"), ms, bareMs, QStringLiteral("%1 rows").arg(n)});
     }
     {
         int n = 0;
-        const double ms = timed(runs, [&](int) { n = int(ListUnpaidBills(db, {}).size()); });
         Bare bare(db, QStringLiteral(
             "select id, fw_id, thismonth, cb_month, glc, fw_code, fwcode, lxr, kh_id, bm_id, jzlx, jfdate1, cb_update, zjyxq,"
             " upls, ls, lsyl, sfprice, upydl, df, ydl, dfprice, up_yskye, zj, znj, ysje, ssje from cb where isover = ? and istrue = ?"));
-        const double bareMs = timed(runs, [&](int) { bare.run({false, true}); });
+        const double bareMs = bareTimed(db, runs, [&](int) { bare.step({false, true}); });
+        const double ms = timed(runs, [&](int) { n = int(ListUnpaidBills(db, {}).size()); });
         print({QStringLiteral("unpaid bill list (all unpaid bills)"), ms, bareMs, QStringLiteral("%1 rows").arg(n)});
     }
 
@@ -434,9 +525,12 @@ void measure(const QString &title, const QString &home, int runs)
                                                       " order by h.id").arg(T, F));
     const QList<int> unpaid = ids(db, QStringLiteral("select id from cb where isover = ? and istrue = ? order by id"), {false, true});
     const QList<int> vacant = ids(db, QStringLiteral("select id from baseinfo where flag = 4 and expand10 = ? order by id"), {false});
-    if (settled.size() < 2 * runs || unpaid.size() < runs || vacant.size() < runs)
+    if (settled.size() < 4 * runs || unpaid.size() < 2 * runs || vacant.size() < 2 * runs)
         fail(QStringLiteral("the demo has too few houses for %1 runs").arg(runs));
-    const int bareIds = 900000000;
+    const int newIds = 900000000;
+    // The live tenancy with its house and tenant, as an operation reads it.
+    Bare letHouse(db, QStringLiteral("select * from baseinfo h join client_into c on c.fw_id = h.id and c.istrue = ?"
+                                     " join baseinfo k on k.id = c.kh_id where h.id = ?"));
     {
         QList<MeterReadingInput> inputs;
         for (int r = 0; r < runs; ++r) {
@@ -450,43 +544,86 @@ void measure(const QString &title, const QString &home, int runs)
             in.elec = last.value(QStringLiteral("df")).toDouble() + 150;
             inputs << in;
         }
-        const int model = unpaid.first();
-        const RowCopy copy = copyOfRow(db, QStringLiteral("cb"), model, {{QStringLiteral("istrue"), false}});
+        // Bare: the house with its tenancy, the previous bill, the new bill.
+        const RowCopy bill = copyOfRow(db, QStringLiteral("cb"), unpaid.first(), {{QStringLiteral("istrue"), false}});
+        Bare previous(db, QStringLiteral("select * from cb where fw_id = ? and istrue = ? order by id desc limit 1"));
+        Bare insert(db, bill.sql);
+        const double bareMs = bareTimed(db, runs, [&](int r) {
+            letHouse.step({true, settled[2 * runs + r]});
+            previous.step({settled[2 * runs + r], true});
+            insert.step(bill.withId(newIds + r));
+        });
         const double ms = timed(runs, [&](int r) { must(ReadMeters(ctx, inputs[r]), "reading"); });
-        Bare bare(db, copy.sql);
-        const double bareMs = timed(runs, [&](int r) { bare.run(copy.withId(bareIds + r)); });
-        print({QStringLiteral("save one meter reading (ReadMeters)"), ms, bareMs, QStringLiteral("insert of one cb row")});
+        print({QStringLiteral("save one meter reading (ReadMeters)"), ms, bareMs, QStringLiteral("read house, previous bill; insert bill")});
     }
     {
+        // Bare: the bill read, settled, and its house's balance and date.
+        Bare read(db, QStringLiteral("select * from cb where id = ?"));
+        Bare settle(db, QStringLiteral("update cb set ssje = ssje, yskye = yskye, cldate = cldate, oprman_sf = oprman_sf,"
+                                       " isover = isover, dxze = dxze where id = ?"));
+        Bare house(db, QStringLiteral("update baseinfo set zjyxq = zjyxq, yskye = yskye where id = (select fw_id from cb where id = ?)"));
+        const double bareMs = bareTimed(db, runs, [&](int r) {
+            read.step({unpaid[runs + r]});
+            settle.step({unpaid[runs + r]});
+            house.step({unpaid[runs + r]});
+        });
         const double ms = timed(runs, [&](int r) { must(PayBill(ctx, {unpaid[r], {}, {}}), "payment"); });
-        Bare bare(db, QStringLiteral("update cb set ssje = ssje, yskye = yskye, cldate = cldate, oprman_sf = oprman_sf,"
-                                     " isover = isover, dxze = dxze where id = ?"));
-        const double bareMs = timed(runs, [&](int r) { bare.run({unpaid[r]}); });
-        print({QStringLiteral("one payment (PayBill)"), ms, bareMs, QStringLiteral("update of one cb row")});
+        print({QStringLiteral("one payment (PayBill)"), ms, bareMs, QStringLiteral("read bill; update bill, house")});
     }
     {
         QList<int> tenants;
-        for (int r = 0; r < runs; ++r) {
+        for (int r = 0; r < 2 * runs; ++r) {
             TenantInput in;
             in.name = QStringLiteral("测试租户%1").arg(r);
             in.idNumber = ComposeIdNumber(QStringLiteral("110101"), QDate(1990, 1, 1).addDays(r), 101);
             tenants << must(SaveTenant(ctx, in), "tenant");
         }
+        // Bare: the house and the tenant read, both updated, the tenancy inserted.
         const int model = db.firstField(QStringLiteral("select max(id) from client_into")).toInt();
-        const RowCopy copy = copyOfRow(db, QStringLiteral("client_into"), model, {{QStringLiteral("istrue"), false}});
+        const RowCopy tenancy = copyOfRow(db, QStringLiteral("client_into"), model, {{QStringLiteral("istrue"), false}});
+        Bare record(db, QStringLiteral("select * from baseinfo where id = ?"));
+        Bare house(db, QStringLiteral("update baseinfo set expand10 = expand10, expand5 = expand5, zjyxq = zjyxq, yskye = yskye,"
+                                      " expand4 = expand4, zjyxq_ys = zjyxq_ys where id = ?"));
+        Bare tenant(db, QStringLiteral("update baseinfo set expand8 = expand8, zjyxq = zjyxq, js_man = js_man, zdb = zdb,"
+                                       " expand6 = expand6 where id = ?"));
+        Bare insert(db, tenancy.sql);
+        const double bareMs = bareTimed(db, runs, [&](int r) {
+            record.step({vacant[runs + r]});
+            record.step({tenants[runs + r]});
+            house.step({vacant[runs + r]});
+            tenant.step({tenants[runs + r]});
+            insert.step(tenancy.withId(newIds + r));
+        });
         const double ms = timed(runs, [&](int r) {
             CheckInForm form = must(StartCheckIn(ctx, vacant[r]), "check-in form");
             mustOk(SetTenancyTenant(db, form.tenancy, tenants[r]), "tenant");
             RecomputeFirstPayment(form, ctx.settings.ismoney);
             must(CheckIn(ctx, form), "check-in");
         });
-        Bare bare(db, copy.sql);
-        const double bareMs = timed(runs, [&](int r) { bare.run(copy.withId(bareIds + r)); });
-        print({QStringLiteral("one check-in (form and save)"), ms, bareMs, QStringLiteral("insert of one client_into row")});
+        print({QStringLiteral("one check-in (form and save)"), ms, bareMs, QStringLiteral("read house, tenant; update both; insert tenancy")});
     }
     {
+        // Bare: the let house with tenancy and tenant and the tenant's last
+        // bill read; tenancy, house and tenant updated, the house's bills
+        // retired, the check-out record inserted.
         const int model = db.firstField(QStringLiteral("select max(id) from tf")).toInt();
-        const RowCopy copy = copyOfRow(db, QStringLiteral("tf"), model, {});
+        const RowCopy record = copyOfRow(db, QStringLiteral("tf"), model, {});
+        Bare lastBill(db, QStringLiteral("select * from cb where fw_id = ? order by id desc limit 1"));
+        Bare tenancy(db, QStringLiteral("update client_into set istrue = istrue, tfdate = tfdate where fw_id = ? and istrue = ?"));
+        Bare house(db, QStringLiteral("update baseinfo set expand10 = expand10, zjyxq = zjyxq, yskye = yskye, expand9 = expand9 where id = ?"));
+        Bare tenant(db, QStringLiteral("update baseinfo set cxzs = cxzs, istrue = istrue, js_date = js_date where flag = 2 and expand8 = ?"));
+        Bare retire(db, QStringLiteral("update cb set istrue = istrue where fw_id = ?"));
+        Bare insert(db, record.sql);
+        const double bareMs = bareTimed(db, runs, [&](int r) {
+            const int h = settled[3 * runs + r];
+            letHouse.step({true, h});
+            lastBill.step({h});
+            tenancy.step({h, true});
+            house.step({h});
+            tenant.step({h});
+            retire.step({h});
+            insert.step(record.withId(newIds + r));
+        });
         const double ms = timed(runs, [&](int r) {
             CheckOutForm form = must(StartCheckOut(ctx, settled[runs + r]), "check-out form");
             MeterReadings final = form.previous;
@@ -495,11 +632,23 @@ void measure(const QString &title, const QString &home, int runs)
             mustOk(SetFinalReadings(form, form.previous, final, ctx.settings.ismoney), "final readings");
             must(CheckOut(ctx, form), "check-out");
         });
-        Bare bare(db, copy.sql);
-        const double bareMs = timed(runs, [&](int r) { bare.run(copy.withId(bareIds + r)); });
-        print({QStringLiteral("one check-out (form and save)"), ms, bareMs, QStringLiteral("insert of one tf row")});
+        print({QStringLiteral("one check-out (form and save)"), ms, bareMs, QStringLiteral("read 2, write 5 tables")});
     }
-    print({QStringLiteral("data tidy"), std::nullopt, std::nullopt, {}});
+    {
+        // Bare: the rows the tidy writes, each table's once.
+        Bare tenancies(db, QStringLiteral("update client_into set zkhname = zkhname, bm_id = bm_id where istrue = ?"));
+        Bare unpaidBills(db, QStringLiteral("update cb set lxr = lxr, bm_id = bm_id where isover = ? and istrue = ?"));
+        Bare tenantsOf(db, QStringLiteral("update baseinfo set js_man = js_man, zdb = zdb where flag = 2 and istrue = ?"));
+        Bare letHouses(db, QStringLiteral("update baseinfo set zjyxq_ys = zjyxq_ys, expand10 = expand10 where flag = 4"));
+        const double bareMs = bareTimed(db, runs, [&](int) {
+            tenancies.step({true});
+            unpaidBills.step({false, true});
+            tenantsOf.step({true});
+            letHouses.step();
+        });
+        const double ms = timed(runs, [&](int) { mustOk(RunDataTidy(ctx), "tidy"); });
+        print({QStringLiteral("data tidy (all stages)"), ms, bareMs, QStringLiteral("houses, tenancies, unpaid bills, tenants")});
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/dashboard_refresh.h"
 #include "billing/cycles.h"
+#include "billing/overdue.h"
 #include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
@@ -610,9 +611,14 @@ void DemoRun::bookExpenses()
 
 void DemoRun::simulateDay()
 {
-    // The landlord logs in every morning: overdue days of the unpaid bills
-    // are brought up to date before anyone pays.
-    must(RefreshDashboardData(m_ctx), QStringLiteral("首页刷新"));
+    // Overdue days of the unpaid bills are brought up to date every morning,
+    // before anyone pays (a paid bill keeps them). The whole start-of-day
+    // refresh of the login runs once a week and on the last day; it repairs
+    // nothing here, the run leaves no drift behind.
+    if (m_today.dayOfWeek() == Qt::Monday || m_today == m_lastDay)
+        must(RefreshDashboardData(m_ctx), QStringLiteral("首页刷新"));
+    else
+        must(RunStatusOperation(m_db, [&] { RefreshOverdueUnpaid(m_ctx); }), QStringLiteral("欠费天数"));
 
     for (House &h : m_houses) {
         if (h.let) {
@@ -667,6 +673,8 @@ DemoSummary DemoRun::run()
             setUp();
             reportProgress(0, m_today);
         }
+        // The tables grow by a month's rows: the planner has to know.
+        m_db.updateStatistics();
         for (; m_today <= monthEnd; m_today = m_today.addDays(1)) {
             Clock::setToday(m_today);
             simulateDay();

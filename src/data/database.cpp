@@ -99,7 +99,15 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             db->exec(QStringLiteral("pragma cache_size=-65536"));
             db->exec(QStringLiteral("pragma foreign_keys=off"));
             // A file that is not a database fails here rather than later.
-            db->firstField(QStringLiteral("select count(*) from sqlite_master"));
+            const bool empty = db->firstField(QStringLiteral("select count(*) from sqlite_master")).toInt() == 0;
+            // Without statistics SQLite's planner takes any index with more
+            // equal columns, e.g. (flag, expand10) over (flag, code) for one
+            // house, and reads every let house. A sampled ANALYZE at every
+            // connection keeps it informed and takes milliseconds. (A new
+            // file stays empty until its tables are made.)
+            db->exec(QStringLiteral("pragma analysis_limit=1000"));
+            if (!empty)
+                db->updateStatistics();
         } else {
             db->exec(QStringLiteral("set client_min_messages to warning"));
             if (!address.schema.isEmpty()) {
@@ -126,6 +134,11 @@ Database::~Database()
             h.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Database::updateStatistics()
+{
+    exec(QStringLiteral("analyze"));
 }
 
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_connectionName, false); }

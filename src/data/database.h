@@ -81,6 +81,11 @@ public:
 
     bool inTransaction() const { return m_depth > 0; }
 
+    // Refreshes the planner's statistics of every table (ANALYZE; sampled on
+    // SQLite). Done when an embedded file is opened; a bulk load calls it as
+    // its tables grow.
+    void updateStatistics();
+
     // Appends a failing statement to log/<yyyy-mm-dd>Log.Txt of the home folder.
     void logFailure(const QString &statement, const QString &driverText) const;
 
