@@ -5,7 +5,7 @@
 // rows read or written with one prepared statement per table, in one
 // transaction) and the ratio of the two.
 //
-//   bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]
+//   bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R] [--keep]
 //
 // The demo installation is made once with the demo generator and kept in
 // the cache folder (--cache, else $YANXIA_BENCH_CACHE, else
@@ -13,7 +13,7 @@
 // figures need a server: YANXIA_BENCH_DB=postgresql://user@host:port/db
 // (bench/run.sh starts a throwaway one); the rows are copied there from the
 // cached SQLite file with psql's \copy, into a schema of their own that is
-// dropped at the end.
+// dropped at the end (kept with --keep, for a closer look).
 #include "analysis/data_checks.h"
 #include "analysis/home_page.h"
 #include "analysis/ledger.h"
@@ -64,6 +64,7 @@ struct Options {
     int months = 36;
     quint32 seed = 1;
     int runs = 7;
+    bool keep = false;
 };
 
 [[noreturn]] void fail(const QString &what)
@@ -670,7 +671,8 @@ int main(int argc, char **argv)
         else if (a == QLatin1String("--months")) o.months = value().toInt();
         else if (a == QLatin1String("--seed")) o.seed = value().toUInt();
         else if (a == QLatin1String("--runs")) o.runs = std::max(1, value().toInt());
-        else fail(QStringLiteral("usage: bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]"));
+        else if (a == QLatin1String("--keep")) o.keep = true;
+        else fail(QStringLiteral("usage: bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R] [--keep]"));
     }
     Clock::setToday(kToday);
     const QString cached = demoHome(o);
@@ -707,6 +709,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "copied the demo to the server in %.0f s\n", t.elapsed() / 1000.0);
     }
     measure(QStringLiteral("PostgreSQL"), work.path(), o.runs);
-    open(work.path())->database().execSql(QStringLiteral("drop schema \"%1\" cascade").arg(schema));
+    if (o.keep)
+        std::printf("\nkept: %s?schema=%s\n", qPrintable(server), qPrintable(schema));
+    else
+        open(work.path())->database().execSql(QStringLiteral("drop schema \"%1\" cascade").arg(schema));
     return 0;
 }

@@ -4,7 +4,8 @@
 # kept in $YANXIA_BENCH_CACHE (default build/bench-cache); the PostgreSQL
 # figures are taken on $YANXIA_BENCH_DB, or on a throwaway cluster started
 # here when it is not set. Arguments go to bench_operations
-# (--houses N --months M --seed S --runs R).
+# (--houses N --months M --seed S --runs R). Last, the memory of the desktop
+# program on the home page of the demo (bench_ui_memory, offscreen).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -18,3 +19,11 @@ if [ -z "${YANXIA_BENCH_DB:-}" ]; then
 fi
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(free -g | awk '/^Mem:/{print $2}') GB RAM"
 "$root/build/release/bench/bench_operations" "$@"
+
+# Memory of the desktop program on the home page of a copy of the demo
+# (the default demo; its folder is the newest one in the cache).
+demo="$(ls -dt "$YANXIA_BENCH_CACHE"/demo-* | grep -v '\.part$' | head -1)"
+work="$(mktemp -d /tmp/yanxia-bench-home.XXXXXX)"
+cp -r "$demo"/. "$work"
+QT_QPA_PLATFORM=offscreen "$root/build/release/bench/bench_ui_memory" "$work" 2>/dev/null
+rm -rf "$work"

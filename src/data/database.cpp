@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
+#include <vector>
 
 namespace yx {
 
@@ -97,6 +99,8 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             // bills of a large installation: every lookup then reads its
             // pages from the operating system again.
             db->exec(QStringLiteral("pragma cache_size=-65536"));
+            // Work tables are temporary (a year of the ledger is 120,000 rows).
+            db->exec(QStringLiteral("pragma temp_store=memory"));
             db->exec(QStringLiteral("pragma foreign_keys=off"));
             // A file that is not a database fails here rather than later.
             const bool empty = db->firstField(QStringLiteral("select count(*) from sqlite_master")).toInt() == 0;
@@ -313,14 +317,22 @@ QList<QVariantMap> readRows(QSqlQuery &q)
     QList<QVariantMap> out;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    QStringList names;
-    names.reserve(n);
+    // The columns in the map's key order (a later column of the same name
+    // wins, as it always has): each value then goes in at the end of the
+    // map without a search, which counts on lists of ten thousand rows.
+    struct Column {
+        QString name;
+        int index;
+    };
+    std::vector<Column> columns;
+    columns.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        names << rec.fieldName(i).toLower();
+        columns.push_back({rec.fieldName(i).toLower(), i});
+    std::stable_sort(columns.begin(), columns.end(), [](const Column &a, const Column &b) { return a.name < b.name; });
     while (q.next()) {
         QVariantMap m;
-        for (int i = 0; i < n; ++i)
-            m.insert(names[i], q.value(i));
+        for (const Column &c : columns)
+            m.insert(m.cend(), c.name, q.value(c.index));
         out.append(std::move(m));
     }
     return out;

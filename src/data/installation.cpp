@@ -143,6 +143,7 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
             seedDatabase(*ctx->db);
         }
         LoadParameters(*ctx->db, ctx->settings);
+        CreateSessionWorkTables(*ctx->db);
     } catch (const DbError &e) {
         return R::refused(QStringLiteral("连接不上数据库!") + u'\n' + e.driverText());
     }

@@ -21,10 +21,14 @@ Status RunDashboardRepairs(Context &ctx, const std::function<void(Context &)> &o
         db.exec(QStringLiteral("update baseinfo set zjyxq=%1 where flag=4 and expand10=%2 and zjyxq is null")
                     .arg(SqlText::DateParam(d), T), {QDate(2000, 1, 1)});
         db.exec(QStringLiteral("update tf set tfdate=%1 where tfdate is null").arg(SqlText::DateParam(d)), {QDate(2000, 1, 1)});
-        // 6. Due-soon start dates of let houses.
-        db.exec(QStringLiteral("update baseinfo set zjyxq_ys=%1 where flag=4 and expand10=%2")
-                    .arg(SqlText::DateMinusDays(d, QStringLiteral("zjyxq"), QStringLiteral("?")), T),
-                {ctx.settings.rentReminderDays()});
+        // 6. Due-soon start dates of let houses. Only those that differ are
+        // written (step 4 left no let house without a paid-until date): a
+        // refresh rarely finds one, and each row written costs, on a server
+        // a new row version, ten thousand of them a login.
+        const QString dueSoon = SqlText::DateMinusDays(d, QStringLiteral("zjyxq"), QStringLiteral("?"));
+        db.exec(QStringLiteral("update baseinfo set zjyxq_ys=%1 where flag=4 and expand10=%2 and (zjyxq_ys is null or zjyxq_ys <> %1)")
+                    .arg(dueSoon, T),
+                {ctx.settings.rentReminderDays(), ctx.settings.rentReminderDays()});
         // 7.
         db.exec(QStringLiteral("update client_into set zjyxq_zx=zjyxq where zjyxq_zx is null"));
         // 8. At most one live tenancy per house number: the newest stays.

@@ -315,8 +315,14 @@ void migration4(Database &db)
     db.exec(QStringLiteral("create index ix_cb_house_state on cb(fw_id, isover, istrue)"));
 }
 
+// Whether a bill's name is a current tenant's (the credit index at check-out).
+void migration5(Database &db)
+{
+    db.exec(QStringLiteral("create index ix_client_into_name on client_into(zkhname, istrue)"));
+}
+
 using Migration = void (*)(Database &);
-const Migration kMigrations[] = {migration1, migration2, migration3, migration4};
+const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5};
 
 bool hasTable(Database &db, const QString &name)
 {
@@ -380,6 +386,18 @@ void CreateFieldsSchema(Database &db)
                 .arg(columnType(T::Text, db.dialect()), columnType(T::BoolTrue, db.dialect())));
     db.exec(QStringLiteral("create index ix_cxgrid_fields on cxgrid_fields(formname, cxgridname, czy)"));
     tx.commit();
+}
+
+void CreateSessionWorkTables(Database &db)
+{
+    for (const Table &t : businessTables()) {
+        if (t.name != QLatin1String("dzday") && t.name != QLatin1String("cx_zs") && t.name != QLatin1String("plcb"))
+            continue;
+        db.exec(createTable(t, db.dialect()).replace(QStringLiteral("create table"), QStringLiteral("create temporary table")));
+    }
+    // The index the credit rating's lookups need (migration 2 made it for the shared table).
+    db.exec(db.isSqlite() ? QStringLiteral("create index temp.ix_cx_zs_fw_code on cx_zs(fw_code, lxr)")
+                          : QStringLiteral("create index ix_cx_zs_fw_code on pg_temp.cx_zs(fw_code, lxr)"));
 }
 
 QStringList TableColumns(const QString &table)

@@ -20,6 +20,12 @@ bool MigrateSchema(Database &db, QString *error);
 // The grid layout store (bd_fields.db): the table cxgrid_fields.
 void CreateFieldsSchema(Database &db);
 
+// The work tables a screen empties and refills (dzday, cx_zs, plcb) as
+// temporary tables of the connection, which hide the shared ones: two desks
+// on one server then never empty each other's rows, and the rows are not
+// written to the database's log. Called once the schema is current.
+void CreateSessionWorkTables(Database &db);
+
 // Column names of a table, in order (for the tidy and checks of later work).
 QStringList TableColumns(const QString &table);
 

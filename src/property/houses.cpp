@@ -14,11 +14,16 @@ namespace {
 const QString kHouseDuplicate = QStringLiteral("房屋信息已经存在,请输入其他房屋信息");
 
 // The live tenancy of each house, one row per house even if a day's work
-// left two live tenancies behind (the newest counts, as the repairs keep it).
+// left two live tenancies behind (the newest counts, as the repairs keep it),
+// and their number. The tenancy is joined by house, not through the grouped
+// numbers: SQLite would otherwise index the grouped rows anew for every list
+// (twice the time of the list on ten thousand houses).
 QString liveTenancyJoin(Database &db)
 {
-    return QStringLiteral(" left join (select fw_id, max(id) as cid, count(*) as n from client_into where istrue=%1 group by fw_id) lt"
-                          " on lt.fw_id = b.id left join client_into c on c.id = lt.cid ")
+    return QStringLiteral(" left join client_into c on c.fw_id = b.id and c.istrue=%1 and not exists"
+                          " (select 1 from client_into t where t.fw_id = c.fw_id and t.istrue=%1 and t.id > c.id)"
+                          " left join (select fw_id, count(*) as n from client_into where istrue=%1 group by fw_id) lt"
+                          " on lt.fw_id = b.id ")
         .arg(db.trueLit());
 }
 
@@ -283,7 +288,7 @@ BoardColour BoardColourFor(bool hasTenancy, const QDate &paidUntil, double balan
 QList<BoardHouse> BoardHouses(Database &db, const QString &building, const QDate &today)
 {
     QList<BoardHouse> out;
-    QSqlQuery q = db.openSql(QStringLiteral("select b.id, b.code, b.zjyxq, b.yskye, lt.cid, c.zkhname, c.startdate from baseinfo b")
+    QSqlQuery q = db.openSql(QStringLiteral("select b.id, b.code, b.zjyxq, b.yskye, c.id, c.zkhname, c.startdate from baseinfo b")
                                  + liveTenancyJoin(db) + QStringLiteral(" where b.flag=4 and b.expand7=?") + orderByDisplay(),
                              {building});
     while (q.next()) {

@@ -85,8 +85,10 @@ void RecomputeRefund(CheckoutRecord &r, bool wholeYuan)
 int CreditIndex(Database &db, int houseId)
 {
     const QVariant index = db.firstField(
+        // The current tenants' names looked up per bill (ix_client_into_name),
+        // not listed whole for every check-out.
         QStringLiteral("select 100 - sum(coalesce(qfday1, 0)) from cb where istrue=? and isover=? and fw_id=?"
-                       " and lxr in (select zkhname from client_into where istrue=?) group by fw_id"),
+                       " and exists (select 1 from client_into t where t.istrue=? and t.zkhname = cb.lxr) group by fw_id"),
         {true, true, houseId, true});
     return index.isNull() ? 0 : index.toInt();
 }

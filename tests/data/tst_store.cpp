@@ -46,6 +46,21 @@ private Q_SLOTS:
         QCOMPARE(db.firstField(QStringLiteral("select count(*) from cs")).toInt(), 1);
     }
 
+    // Two desks on one database: what one writes into a work table the other
+    // neither sees nor empties.
+    void workTablesArePerConnection()
+    {
+        TestInstallation t;
+        std::shared_ptr<Context> other = t.openAgain();
+        t.db().exec(QStringLiteral("insert into dzday(czy, ssje) values(?, ?)"), {QStringLiteral("入住"), 100.0});
+        other->database().exec(QStringLiteral("delete from dzday"));
+        other->database().exec(QStringLiteral("insert into cx_zs(fw_code, lxr, cxzs) values(?, ?, ?)"),
+                               {QStringLiteral("1#101"), QStringLiteral("张三"), 95.0});
+        QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from dzday")).toInt(), 1);
+        QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from cx_zs")).toInt(), 0);
+        QCOMPARE(other->database().firstField(QStringLiteral("select count(*) from cx_zs")).toInt(), 1);
+    }
+
     void liveFlagsDefaultToTrue()
     {
         TestInstallation t;
