@@ -318,7 +318,7 @@ void migration4(Database &db)
 // Whether a bill's name is a current tenant's (the credit index at check-out).
 void migration5(Database &db)
 {
-    db.exec(QStringLiteral("create index ix_client_into_name on client_into(zkhname, istrue)"));
+    db.exec(QStringLiteral("create index if not exists ix_client_into_name on client_into(zkhname, istrue)"));
 }
 
 using Migration = void (*)(Database &);
