@@ -1,5 +1,6 @@
 #include "ui/worker.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QProgressBar>
@@ -21,6 +22,15 @@ Status RunOnWorker(const std::function<Status()> &work)
     thread->wait();
     return result;
 }
+
+BusyCursor::BusyCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Painted before the work starts, not after.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
 
 std::function<void(qint64, qint64)> ProgressTo(QProgressBar *bar)
 {

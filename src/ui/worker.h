@@ -13,6 +13,17 @@ namespace yx::ui {
 // windows; returns its result.
 Status RunOnWorker(const std::function<Status()> &work);
 
+// The wait cursor for work of a second or less on the window's own
+// connection (a query whose rows the screen then reads): shown at once, taken
+// back when the scope ends.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
 // A progress callback, safe to call from the worker, that moves bar (busy
 // indicator while total is 0).
 std::function<void(qint64 done, qint64 total)> ProgressTo(QProgressBar *bar);

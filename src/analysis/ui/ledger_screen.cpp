@@ -13,6 +13,7 @@
 #include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
+#include "ui/worker.h"
 
 #include <QCompleter>
 #include <QDateEdit>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace yx::ui {
 
@@ -160,8 +162,10 @@ void LedgerScreen::setColumns(LedgerDateMode mode)
 void LedgerScreen::showSelection(const LedgerSelection &selection)
 {
     Context &ctx = AppSession::instance().ctx();
+    std::optional<BusyCursor> busy(std::in_place);
     const Result<QList<int>> ids = LedgerRowIds(ctx, selection);
     const Result<LedgerSummary> summary = SummarizeLedger(ctx, selection);
+    busy.reset();
     if (!ids || !summary) {
         Messages::info(this, !ids ? ids.message() : summary.message());
         return;
@@ -176,7 +180,10 @@ void LedgerScreen::showSelection(const LedgerSelection &selection)
 bool LedgerScreen::query(LedgerDateMode mode)
 {
     Context &ctx = AppSession::instance().ctx();
-    if (Status s = GenerateLedger(ctx, m_from->date(), m_to->date(), mode); !s) {
+    std::optional<BusyCursor> busy(std::in_place);
+    const Status s = GenerateLedger(ctx, m_from->date(), m_to->date(), mode);
+    busy.reset();
+    if (!s) {
         Messages::info(this, s.message());
         return false;
     }
