@@ -114,6 +114,35 @@ Status ChangeOneRow(Database &db, const QString &sql, const QVariantList &params
 
 using TidyStep = std::function<void(Database &)>;
 
+// The tidy rewrites copies that are nearly always right already: only the
+// rows that change are written (on a server every row written is a new row
+// version, whether its values changed or not).
+
+// The rows of `table` that `where` selects take the name and phone of their
+// tenant record (kh_id); a bill keeps the name in lxr, a tenancy in zkhname.
+void CopyTenantNameAndPhone(Database &db, const QString &table, const QString &where)
+{
+    const QString nameColumn = table == QLatin1String("cb") ? QStringLiteral("lxr") : QStringLiteral("zkhname");
+    const QString name = QStringLiteral("coalesce((select k.name from baseinfo k where k.id = %1.kh_id and k.flag=2), '')").arg(table);
+    const QString phone = QStringLiteral("coalesce((select k.expand4 from baseinfo k where k.id = %1.kh_id and k.flag=2), '')").arg(table);
+    db.exec(QStringLiteral("update %1 set %2 = %3, lxdh = %4 where %5 and (%6 or %7)")
+                .arg(table, nameColumn, name, phone, where, SqlText::Differs(db.dialect(), nameColumn, name),
+                     SqlText::Differs(db.dialect(), QStringLiteral("lxdh"), phone)));
+}
+
+// The rows of `table` that `where` (with qualified columns) selects take the
+// display order and house numbers of their house (fw_id).
+void CopyHouseNumbers(Database &db, const QString &table, const QString &where)
+{
+    QStringList differs;
+    for (const auto &[mine, house] : {std::pair{"bm_id", "bm_id"}, {"fw_code", "code"}, {"fwcode", "dxze"}, {"glc", "expand30"}})
+        differs << SqlText::Differs(db.dialect(), QStringLiteral("%1.%2").arg(table, QLatin1String(mine)),
+                                    QStringLiteral("h.%1").arg(QLatin1String(house)));
+    db.exec(QStringLiteral("update %1 set bm_id=h.bm_id, fw_code=h.code, fwcode=h.dxze, glc=h.expand30 "
+                           "from baseinfo h where h.flag=4 and h.id = %1.fw_id and %2 and (%3)")
+                .arg(table, where, differs.join(QStringLiteral(" or "))));
+}
+
 QList<TidyStep> TidySteps(Context &ctx, int stage)
 {
     const bool qxcb = ctx.settings.qxcb;
@@ -122,19 +151,11 @@ QList<TidyStep> TidySteps(Context &ctx, int stage)
         return {RepairRentedFlags};
     case 1:
         // Tenancies carry the name and phone of their tenant record.
-        return {[](Database &db) {
-            db.exec(QStringLiteral("update client_into set "
-                                   "zkhname = coalesce((select k.name from baseinfo k where k.id = client_into.kh_id and k.flag=2), ''), "
-                                   "lxdh = coalesce((select k.expand4 from baseinfo k where k.id = client_into.kh_id and k.flag=2), '') "
-                                   "where istrue=%1").arg(db.trueLit()));
-        }};
+        return {[](Database &db) { CopyTenantNameAndPhone(db, QStringLiteral("client_into"), QStringLiteral("istrue=%1").arg(db.trueLit())); }};
     case 2:
         // So do the bills still to be paid.
         return {[](Database &db) {
-            db.exec(QStringLiteral("update cb set "
-                                   "lxr = coalesce((select k.name from baseinfo k where k.id = cb.kh_id and k.flag=2), ''), "
-                                   "lxdh = coalesce((select k.expand4 from baseinfo k where k.id = cb.kh_id and k.flag=2), '') "
-                                   "where isover=%1 and istrue=%2").arg(db.falseLit(), db.trueLit()));
+            CopyTenantNameAndPhone(db, QStringLiteral("cb"), QStringLiteral("isover=%1 and istrue=%2").arg(db.falseLit(), db.trueLit()));
         }};
     case 3:
         // Display order and house number copies of live tenancies and unpaid
@@ -144,14 +165,10 @@ QList<TidyStep> TidySteps(Context &ctx, int stage)
                 db.exec(QStringLiteral("update baseinfo set bm_id=99999 where flag=4 and coalesce(bm_id, 0)=0"));
             },
             [](Database &db) {
-                db.exec(QStringLiteral("update client_into set bm_id=h.bm_id, fw_code=h.code, fwcode=h.dxze, glc=h.expand30 "
-                                       "from baseinfo h where h.flag=4 and h.id = client_into.fw_id and client_into.istrue=%1")
-                            .arg(db.trueLit()));
+                CopyHouseNumbers(db, QStringLiteral("client_into"), QStringLiteral("client_into.istrue=%1").arg(db.trueLit()));
             },
             [](Database &db) {
-                db.exec(QStringLiteral("update cb set bm_id=h.bm_id, fw_code=h.code, fwcode=h.dxze, glc=h.expand30 "
-                                       "from baseinfo h where h.flag=4 and h.id = cb.fw_id and cb.isover=%1 and cb.istrue=%2")
-                            .arg(db.falseLit(), db.trueLit()));
+                CopyHouseNumbers(db, QStringLiteral("cb"), QStringLiteral("cb.isover=%1 and cb.istrue=%2").arg(db.falseLit(), db.trueLit()));
             },
         };
     case 4:
@@ -169,8 +186,10 @@ QList<TidyStep> TidySteps(Context &ctx, int stage)
                                        "(select tid, fw_code, startdate from (select u.tid, u.fw_code, u.startdate, "
                                        "row_number() over (partition by u.tid order by u.pos, u.id desc) as rn "
                                        "from (%1) u) r where r.rn = 1) t "
-                                       "where baseinfo.flag=2 and baseinfo.istrue=%2 and baseinfo.id = t.tid")
-                            .arg(named.join(QStringLiteral(" union all ")), db.trueLit()));
+                                       "where baseinfo.flag=2 and baseinfo.istrue=%2 and baseinfo.id = t.tid and (%3 or %4)")
+                            .arg(named.join(QStringLiteral(" union all ")), db.trueLit(),
+                                 SqlText::Differs(db.dialect(), QStringLiteral("baseinfo.js_man"), QStringLiteral("t.fw_code")),
+                                 SqlText::Differs(db.dialect(), QStringLiteral("baseinfo.zjyxq"), QStringLiteral("t.startdate"))));
             },
             [](Database &db) {
                 QStringList named;
@@ -189,10 +208,12 @@ QList<TidyStep> TidySteps(Context &ctx, int stage)
             // The house number of the live tenancy in the tenant's house
             // (the one latest in display order when drift left several).
             [](Database &db) {
-                db.exec(QStringLiteral("update baseinfo set zdb = coalesce((select c.fw_code from client_into c "
-                                       "where c.istrue=%1 and c.fw_id = baseinfo.expand8 "
-                                       "order by coalesce(c.bm_id, 0) desc, c.id desc limit 1), '') "
-                                       "where flag=2 and istrue=%1").arg(db.trueLit()));
+                const QString house = QStringLiteral("coalesce((select c.fw_code from client_into c "
+                                                     "where c.istrue=%1 and c.fw_id = baseinfo.expand8 "
+                                                     "order by coalesce(c.bm_id, 0) desc, c.id desc limit 1), '')")
+                                          .arg(db.trueLit());
+                db.exec(QStringLiteral("update baseinfo set zdb = %1 where flag=2 and istrue=%2 and %3")
+                            .arg(house, db.trueLit(), SqlText::Differs(db.dialect(), QStringLiteral("zdb"), house)));
             },
             // ID numbers and phone numbers hold no blanks.
             [](Database &db) {
@@ -204,9 +225,9 @@ QList<TidyStep> TidySteps(Context &ctx, int stage)
             // Due-soon start dates of let houses.
             [qxcb](Database &db) {
                 const QString base = qxcb ? QStringLiteral("zjyxq_sd") : QStringLiteral("zjyxq");
-                db.exec(QStringLiteral("update baseinfo set zjyxq_ys = %1 where flag=4 and expand10=%2")
-                            .arg(SqlText::DateMinusDays(db.dialect(), base, QStringLiteral("coalesce(tq_ts, 0)")),
-                                 db.trueLit()));
+                const QString dueSoon = SqlText::DateMinusDays(db.dialect(), base, QStringLiteral("coalesce(tq_ts, 0)"));
+                db.exec(QStringLiteral("update baseinfo set zjyxq_ys = %1 where flag=4 and expand10=%2 and %3")
+                            .arg(dueSoon, db.trueLit(), SqlText::Differs(db.dialect(), QStringLiteral("zjyxq_ys"), dueSoon)));
             },
             // The building number is copied everywhere a house number is.
             [](Database &db) {

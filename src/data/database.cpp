@@ -119,6 +119,11 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
                 db->updateStatistics();
         } else {
             db->exec(QStringLiteral("set client_min_messages to warning"));
+            // The work tables are temporary tables of the connection, held
+            // in its own buffers (8 MB by default): a year of the ledger
+            // (40 MB) would otherwise go through files. Only settable before
+            // the first temporary table; taken as it is needed.
+            db->exec(QStringLiteral("set temp_buffers = '64MB'"));
             if (!address.schema.isEmpty()) {
                 db->exec(QStringLiteral("create schema if not exists \"%1\"").arg(QString(address.schema).remove(u'"')));
                 db->exec(QStringLiteral("set search_path to \"%1\"").arg(QString(address.schema).remove(u'"')));

@@ -75,6 +75,11 @@ QString IfNull(const QString &x, const QString &v)
     return QStringLiteral("coalesce(%1, %2)").arg(x, v);
 }
 
+QString Differs(Dialect d, const QString &a, const QString &b)
+{
+    return (d == Dialect::Sqlite ? QStringLiteral("(%1) is not (%2)") : QStringLiteral("(%1) is distinct from (%2)")).arg(a, b);
+}
+
 QString True(Dialect d) { return d == Dialect::Sqlite ? QStringLiteral("1") : QStringLiteral("true"); }
 QString False(Dialect d) { return d == Dialect::Sqlite ? QStringLiteral("0") : QStringLiteral("false"); }
 

@@ -27,6 +27,9 @@ QString DayOfMonth(Dialect d, const QString &dateExpr);
 QString YearMonthInt(Dialect d, const QString &dateExpr);
 // x, or v when x is null.
 QString IfNull(const QString &x, const QString &v);
+// True when a and b differ, a null differing from any value and equal to
+// another null (an update that writes only the rows it changes).
+QString Differs(Dialect d, const QString &a, const QString &b);
 // Boolean literals.
 QString True(Dialect d);
 QString False(Dialect d);
