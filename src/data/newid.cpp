@@ -11,9 +11,12 @@ int NewId(Database &db, const QString &tableName)
         // here instead of reading the same maximum.
         db.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('maxvalue:' || ?))"), {name});
     }
-    const QVariant max = db.firstField(QStringLiteral("select max(id) from maxvalue where tablename = ?"), {name});
-    const int n = max.isNull() ? 1 : max.toInt() + 1;
-    db.exec(QStringLiteral("insert into maxvalue(tablename, id) values(?, ?)"), {name, n});
+    // The next number read and written in one statement (a round trip less
+    // on a server for every new record).
+    const int n = db.firstField(QStringLiteral("insert into maxvalue(tablename, id) select ?, coalesce(max(id), 0) + 1"
+                                               " from maxvalue where tablename = ? returning id"),
+                                {name, name})
+                      .toInt();
     tx.commit();
     return n;
 }
