@@ -463,7 +463,6 @@ void measure(const QString &title, const QString &home, int runs)
         // Bare: the same rows of the four sources written into dzday with
         // their plain columns, then what the screen reads of them.
         const bool byPayment = mode == LedgerDateMode::Payment;
-        Bare clear(db, QStringLiteral("delete from dzday"));
         const QString D = SqlText::YearMonthDayText(db.dialect(), QStringLiteral("%1"));
         Bare checkIns(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, ysje, ssje, gz, zj, yj)"
                                          " select id, %1, fw_code, glc, zkhname, ysje, hj, yskye, yjfy, sbyj from client_into"
@@ -483,7 +482,7 @@ void measure(const QString &title, const QString &home, int runs)
         Bare read(db, QStringLiteral("select id, ssje from dzday order by thismonth, fw_code"));
         const QDate from = OneYearEarlier(kToday);
         const double bare = bareTimed(db, runs, [&](int) {
-            clear.step();
+            db.exec(SqlText::EmptyTable(db.dialect(), QStringLiteral("dzday")));
             checkIns.step({from, kToday});
             checkOuts.step({from, kToday});
             paid.step({true, from, kToday});

@@ -96,7 +96,7 @@ void Rate(Context &ctx, CreditScope scope)
     Database &db = ctx.database();
     const QString T = db.trueLit(), P = SqlText::DateParam(db.dialect());
     const QDate today = Clock::today();
-    db.exec(QStringLiteral("delete from cx_zs"));
+    db.exec(SqlText::EmptyTable(db.dialect(), QStringLiteral("cx_zs")));
     QString houses;
     QVariantList params;
     if (scope == CreditScope::Arrears) {

@@ -68,7 +68,7 @@ Status GenerateLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDa
     const Dialect d = db.dialect();
     const QString P = SqlText::DateParam(d);
     return RunStatusOperation(db, [&] {
-        db.exec(QStringLiteral("delete from dzday"));
+        db.exec(SqlText::EmptyTable(d, QStringLiteral("dzday")));
         if (mode == LedgerDateMode::Payment)
             db.exec(QStringLiteral("update cb set cldate=cbdatetime where cldate is null and isover=%1").arg(db.trueLit()));
         for (const Source &s : Sources(d, db.trueLit())) {

@@ -80,6 +80,11 @@ QString Differs(Dialect d, const QString &a, const QString &b)
     return (d == Dialect::Sqlite ? QStringLiteral("(%1) is not (%2)") : QStringLiteral("(%1) is distinct from (%2)")).arg(a, b);
 }
 
+QString EmptyTable(Dialect d, const QString &table)
+{
+    return (d == Dialect::Sqlite ? QStringLiteral("delete from %1") : QStringLiteral("truncate table %1")).arg(table);
+}
+
 QString True(Dialect d) { return d == Dialect::Sqlite ? QStringLiteral("1") : QStringLiteral("true"); }
 QString False(Dialect d) { return d == Dialect::Sqlite ? QStringLiteral("0") : QStringLiteral("false"); }
 

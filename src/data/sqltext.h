@@ -30,6 +30,10 @@ QString IfNull(const QString &x, const QString &v);
 // True when a and b differ, a null differing from any value and equal to
 // another null (an update that writes only the rows it changes).
 QString Differs(Dialect d, const QString &a, const QString &b);
+// Empties a work table. On a server a delete leaves every row behind as a
+// dead version that later scans still read (temporary tables are never
+// vacuumed); truncating frees them.
+QString EmptyTable(Dialect d, const QString &table);
 // Boolean literals.
 QString True(Dialect d);
 QString False(Dialect d);
