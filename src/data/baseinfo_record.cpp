@@ -81,4 +81,9 @@ QVariantMap BaseinfoRecord(Database &db, int kind, int id)
     return db.row(QStringLiteral("select * from baseinfo where id=? and flag=?"), {id, kind});
 }
 
+bool BaseinfoRecordExists(Database &db, int kind, int id)
+{
+    return db.hasRows(QStringLiteral("select 1 from baseinfo where id=? and flag=?"), {id, kind});
+}
+
 } // namespace yx

@@ -37,5 +37,7 @@ Status CanDeleteBaseinfoRecord(Database &db, int kind, int id, bool checkUse, co
 
 // One record by id and kind; empty map when not found.
 QVariantMap BaseinfoRecord(Database &db, int kind, int id);
+// Whether that record exists (without reading it).
+bool BaseinfoRecordExists(Database &db, int kind, int id);
 
 } // namespace yx

@@ -15,7 +15,8 @@ namespace {
 Status checkHouseVacant(Database &db, const QVariantMap &house)
 {
     const bool let = house.value(QStringLiteral("expand10")).toBool()
-        || ActiveTenancyOfHouse(db, house.value(QStringLiteral("id")).toInt()).id != 0;
+        || db.hasRows(QStringLiteral("select 1 from client_into where fw_id=? and istrue=?"),
+                      {house.value(QStringLiteral("id")).toInt(), true});
     return CheckTenancyStep(TenancyStep::CheckIn, house.value(QStringLiteral("code")).toString(), let);
 }
 } // namespace
@@ -119,7 +120,7 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
             throw Refusal(QStringLiteral("房号不能为空!"));
         if (Status s = checkHouseVacant(db, house); !s)
             throw Refusal(s.message());
-        if (BaseinfoRecord(db, Kind::Tenant, t.kh_id).isEmpty())
+        if (!BaseinfoRecordExists(db, Kind::Tenant, t.kh_id))
             throw Refusal(QStringLiteral("客户名称不能为空!"));
 
         // The amount due always follows its parts, and the balance is what
