@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -16,6 +17,8 @@ namespace yx::ui {
 namespace {
 
 const char *const kTag = "tag";
+const char *const kSearchBox = "enterSearches";
+const char *const kListOpen = "enterTakenByList";
 
 class EnterFilter : public QObject {
 public:
@@ -35,6 +38,16 @@ public:
         if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)
             || qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w))
             return false;
+        if (auto *box = qobject_cast<QLineEdit *>(w)) {
+            // A list open under the box (the pinyin initials) takes Enter itself.
+            if (box->property(kListOpen).toBool())
+                return false;
+            if (box->property(kSearchBox).toBool()) {
+                // Taken here: passed on, Enter would also press a dialog's default button.
+                emit box->returnPressed();
+                return true;
+            }
+        }
         // Tab moves on along the dialog's focus chain from the focus widget.
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &tab);
@@ -70,6 +83,10 @@ void ToggleEditMode(QWidget *screen, bool restricted)
     for (QWidget *w : targets)
         w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled));
 }
+
+void EnterSearches(QLineEdit *box) { box->setProperty(kSearchBox, true); }
+
+void SetListOpenUnder(QLineEdit *box, bool open) { box->setProperty(kListOpen, open); }
 
 void InstallEnterMovesFocus(QWidget *dialog)
 {

@@ -9,7 +9,10 @@
 //
 // Enter moves to the next field: InstallEnterMovesFocus on a dialog makes
 // Enter act as Tab in its fields, except in multi-line texts and on buttons
-// (where Enter presses the button).
+// (where Enter presses the button). A search box marked with EnterSearches
+// runs its search on Enter and keeps the focus; a list open under a box
+// (SetListOpenUnder) takes Enter itself.
+class QLineEdit;
 class QWidget;
 
 namespace yx::ui {
@@ -24,5 +27,11 @@ void SetScreenTag(QWidget *w, int screenMode);
 int ScreenTag(const QWidget *w);
 
 void InstallEnterMovesFocus(QWidget *dialog);
+// Enter in box emits its returnPressed (the search connected to it) instead
+// of moving to the next field.
+void EnterSearches(QLineEdit *box);
+// While a list is open under box, Enter is left to the list (it chooses the
+// marked entry through its own filter on the box).
+void SetListOpenUnder(QLineEdit *box, bool open);
 
 } // namespace yx::ui

@@ -496,6 +496,27 @@ private Q_SLOTS:
         QVERIFY(memo->hasFocus());
         QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
         QVERIFY(d.isVisible());
+
+        // A search box searches on Enter and keeps the focus; the dialog's
+        // default button is not pressed.
+        auto *search = new QLineEdit(&d);
+        auto *ok = new QPushButton(QStringLiteral("确定"), &d);
+        ok->setDefault(true);
+        layout->addWidget(search);
+        layout->addWidget(ok);
+        search->show();
+        ok->show();
+        EnterSearches(search);
+        int searches = 0, accepted = 0;
+        QObject::connect(search, &QLineEdit::returnPressed, [&] { ++searches; });
+        QObject::connect(ok, &QPushButton::clicked, [&] { ++accepted; });
+        search->setFocus();
+        QVERIFY(search->hasFocus());
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(searches, 1);
+        QCOMPARE(accepted, 0);
+        QVERIFY(search->hasFocus());
+        QVERIFY(d.isVisible());
     }
 };
 

@@ -58,6 +58,7 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent)
     auto *all = MakeButton(QStringLiteral("全部数据"), QStringLiteral("btnAll"), this);
     connect(query, &QPushButton::clicked, this, &FeeCollectionScreen::search);
     connect(all, &QPushButton::clicked, this, &FeeCollectionScreen::showAll);
+    EnterSearches(m_searchHouse);
     connect(m_searchHouse, &QLineEdit::returnPressed, this, &FeeCollectionScreen::search);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("房号："), this));

@@ -85,6 +85,7 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     auto *all = MakeButton(QStringLiteral("全部数据"), QStringLiteral("btnAll"), this);
     connect(query, &QPushButton::clicked, this, &MeterReadingScreen::search);
     connect(all, &QPushButton::clicked, this, &MeterReadingScreen::showAll);
+    EnterSearches(m_searchHouse);
     connect(m_searchHouse, &QLineEdit::returnPressed, this, &MeterReadingScreen::search);
     searchRow->addWidget(new QLabel(QStringLiteral("房号："), this));
     searchRow->addWidget(m_searchHouse);

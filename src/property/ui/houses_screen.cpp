@@ -127,6 +127,7 @@ QWidget *HousesScreen::buildListPage()
             completer->complete();
         }
     });
+    EnterSearches(m_search);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { runQuery({HouseFilter::Search, m_search->text()}); });
 
     auto queryButton = [&](const QString &name, const QString &caption, std::function<HouseQuery()> q) {

@@ -1,6 +1,7 @@
 #include "tenants/ui/pinyin_dropdown.h"
 
 #include "tenants/pinyin.h"
+#include "ui/edit_mode.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -45,6 +46,20 @@ void PinyinDropDown::choose(int row)
     hide();
 }
 
+void PinyinDropDown::showEvent(QShowEvent *event)
+{
+    if (m_box)
+        SetListOpenUnder(m_box, true);
+    QListWidget::showEvent(event);
+}
+
+void PinyinDropDown::hideEvent(QHideEvent *event)
+{
+    if (m_box)
+        SetListOpenUnder(m_box, false);
+    QListWidget::hideEvent(event);
+}
+
 bool PinyinDropDown::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_box && isVisible()) {
@@ -58,8 +73,12 @@ bool PinyinDropDown::eventFilter(QObject *watched, QEvent *event)
                 setCurrentRow(std::max(currentRow() - 1, 0));
                 return true;
             }
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && currentRow() >= 0) {
-                choose(currentRow());
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Enter chooses the marked name; with none marked it only closes the list.
+                if (currentRow() >= 0)
+                    choose(currentRow());
+                else
+                    hide();
                 return true;
             }
             if (key->key() == Qt::Key_Escape) {

@@ -4,6 +4,7 @@
 // for 张三, "?" for any character). Double-clicking a name puts it into the
 // box and hides the list.
 #include <QListWidget>
+#include <QPointer>
 
 class QLineEdit;
 
@@ -24,9 +25,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    QLineEdit *m_box;
+    QPointer<QLineEdit> m_box;  // may go first when the window closes
     QStringList m_source;
 };
 

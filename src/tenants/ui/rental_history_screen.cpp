@@ -52,8 +52,10 @@ RentalHistoryScreen::RentalHistoryScreen(QWidget *parent) : QDialog(parent)
     auto *all = button(QStringLiteral("全部数据"), [this] { search(true); });
     searchRow->addWidget(query);
     searchRow->addWidget(all);
-    for (QLineEdit *e : {m_name, m_phone, m_id})
+    for (QLineEdit *e : {m_name, m_phone, m_id}) {
+        EnterSearches(e);
         connect(e, &QLineEdit::returnPressed, this, [this] { search(false); });
+    }
 
     m_grid = new DataGrid(this);
     m_grid->setColumns({

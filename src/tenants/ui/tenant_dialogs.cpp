@@ -109,6 +109,7 @@ TenantPickerDialog::TenantPickerDialog(QWidget *parent) : QDialog(parent)
     searchRow->addWidget(m_name, 1);
     searchRow->addWidget(button(QStringLiteral("查询显示"), [this] { search(false); }));
     searchRow->addWidget(button(QStringLiteral("全部数据"), [this] { search(true); }));
+    EnterSearches(m_name);
     connect(m_name, &QLineEdit::returnPressed, this, [this] { search(false); });
 
     m_grid = new DataGrid(this);

@@ -65,6 +65,8 @@ TenantRegisterScreen::TenantRegisterScreen(QWidget *parent) : QDialog(parent)
     searchRow->addWidget(m_id, 1);
     searchRow->addWidget(button(searchBox, QStringLiteral("查询显示"), [this] { search(false); }));
     searchRow->addWidget(button(searchBox, QStringLiteral("全部数据"), [this] { search(true); }));
+    EnterSearches(m_name);
+    EnterSearches(m_id);
     connect(m_name, &QLineEdit::returnPressed, this, [this] { if (!m_pinyin->isVisible()) search(false); });
     connect(m_id, &QLineEdit::returnPressed, this, [this] { search(false); });
 

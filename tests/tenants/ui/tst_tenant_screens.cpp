@@ -123,14 +123,23 @@ private Q_SLOTS:
         s.deleteTenant();
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("该客户有对应的房号，不能删除！")});
 
+        // By keyboard, in the active window where Enter otherwise moves on:
+        // Down marks a name, Enter takes it, Enter again searches.
+        s.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        s.nameSearch()->setFocus();
         QTest::keyClicks(s.nameSearch(), QStringLiteral("ZS"));
         QVERIFY(s.pinyinList()->isVisible());
         QCOMPARE(s.pinyinList()->count(), 2);
         QCOMPARE(s.pinyinList()->item(0)->text(), QStringLiteral("张三"));
-        s.pinyinList()->choose(1);
+        QTest::keyClick(s.nameSearch(), Qt::Key_Down);
+        QTest::keyClick(s.nameSearch(), Qt::Key_Down);
+        QTest::keyClick(s.nameSearch(), Qt::Key_Return);
         QCOMPARE(s.nameSearch()->text(), QStringLiteral("赵四"));
         QVERIFY(!s.pinyinList()->isVisible());
-        s.search(false);
+        QVERIFY(s.nameSearch()->hasFocus());
+        QTest::keyClick(s.nameSearch(), Qt::Key_Return);
+        QVERIFY(s.nameSearch()->hasFocus());
         QCOMPARE(names(s.grid()), QStringList{QStringLiteral("赵四")});
         s.editTenant();
         QVERIFY(s.fields()->nameBox()->isEnabled());
