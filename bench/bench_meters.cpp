@@ -3,6 +3,7 @@
 // each (~130,000 bills).
 // Usage: bench_meters [postgresql://…]   (SQLite in a temporary folder when
 // no address is given). Prints the time of each step.
+#include "best_of.h"
 #include "common/clock.h"
 #include "data/installation.h"
 #include "data/sqltext.h"
@@ -14,9 +15,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ctime>
 
 using namespace yx;
+using yx::bench::Must;
+using yx::bench::Time;
 
 namespace {
 
@@ -71,38 +73,6 @@ void Generate(Database &db)
                 .arg(h, code.arg(h), building.arg(h), date(m + QStringLiteral(" * 30")), date(m + QStringLiteral(" * 30 + 29"))));
     db.exec(QStringLiteral("insert into maxvalue(tablename, id) values('cb', ?)"), {kHouses * months});
     tx.commit();
-}
-
-double CpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// Best of a few runs: wall-clock time, and the CPU time of this process.
-template <typename F>
-void Time(const char *what, F &&f, int runs = 5)
-{
-    double best = 1e18, bestCpu = 1e18;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        const double cpu = CpuMs();
-        f(r);
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-        bestCpu = std::min(bestCpu, CpuMs() - cpu);
-    }
-    std::printf("%-48s %9.1f ms  (cpu %7.1f ms)\n", what, best, bestCpu);
-    std::fflush(stdout);
-}
-
-template <typename T>
-T Must(Result<T> r)
-{
-    if (!r)
-        qFatal("%s", qPrintable(r.message()));
-    return std::move(r.value());
 }
 
 } // namespace

@@ -79,37 +79,37 @@ void CheckInScreen::build()
     auto amount = [this](const QString &name, double *target) {
         return NumberField(this, name, [this, target](double v) { amountLeft(target, v); });
     };
-    m_fee1 = amount(QStringLiteral("edtFee1"), &t.rzds);
-    m_fee2 = amount(QStringLiteral("edtFee2"), &t.rzqt);
-    m_field1 = amount(QStringLiteral("edtField1"), &t.field[0]);
-    m_field2 = amount(QStringLiteral("edtField2"), &t.field[1]);
-    m_deposit = amount(QStringLiteral("edtDeposit"), &t.sbyj);
-    m_rent = amount(QStringLiteral("edtRent"), &t.yjfy);
-    m_due = ValueLabel(right, QStringLiteral("lblDue"));
-    m_received = NumberField(right, QStringLiteral("edtReceived"), [this](double v) {
+    m_pay.fee1 = amount(QStringLiteral("edtFee1"), &t.rzds);
+    m_pay.fee2 = amount(QStringLiteral("edtFee2"), &t.rzqt);
+    m_pay.field1 = amount(QStringLiteral("edtField1"), &t.field[0]);
+    m_pay.field2 = amount(QStringLiteral("edtField2"), &t.field[1]);
+    m_pay.deposit = amount(QStringLiteral("edtDeposit"), &t.sbyj);
+    m_pay.rent = amount(QStringLiteral("edtRent"), &t.yjfy);
+    m_pay.due = ValueLabel(right, QStringLiteral("lblDue"));
+    m_pay.received = NumberField(right, QStringLiteral("edtReceived"), [this](double v) {
         m_form.tenancy.hj = v;
         RecomputeBalance(m_form.tenancy);
         showComputed();
     });
     m_payDate = DateField(right, QStringLiteral("edtPayDate"));
-    m_balance = ValueLabel(right, QStringLiteral("lblBalance"));
+    m_pay.balance = ValueLabel(right, QStringLiteral("lblBalance"));
     m_days = new QLabel(right);
     m_days->setObjectName(QStringLiteral("lblDays"));
     m_memo = new QPlainTextEdit(right);
     m_memo->setObjectName(QStringLiteral("edtMemo"));
     m_memo->setMaximumHeight(70);
     row = 0;
-    AddFormRow(fg, row++, s.feeCaption(s.field0), m_fee1);
-    AddFormRow(fg, row++, s.feeCaption(s.field01), m_fee2);
-    AddFormRow(fg, row++, s.feeCaption(s.fieldNames[1]), m_field1);
-    AddFormRow(fg, row++, s.feeCaption(s.fieldNames[2]), m_field2);
-    AddFormRow(fg, row++, QStringLiteral("收取押金："), m_deposit);
-    AddFormRow(fg, row, QStringLiteral("收取租金："), m_rent);
+    AddFormRow(fg, row++, s.feeCaption(s.field0), m_pay.fee1);
+    AddFormRow(fg, row++, s.feeCaption(s.field01), m_pay.fee2);
+    AddFormRow(fg, row++, s.feeCaption(s.fieldNames[1]), m_pay.field1);
+    AddFormRow(fg, row++, s.feeCaption(s.fieldNames[2]), m_pay.field2);
+    AddFormRow(fg, row++, QStringLiteral("收取押金："), m_pay.deposit);
+    AddFormRow(fg, row, QStringLiteral("收取租金："), m_pay.rent);
     fg->addWidget(m_days, row++, 2);
-    AddFormRow(fg, row++, QStringLiteral("应收金额："), m_due, QStringLiteral("(元)"));
-    AddFormRow(fg, row++, QStringLiteral("财务实收金额："), m_received);
+    AddFormRow(fg, row++, QStringLiteral("应收金额："), m_pay.due, QStringLiteral("(元)"));
+    AddFormRow(fg, row++, QStringLiteral("财务实收金额："), m_pay.received);
     AddFormRow(fg, row++, QStringLiteral("财务收费日期："), m_payDate);
-    AddFormRow(fg, row++, QStringLiteral("本次结余："), m_balance, QStringLiteral("(元)"));
+    AddFormRow(fg, row++, QStringLiteral("本次结余："), m_pay.balance, QStringLiteral("(元)"));
     AddFormRow(fg, row++, QStringLiteral("详细说明："), m_memo);
 
     m_ok = new QPushButton(QStringLiteral("确定"), this);
@@ -177,15 +177,7 @@ void CheckInScreen::showForm()
 void CheckInScreen::showComputed()
 {
     const Tenancy &t = m_form.tenancy;
-    ShowMoney(m_fee1, t.rzds);
-    ShowMoney(m_fee2, t.rzqt);
-    ShowMoney(m_field1, t.field[0]);
-    ShowMoney(m_field2, t.field[1]);
-    ShowMoney(m_deposit, t.sbyj);
-    ShowMoney(m_rent, t.yjfy);
-    ShowMoney(m_due, t.ysje);
-    ShowMoney(m_received, t.hj);
-    ShowMoney(m_balance, t.yskye);
+    m_pay.show(t);
     ShowDate(m_paidUntil, t.zjyxq_zx);
     m_days->setText(QStringLiteral("（首期%1天）").arg(t.rzfzts));
 }
@@ -220,9 +212,9 @@ void CheckInScreen::takeTenant(int tenantId)
 bool CheckInScreen::readAll()
 {
     Tenancy t = m_form.tenancy;
-    if (!ReadNumberFields({{m_invest, &t.bszj}, {m_cold, &t.ls}, {m_elec, &t.df}, {m_fee1, &t.rzds}, {m_fee2, &t.rzqt},
-                           {m_field1, &t.field[0]}, {m_field2, &t.field[1]}, {m_deposit, &t.sbyj}, {m_rent, &t.yjfy},
-                           {m_received, &t.hj}}))
+    if (!ReadNumberFields({{m_invest, &t.bszj}, {m_cold, &t.ls}, {m_elec, &t.df}, {m_pay.fee1, &t.rzds}, {m_pay.fee2, &t.rzqt},
+                           {m_pay.field1, &t.field[0]}, {m_pay.field2, &t.field[1]}, {m_pay.deposit, &t.sbyj}, {m_pay.rent, &t.yjfy},
+                           {m_pay.received, &t.hj}}))
         return false;
     if (const QString day = m_settlementDay->text().trimmed(); !day.isEmpty()) {
         bool ok = false;

@@ -3,6 +3,7 @@
 // first partial period, deposits and first fees computed as the dates,
 // settlement day and cycle are entered.
 #include "tenancy/checkin.h"
+#include "tenancy/ui/form_fields.h"
 
 #include <QDialog>
 
@@ -46,14 +47,13 @@ private:
     QString m_refusal;
     int m_tenancyId = 0;
 
-    QLabel *m_house = nullptr, *m_tenant = nullptr, *m_due = nullptr, *m_balance = nullptr, *m_days = nullptr;
+    QLabel *m_house = nullptr, *m_tenant = nullptr, *m_days = nullptr;
     QPushButton *m_chooseTenant = nullptr, *m_ok = nullptr;
     QDateEdit *m_start = nullptr, *m_end = nullptr, *m_paidUntil = nullptr, *m_payDate = nullptr;
     QLineEdit *m_settlementDay = nullptr;
     QComboBox *m_cycle = nullptr;
     QLineEdit *m_invest = nullptr, *m_cold = nullptr, *m_elec = nullptr;
-    QLineEdit *m_fee1 = nullptr, *m_fee2 = nullptr, *m_field1 = nullptr, *m_field2 = nullptr;
-    QLineEdit *m_deposit = nullptr, *m_rent = nullptr, *m_received = nullptr;
+    FirstPaymentBoxes m_pay;
     QPlainTextEdit *m_memo = nullptr;
 };
 

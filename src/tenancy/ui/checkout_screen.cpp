@@ -92,14 +92,14 @@ CheckOutScreen::CheckOutScreen(QWidget *parent, const CheckOutForm &form)
             showAmounts();
         });
     };
-    m_deposit = amount(QStringLiteral("edtDeposit"), &r.yj);
-    m_rentDue = amount(QStringLiteral("edtRentDue"), &r.thfz);
-    m_coldFee = amount(QStringLiteral("edtColdFee"), &r.lsfy);
-    m_elecFee = amount(QStringLiteral("edtElecFee"), &r.ydfy);
-    m_fee1 = amount(QStringLiteral("edtFee1"), &r.dsf);
-    m_fee2 = amount(QStringLiteral("edtFee2"), &r.swf);
-    m_field1 = amount(QStringLiteral("edtField1"), &r.field[0]);
-    m_field2 = amount(QStringLiteral("edtField2"), &r.field[1]);
+    m_settle.deposit = amount(QStringLiteral("edtDeposit"), &r.yj);
+    m_settle.rentDue = amount(QStringLiteral("edtRentDue"), &r.thfz);
+    m_settle.coldFee = amount(QStringLiteral("edtColdFee"), &r.lsfy);
+    m_settle.elecFee = amount(QStringLiteral("edtElecFee"), &r.ydfy);
+    m_settle.fee1 = amount(QStringLiteral("edtFee1"), &r.dsf);
+    m_settle.fee2 = amount(QStringLiteral("edtFee2"), &r.swf);
+    m_settle.field1 = amount(QStringLiteral("edtField1"), &r.field[0]);
+    m_settle.field2 = amount(QStringLiteral("edtField2"), &r.field[1]);
     m_refund = ValueLabel(box, QStringLiteral("lblRefund"));
     m_date = DateField(box, QStringLiteral("edtDate"));
     ShowDate(m_date, r.tfdate);
@@ -114,14 +114,14 @@ CheckOutScreen::CheckOutScreen(QWidget *parent, const CheckOutForm &form)
     auto *balance = value(QStringLiteral("lblBalance"), {});
     ShowMoney(balance, r.yskye);
     AddFormRow(g, row++, QStringLiteral("上次结余："), balance, QStringLiteral("（元）"));
-    AddFormRow(g, row++, QStringLiteral("应退押金："), m_deposit);
-    AddFormRow(g, row++, QStringLiteral("应收房租："), m_rentDue);
-    AddFormRow(g, row++, s.ls + QStringLiteral("费用："), m_coldFee);
-    AddFormRow(g, row++, s.db + QStringLiteral("费用："), m_elecFee);
-    AddFormRow(g, row++, s.feeCaption(s.field0), m_fee1);
-    AddFormRow(g, row++, s.feeCaption(s.field01), m_fee2);
-    AddFormRow(g, row++, s.feeCaption(s.fieldNames[1]), m_field1);
-    AddFormRow(g, row++, s.feeCaption(s.fieldNames[2]), m_field2);
+    AddFormRow(g, row++, QStringLiteral("应退押金："), m_settle.deposit);
+    AddFormRow(g, row++, QStringLiteral("应收房租："), m_settle.rentDue);
+    AddFormRow(g, row++, s.ls + QStringLiteral("费用："), m_settle.coldFee);
+    AddFormRow(g, row++, s.db + QStringLiteral("费用："), m_settle.elecFee);
+    AddFormRow(g, row++, s.feeCaption(s.field0), m_settle.fee1);
+    AddFormRow(g, row++, s.feeCaption(s.field01), m_settle.fee2);
+    AddFormRow(g, row++, s.feeCaption(s.fieldNames[1]), m_settle.field1);
+    AddFormRow(g, row++, s.feeCaption(s.fieldNames[2]), m_settle.field2);
     AddFormRow(g, row++, QStringLiteral("财务退还金额："), m_refund, QStringLiteral("（元）"));
     AddFormRow(g, row++, QStringLiteral("退房日期："), m_date);
 
@@ -139,22 +139,15 @@ CheckOutScreen::CheckOutScreen(QWidget *parent, const CheckOutForm &form)
 void CheckOutScreen::showAmounts()
 {
     const CheckoutRecord &r = m_form.record;
-    ShowMoney(m_deposit, r.yj);
-    ShowMoney(m_rentDue, r.thfz);
-    ShowMoney(m_coldFee, r.lsfy);
-    ShowMoney(m_elecFee, r.ydfy);
-    ShowMoney(m_fee1, r.dsf);
-    ShowMoney(m_fee2, r.swf);
-    ShowMoney(m_field1, r.field[0]);
-    ShowMoney(m_field2, r.field[1]);
+    m_settle.show(r);
     ShowMoney(m_refund, r.tfje);
 }
 
 bool CheckOutScreen::readAll()
 {
     CheckoutRecord r = m_form.record;
-    if (!ReadNumberFields({{m_deposit, &r.yj}, {m_rentDue, &r.thfz}, {m_coldFee, &r.lsfy}, {m_elecFee, &r.ydfy},
-                           {m_fee1, &r.dsf}, {m_fee2, &r.swf}, {m_field1, &r.field[0]}, {m_field2, &r.field[1]}}))
+    if (!ReadNumberFields({{m_settle.deposit, &r.yj}, {m_settle.rentDue, &r.thfz}, {m_settle.coldFee, &r.lsfy}, {m_settle.elecFee, &r.ydfy},
+                           {m_settle.fee1, &r.dsf}, {m_settle.fee2, &r.swf}, {m_settle.field1, &r.field[0]}, {m_settle.field2, &r.field[1]}}))
         return false;
     r.tfdate = m_date->date();
     RecomputeRefund(r, m_ctx.settings.ismoney);

@@ -2,6 +2,7 @@
 // Check-out: the final-readings dialog "退房水电刻度录入" (TfrmTf_sub) and the
 // check-out screen "退房处理" (TfrmSfTf) with the deposit refund.
 #include "tenancy/checkout.h"
+#include "tenancy/ui/form_fields.h"
 
 #include <QDialog>
 
@@ -47,7 +48,7 @@ private:
     CheckOutForm m_form;
     int m_checkoutId = 0;
     QLabel *m_refund;
-    QLineEdit *m_deposit, *m_rentDue, *m_coldFee, *m_elecFee, *m_fee1, *m_fee2, *m_field1, *m_field2;
+    SettlementBoxes m_settle;
     QDateEdit *m_date;
     QPushButton *m_ok;
 };

@@ -215,10 +215,10 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
     auto amount = [this, fees](const QString &name, double *target) {
         return NumberField(fees, name, [this, target](double v) { amountLeft(target, v); });
     };
-    m_fee1 = amount(QStringLiteral("edtFee1"), &t.rzds);
-    m_fee2 = amount(QStringLiteral("edtFee2"), &t.rzqt);
-    m_field1 = amount(QStringLiteral("edtField1"), &t.field[0]);
-    m_field2 = amount(QStringLiteral("edtField2"), &t.field[1]);
+    m_pay.fee1 = amount(QStringLiteral("edtFee1"), &t.rzds);
+    m_pay.fee2 = amount(QStringLiteral("edtFee2"), &t.rzqt);
+    m_pay.field1 = amount(QStringLiteral("edtField1"), &t.field[0]);
+    m_pay.field2 = amount(QStringLiteral("edtField2"), &t.field[1]);
     const QString depositCaptions[4] = {QStringLiteral("房屋押金："), QStringLiteral("门卡押金："),
                                         QStringLiteral("设备押金："), QStringLiteral("其他押金：")};
     for (int i = 0; i < 4; ++i)
@@ -227,15 +227,15 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
             // The deposit collected is the sum of its items.
             amountLeft(&m_tenancy.sbyj, DepositTotal(m_tenancy));
         });
-    m_deposit = amount(QStringLiteral("edtDeposit"), &t.sbyj);
-    m_rent = amount(QStringLiteral("edtRent"), &t.yjfy);
-    m_due = ValueLabel(fees, QStringLiteral("lblDue"));
-    m_received = NumberField(fees, QStringLiteral("edtReceived"), [this](double v) {
+    m_pay.deposit = amount(QStringLiteral("edtDeposit"), &t.sbyj);
+    m_pay.rent = amount(QStringLiteral("edtRent"), &t.yjfy);
+    m_pay.due = ValueLabel(fees, QStringLiteral("lblDue"));
+    m_pay.received = NumberField(fees, QStringLiteral("edtReceived"), [this](double v) {
         m_tenancy.hj = v;
         RecomputeBalance(m_tenancy);
         showComputed();
     });
-    m_balance = ValueLabel(fees, QStringLiteral("lblBalance"));
+    m_pay.balance = ValueLabel(fees, QStringLiteral("lblBalance"));
     m_invest = NumberField(fees, QStringLiteral("edtInvest"), [this](double v) { m_tenancy.bszj = v; });
     m_payDate = DateField(fees, QStringLiteral("edtPayDate"));
     m_memo = new QPlainTextEdit(fees);
@@ -244,17 +244,17 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
     m_live = new QCheckBox(QStringLiteral("有效"), fees);
     m_live->setObjectName(QStringLiteral("chkLive"));
     int f = 0;
-    AddFormRow(fg, f++, s.feeCaption(s.field0), m_fee1);
-    AddFormRow(fg, f++, s.feeCaption(s.field01), m_fee2);
-    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[1]), m_field1);
-    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[2]), m_field2);
+    AddFormRow(fg, f++, s.feeCaption(s.field0), m_pay.fee1);
+    AddFormRow(fg, f++, s.feeCaption(s.field01), m_pay.fee2);
+    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[1]), m_pay.field1);
+    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[2]), m_pay.field2);
     for (int i = 0; i < 4; ++i)
         AddFormRow(fg, f++, depositCaptions[i], m_deposits[i]);
-    AddFormRow(fg, f++, QStringLiteral("收取押金："), m_deposit);
-    AddFormRow(fg, f++, QStringLiteral("收取租金："), m_rent);
-    AddFormRow(fg, f++, QStringLiteral("应收金额："), m_due);
-    AddFormRow(fg, f++, QStringLiteral("实收金额："), m_received);
-    AddFormRow(fg, f++, QStringLiteral("本次结余："), m_balance);
+    AddFormRow(fg, f++, QStringLiteral("收取押金："), m_pay.deposit);
+    AddFormRow(fg, f++, QStringLiteral("收取租金："), m_pay.rent);
+    AddFormRow(fg, f++, QStringLiteral("应收金额："), m_pay.due);
+    AddFormRow(fg, f++, QStringLiteral("实收金额："), m_pay.received);
+    AddFormRow(fg, f++, QStringLiteral("本次结余："), m_pay.balance);
     AddFormRow(fg, f++, QStringLiteral("投资总额："), m_invest);
     AddFormRow(fg, f++, QStringLiteral("财务收费日期："), m_payDate);
     AddFormRow(fg, f++, QStringLiteral("详细说明："), m_memo);
@@ -322,15 +322,7 @@ void CheckInCorrectionScreen::showTenancy()
 void CheckInCorrectionScreen::showComputed()
 {
     const Tenancy &t = m_tenancy;
-    ShowMoney(m_fee1, t.rzds);
-    ShowMoney(m_fee2, t.rzqt);
-    ShowMoney(m_field1, t.field[0]);
-    ShowMoney(m_field2, t.field[1]);
-    ShowMoney(m_deposit, t.sbyj);
-    ShowMoney(m_rent, t.yjfy);
-    ShowMoney(m_due, t.ysje);
-    ShowMoney(m_received, t.hj);
-    ShowMoney(m_balance, t.yskye);
+    m_pay.show(t);
 }
 
 void CheckInCorrectionScreen::amountLeft(double *target, double value)
@@ -355,9 +347,9 @@ void CheckInCorrectionScreen::takeTenant(int tenantId)
 bool CheckInCorrectionScreen::saveCurrent()
 {
     Tenancy t = m_tenancy;
-    if (!ReadNumberFields({{m_fee1, &t.rzds}, {m_fee2, &t.rzqt}, {m_field1, &t.field[0]}, {m_field2, &t.field[1]},
+    if (!ReadNumberFields({{m_pay.fee1, &t.rzds}, {m_pay.fee2, &t.rzqt}, {m_pay.field1, &t.field[0]}, {m_pay.field2, &t.field[1]},
                            {m_deposits[0], &t.yjItems[0]}, {m_deposits[1], &t.yjItems[1]}, {m_deposits[2], &t.yjItems[2]},
-                           {m_deposits[3], &t.yjItems[3]}, {m_deposit, &t.sbyj}, {m_rent, &t.yjfy}, {m_received, &t.hj},
+                           {m_deposits[3], &t.yjItems[3]}, {m_pay.deposit, &t.sbyj}, {m_pay.rent, &t.yjfy}, {m_pay.received, &t.hj},
                            {m_invest, &t.bszj}, {m_cold, &t.ls}, {m_elec, &t.df}}))
         return false;
     const QString day = m_settlementDay->text().trimmed();
@@ -467,23 +459,23 @@ CheckOutCorrectionScreen::CheckOutCorrectionScreen(QWidget *parent, const QStrin
 
     auto *fees = new QGroupBox(QStringLiteral("费用框"), input);
     auto *fg = new QGridLayout(fees);
-    m_coldFee = amount(fees, QStringLiteral("edtColdFee"), &r.lsfy);
-    m_elecFee = amount(fees, QStringLiteral("edtElecFee"), &r.ydfy);
-    m_fee1 = amount(fees, QStringLiteral("edtFee1"), &r.dsf);
-    m_fee2 = amount(fees, QStringLiteral("edtFee2"), &r.swf);
-    m_field1 = amount(fees, QStringLiteral("edtField1"), &r.field[0]);
-    m_field2 = amount(fees, QStringLiteral("edtField2"), &r.field[1]);
-    m_deposit = amount(fees, QStringLiteral("edtDeposit"), &r.yj);
-    m_rentDue = amount(fees, QStringLiteral("edtRentDue"), &r.thfz);
+    m_settle.coldFee = amount(fees, QStringLiteral("edtColdFee"), &r.lsfy);
+    m_settle.elecFee = amount(fees, QStringLiteral("edtElecFee"), &r.ydfy);
+    m_settle.fee1 = amount(fees, QStringLiteral("edtFee1"), &r.dsf);
+    m_settle.fee2 = amount(fees, QStringLiteral("edtFee2"), &r.swf);
+    m_settle.field1 = amount(fees, QStringLiteral("edtField1"), &r.field[0]);
+    m_settle.field2 = amount(fees, QStringLiteral("edtField2"), &r.field[1]);
+    m_settle.deposit = amount(fees, QStringLiteral("edtDeposit"), &r.yj);
+    m_settle.rentDue = amount(fees, QStringLiteral("edtRentDue"), &r.thfz);
     int f = 0;
-    AddFormRow(fg, f++, s.ls + QStringLiteral("费用："), m_coldFee);
-    AddFormRow(fg, f++, s.db + QStringLiteral("费用："), m_elecFee);
-    AddFormRow(fg, f++, s.feeCaption(s.field0), m_fee1);
-    AddFormRow(fg, f++, s.feeCaption(s.field01), m_fee2);
-    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[1]), m_field1);
-    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[2]), m_field2);
-    AddFormRow(fg, f++, QStringLiteral("应退押金："), m_deposit);
-    AddFormRow(fg, f++, QStringLiteral("应收房租："), m_rentDue);
+    AddFormRow(fg, f++, s.ls + QStringLiteral("费用："), m_settle.coldFee);
+    AddFormRow(fg, f++, s.db + QStringLiteral("费用："), m_settle.elecFee);
+    AddFormRow(fg, f++, s.feeCaption(s.field0), m_settle.fee1);
+    AddFormRow(fg, f++, s.feeCaption(s.field01), m_settle.fee2);
+    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[1]), m_settle.field1);
+    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[2]), m_settle.field2);
+    AddFormRow(fg, f++, QStringLiteral("应退押金："), m_settle.deposit);
+    AddFormRow(fg, f++, QStringLiteral("应收房租："), m_settle.rentDue);
     ig->addWidget(fees, row++, 0, 1, 3);
 
     addEditButtons();
@@ -526,22 +518,15 @@ void CheckOutCorrectionScreen::showRecord()
     ShowDate(m_date, r.tfdate);
     ShowMoney(m_balance, r.yskye);
     ShowMoney(m_refund, r.tfje);
-    ShowMoney(m_coldFee, r.lsfy);
-    ShowMoney(m_elecFee, r.ydfy);
-    ShowMoney(m_fee1, r.dsf);
-    ShowMoney(m_fee2, r.swf);
-    ShowMoney(m_field1, r.field[0]);
-    ShowMoney(m_field2, r.field[1]);
-    ShowMoney(m_deposit, r.yj);
-    ShowMoney(m_rentDue, r.thfz);
+    m_settle.show(r);
 }
 
 bool CheckOutCorrectionScreen::saveCurrent()
 {
     CheckoutRecord r = m_record;
-    if (!ReadNumberFields({{m_balance, &r.yskye}, {m_coldFee, &r.lsfy}, {m_elecFee, &r.ydfy}, {m_fee1, &r.dsf},
-                           {m_fee2, &r.swf}, {m_field1, &r.field[0]}, {m_field2, &r.field[1]}, {m_deposit, &r.yj},
-                           {m_rentDue, &r.thfz}}))
+    if (!ReadNumberFields({{m_balance, &r.yskye}, {m_settle.coldFee, &r.lsfy}, {m_settle.elecFee, &r.ydfy}, {m_settle.fee1, &r.dsf},
+                           {m_settle.fee2, &r.swf}, {m_settle.field1, &r.field[0]}, {m_settle.field2, &r.field[1]}, {m_settle.deposit, &r.yj},
+                           {m_settle.rentDue, &r.thfz}}))
         return false;
     r.tfdate = m_date->date();
     auto saved = SaveCheckoutCorrection(m_ctx, r);

@@ -3,6 +3,7 @@
 // correction (TfrmSfTf1), the forced change of a let house (TfrmYskbg), the
 // contract extension (Tfrmxz_Bfy1).
 #include "tenancy/corrections.h"
+#include "tenancy/ui/form_fields.h"
 
 #include <QDialog>
 
@@ -89,11 +90,12 @@ private:
     void showComputed();
 
     Tenancy m_tenancy;
-    QLabel *m_house, *m_tenant, *m_due, *m_balance;
+    QLabel *m_house, *m_tenant;
     QPushButton *m_chooseTenant;
     QLineEdit *m_settlementDay;
     QDateEdit *m_start, *m_paidUntil, *m_end, *m_payDate;
-    QLineEdit *m_fee1, *m_fee2, *m_field1, *m_field2, *m_deposit, *m_rent, *m_received, *m_invest;
+    FirstPaymentBoxes m_pay;
+    QLineEdit *m_invest;
     QLineEdit *m_deposits[4];
     QLineEdit *m_cold, *m_elec;
     QPlainTextEdit *m_memo;
@@ -121,7 +123,8 @@ private:
     CheckoutRecord m_record;
     QLabel *m_house, *m_tenant, *m_cycle, *m_rent, *m_refund;
     QDateEdit *m_date;
-    QLineEdit *m_balance, *m_coldFee, *m_elecFee, *m_fee1, *m_fee2, *m_field1, *m_field2, *m_deposit, *m_rentDue;
+    QLineEdit *m_balance;
+    SettlementBoxes m_settle;
 };
 
 class ForcedChangeScreen : public CorrectionScreenBase {

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "data/settings.h"
 #include "tenancy/checkin.h"
+#include "tenancy/records.h"
 #include "tenants/ui/tenant_dialogs.h"
 #include "ui/messages.h"
 
@@ -55,6 +56,31 @@ bool ReadNumberFields(std::initializer_list<std::pair<QLineEdit *, double *>> fi
 
 void ShowMoney(QLineEdit *edit, double amount) { edit->setText(MoneyText(amount)); }
 void ShowMoney(QLabel *label, double amount) { label->setText(MoneyText(amount)); }
+
+void FirstPaymentBoxes::show(const Tenancy &t) const
+{
+    ShowMoney(fee1, t.rzds);
+    ShowMoney(fee2, t.rzqt);
+    ShowMoney(field1, t.field[0]);
+    ShowMoney(field2, t.field[1]);
+    ShowMoney(deposit, t.sbyj);
+    ShowMoney(rent, t.yjfy);
+    ShowMoney(due, t.ysje);
+    ShowMoney(received, t.hj);
+    ShowMoney(balance, t.yskye);
+}
+
+void SettlementBoxes::show(const CheckoutRecord &r) const
+{
+    ShowMoney(deposit, r.yj);
+    ShowMoney(rentDue, r.thfz);
+    ShowMoney(coldFee, r.lsfy);
+    ShowMoney(elecFee, r.ydfy);
+    ShowMoney(fee1, r.dsf);
+    ShowMoney(fee2, r.swf);
+    ShowMoney(field1, r.field[0]);
+    ShowMoney(field2, r.field[1]);
+}
 void ShowReading(QLineEdit *edit, double reading) { edit->setText(AmountText(reading)); }
 
 QDateEdit *DateField(QWidget *parent, const QString &objectName)

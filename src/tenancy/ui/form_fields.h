@@ -13,6 +13,7 @@ class QGridLayout;
 class QWidget;
 
 namespace yx {
+struct CheckoutRecord;
 struct Tenancy;
 }
 
@@ -42,6 +43,23 @@ QLabel *ValueLabel(QWidget *parent, const QString &objectName);
 
 // Adds "caption" + widget (+ an optional unit text) as a row of a grid form.
 void AddFormRow(QGridLayout *grid, int row, const QString &caption, QWidget *field, const QString &unit = {});
+
+// The amount boxes of a check-in's first payment, shown alike by the
+// check-in and its correction (each builds and lays them out itself).
+struct FirstPaymentBoxes {
+    QLineEdit *fee1 = nullptr, *fee2 = nullptr, *field1 = nullptr, *field2 = nullptr;
+    QLineEdit *deposit = nullptr, *rent = nullptr, *received = nullptr;
+    QLabel *due = nullptr, *balance = nullptr;
+    void show(const Tenancy &t) const;
+};
+
+// The amount boxes of a check-out's settlement, shown alike by the
+// check-out and its correction.
+struct SettlementBoxes {
+    QLineEdit *deposit = nullptr, *rentDue = nullptr, *coldFee = nullptr, *elecFee = nullptr;
+    QLineEdit *fee1 = nullptr, *fee2 = nullptr, *field1 = nullptr, *field2 = nullptr;
+    void show(const CheckoutRecord &r) const;
+};
 
 // The tenant picker "客户选择窗体": the chosen tenant's id, or 0.
 int PickTenantId(QWidget *parent);
