@@ -8,7 +8,6 @@
 #include "app/dashboard_refresh.h"
 #include "best_of.h"
 #include "common/clock.h"
-#include "data/installation.h"
 #include "data/sqltext.h"
 
 #include <QCoreApplication>
@@ -18,6 +17,7 @@
 
 using namespace yx;
 using yx::bench::Must;
+using yx::bench::NewInstallation;
 using yx::bench::Time;
 
 namespace {
@@ -84,12 +84,8 @@ int main(int argc, char **argv)
     }
     const QString address = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     Clock::setToday(QDate(2024, 3, 15));
-    if (Status s = InitInstallation(dir.path()); !s)
-        qFatal("%s", qPrintable(s.message()));
-    auto opened = address.isEmpty() ? OpenInstallation(dir.path()) : OpenInstallationAt(dir.path(), address);
-    if (!opened)
-        qFatal("%s", qPrintable(opened.message()));
-    Context &ctx = *opened.value();
+    const std::shared_ptr<Context> opened = NewInstallation(dir.path(), address);
+    Context &ctx = *opened;
     Database &db = ctx.database();
     QElapsedTimer gen;
     gen.start();

@@ -5,7 +5,6 @@
 // no address is given). Prints the time of each step.
 #include "best_of.h"
 #include "common/clock.h"
-#include "data/installation.h"
 #include "data/sqltext.h"
 #include "meters/bill_lists.h"
 #include "meters/fee_collection.h"
@@ -18,6 +17,7 @@
 
 using namespace yx;
 using yx::bench::Must;
+using yx::bench::NewInstallation;
 using yx::bench::Time;
 
 namespace {
@@ -83,12 +83,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString address = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     Clock::setToday(QDate(2024, 3, 10));
-    if (Status s = InitInstallation(dir.path()); !s)
-        qFatal("%s", qPrintable(s.message()));
-    auto opened = address.isEmpty() ? OpenInstallation(dir.path()) : OpenInstallationAt(dir.path(), address);
-    if (!opened)
-        qFatal("%s", qPrintable(opened.message()));
-    Context &ctx = *opened.value();
+    const std::shared_ptr<Context> opened = NewInstallation(dir.path(), address);
+    Context &ctx = *opened;
     ctx.operatorName = QStringLiteral("system");
     ctx.settings.qxcb = false;
     Database &db = ctx.database();

@@ -3,6 +3,7 @@
 // of a few runs of a step, in wall-clock time and in CPU time of this
 // process (the figure that holds when other work shares the machine).
 #include "common/result.h"
+#include "data/installation.h"
 
 #include <QElapsedTimer>
 #include <QtGlobal>
@@ -48,6 +49,15 @@ T Must(Result<T> r)
     if (!r)
         qFatal("%s", qPrintable(r.message()));
     return std::move(r.value());
+}
+
+// A new installation in home, on the embedded database or, given a server
+// address (the benchmark's first argument), on that server.
+inline std::shared_ptr<Context> NewInstallation(const QString &home, const QString &address)
+{
+    if (Status s = InitInstallation(home); !s)
+        qFatal("%s", qPrintable(s.message()));
+    return Must(address.isEmpty() ? OpenInstallation(home) : OpenInstallationAt(home, address));
 }
 
 } // namespace yx::bench

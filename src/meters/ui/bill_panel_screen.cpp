@@ -34,11 +34,8 @@ QPushButton *BillPanelScreen::receiptButton(const QString &caption)
         return nullptr;
     QPushButton *b = MakeButton(caption, QStringLiteral("btnReceipt"), this);
     connect(b, &QPushButton::clicked, this, [this] {
-        const QVariantMap row = m_grid->currentRecord();
-        if (row.isEmpty())
-            Messages::info(this, QStringLiteral("没有数据打印"));
-        else
-            ReceiptPrinterHook()(this, row.value(QStringLiteral("id")).toInt());
+        if (const std::optional<int> id = currentBillId(QStringLiteral("没有数据打印")))
+            ReceiptPrinterHook()(this, *id);
     });
     return b;
 }
@@ -74,14 +71,20 @@ void BillPanelScreen::showCurrent()
         m_panel->clear();
 }
 
+std::optional<int> BillPanelScreen::currentBillId(const QString &noneText)
+{
+    const QVariantMap row = m_grid->currentRecord();
+    if (row.isEmpty()) {
+        Messages::info(this, noneText);
+        return std::nullopt;
+    }
+    return row.value(QStringLiteral("id")).toInt();
+}
+
 void BillPanelScreen::editBill()
 {
-    if (m_editing)
+    if (m_editing || !currentBillId(QStringLiteral("没有可编辑的数据!")))
         return;
-    if (m_grid->currentRecord().isEmpty()) {
-        Messages::info(this, QStringLiteral("没有可编辑的数据!"));
-        return;
-    }
     showCurrent();
     m_panel->startEdit();
     setEditing(true);

@@ -44,6 +44,8 @@ protected:
     void setEditing(bool editing);
     // The panel follows the current row of the list.
     void showCurrent();
+    // The id of the bill under the cursor; with none, says noneText.
+    std::optional<int> currentBillId(const QString &noneText);
 
     DataGrid *m_grid;
     BillChargePanel *m_panel;

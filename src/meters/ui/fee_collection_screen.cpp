@@ -156,12 +156,10 @@ void FeeCollectionScreen::pay()
 {
     if (editing())
         return;
-    const QVariantMap row = m_grid->currentRecord();
-    if (row.isEmpty()) {
-        Messages::info(this, noBillText());
+    const std::optional<int> id = currentBillId(noBillText());
+    if (!id)
         return;
-    }
-    const std::optional<Bill> b = LoadBill(ctx().database(), row.value(QStringLiteral("id")).toInt());
+    const std::optional<Bill> b = LoadBill(ctx().database(), *id);
     if (!b) {
         Messages::info(this, MissingBillText());
         reload(m_query);

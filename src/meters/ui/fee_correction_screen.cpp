@@ -160,14 +160,10 @@ void FeeCorrectionScreen::deleteBill()
 {
     if (editing())
         return;
-    const QVariantMap row = m_grid->currentRecord();
-    if (row.isEmpty()) {
-        Messages::info(this, QStringLiteral("没有可删除的数据!"));
+    const std::optional<int> id = currentBillId(QStringLiteral("没有可删除的数据!"));
+    if (!id || !Messages::ask(this, QStringLiteral("是否要删除该收费信息")))
         return;
-    }
-    if (!Messages::ask(this, QStringLiteral("是否要删除该收费信息")))
-        return;
-    if (Status s = DeletePaidBill(ctx(), row.value(QStringLiteral("id")).toInt()); !s)
+    if (Status s = DeletePaidBill(ctx(), *id); !s)
         Messages::info(this, s.message());
     reload(m_all);
 }
@@ -176,16 +172,13 @@ void FeeCorrectionScreen::editReadings()
 {
     if (editing())
         return;
-    const QVariantMap row = m_grid->currentRecord();
-    if (row.isEmpty()) {
-        Messages::info(this, QStringLiteral("没有可编辑的数据!"));
+    const std::optional<int> id = currentBillId(QStringLiteral("没有可编辑的数据!"));
+    if (!id)
         return;
-    }
-    const int id = row.value(QStringLiteral("id")).toInt();
-    ReadingEditDialog dialog(ReadingEditDialog::Target::Bill, id, this);
+    ReadingEditDialog dialog(ReadingEditDialog::Target::Bill, *id, this);
     if (dialog.exec() == QDialog::Accepted) {
         reload(m_all);
-        m_grid->selectKey(id);
+        m_grid->selectKey(*id);
     }
 }
 

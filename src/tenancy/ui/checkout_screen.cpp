@@ -116,12 +116,7 @@ CheckOutScreen::CheckOutScreen(QWidget *parent, const CheckOutForm &form)
     AddFormRow(g, row++, QStringLiteral("上次结余："), balance, QStringLiteral("（元）"));
     AddFormRow(g, row++, QStringLiteral("应退押金："), m_settle.deposit);
     AddFormRow(g, row++, QStringLiteral("应收房租："), m_settle.rentDue);
-    AddFormRow(g, row++, s.ls + QStringLiteral("费用："), m_settle.coldFee);
-    AddFormRow(g, row++, s.db + QStringLiteral("费用："), m_settle.elecFee);
-    AddFormRow(g, row++, s.feeCaption(s.field0), m_settle.fee1);
-    AddFormRow(g, row++, s.feeCaption(s.field01), m_settle.fee2);
-    AddFormRow(g, row++, s.feeCaption(s.fieldNames[1]), m_settle.field1);
-    AddFormRow(g, row++, s.feeCaption(s.fieldNames[2]), m_settle.field2);
+    row = m_settle.addFeeRows(g, row, s);
     AddFormRow(g, row++, QStringLiteral("财务退还金额："), m_refund, QStringLiteral("（元）"));
     AddFormRow(g, row++, QStringLiteral("退房日期："), m_date);
 

@@ -467,13 +467,7 @@ CheckOutCorrectionScreen::CheckOutCorrectionScreen(QWidget *parent, const QStrin
     m_settle.field2 = amount(fees, QStringLiteral("edtField2"), &r.field[1]);
     m_settle.deposit = amount(fees, QStringLiteral("edtDeposit"), &r.yj);
     m_settle.rentDue = amount(fees, QStringLiteral("edtRentDue"), &r.thfz);
-    int f = 0;
-    AddFormRow(fg, f++, s.ls + QStringLiteral("费用："), m_settle.coldFee);
-    AddFormRow(fg, f++, s.db + QStringLiteral("费用："), m_settle.elecFee);
-    AddFormRow(fg, f++, s.feeCaption(s.field0), m_settle.fee1);
-    AddFormRow(fg, f++, s.feeCaption(s.field01), m_settle.fee2);
-    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[1]), m_settle.field1);
-    AddFormRow(fg, f++, s.feeCaption(s.fieldNames[2]), m_settle.field2);
+    int f = m_settle.addFeeRows(fg, 0, s);
     AddFormRow(fg, f++, QStringLiteral("应退押金："), m_settle.deposit);
     AddFormRow(fg, f++, QStringLiteral("应收房租："), m_settle.rentDue);
     ig->addWidget(fees, row++, 0, 1, 3);

@@ -81,6 +81,18 @@ void SettlementBoxes::show(const CheckoutRecord &r) const
     ShowMoney(field1, r.field[0]);
     ShowMoney(field2, r.field[1]);
 }
+
+int SettlementBoxes::addFeeRows(QGridLayout *grid, int row, const Settings &s) const
+{
+    AddFormRow(grid, row++, s.ls + QStringLiteral("费用："), coldFee);
+    AddFormRow(grid, row++, s.db + QStringLiteral("费用："), elecFee);
+    AddFormRow(grid, row++, s.feeCaption(s.field0), fee1);
+    AddFormRow(grid, row++, s.feeCaption(s.field01), fee2);
+    AddFormRow(grid, row++, s.feeCaption(s.fieldNames[1]), field1);
+    AddFormRow(grid, row++, s.feeCaption(s.fieldNames[2]), field2);
+    return row;
+}
+
 void ShowReading(QLineEdit *edit, double reading) { edit->setText(AmountText(reading)); }
 
 QDateEdit *DateField(QWidget *parent, const QString &objectName)

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace yx {
 struct CheckoutRecord;
+struct Settings;
 struct Tenancy;
 }
 
@@ -59,6 +60,9 @@ struct SettlementBoxes {
     QLineEdit *deposit = nullptr, *rentDue = nullptr, *coldFee = nullptr, *elecFee = nullptr;
     QLineEdit *fee1 = nullptr, *fee2 = nullptr, *field1 = nullptr, *field2 = nullptr;
     void show(const CheckoutRecord &r) const;
+    // Lays out the six fee boxes with their captions from row on; returns
+    // the row after them.
+    int addFeeRows(QGridLayout *grid, int row, const Settings &s) const;
 };
 
 // The tenant picker "客户选择窗体": the chosen tenant's id, or 0.
