@@ -4,11 +4,11 @@
 #include "analysis/ledger.h"
 #include "app/dashboard_refresh.h"
 #include "cli/cli.h"
+#include "cli/list_out.h"
 #include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
 
-#include <QFile>
 
 namespace yx::cli {
 namespace {
@@ -44,9 +44,10 @@ T Take(Result<T> r)
 }
 
 const bool dashboardRegistered = RegisterCommand(
-    QStringLiteral("dashboard"), QStringLiteral("dashboard"), [](Env &env, const QStringList &words) {
+    QStringLiteral("dashboard"), QStringLiteral("dashboard [--out FILE]"), [](Env &env, const QStringList &words) {
         Args args(words, {});
-        args.allowOnly({});
+        args.allowOnly({QStringLiteral("out")});
+        CheckOutName(args);
         Context &ctx = env.context();
         if (Status s = RefreshDashboardData(ctx); !s)
             return Refused(env, s.message());
@@ -87,16 +88,30 @@ const bool dashboardRegistered = RegisterCommand(
         text += QStringLiteral("合同到期 (%1): 楼栋号 房号 客户名称 合同结束日期 到期月差 诚信指数 诚信等级\n").arg(contracts.rowCount()) +
                 Lines(contracts, {QStringLiteral("glc"), QStringLiteral("fw_code"), QStringLiteral("zkhname"), QStringLiteral("enddate"),
                                   QStringLiteral("cy"), QStringLiteral("cxzs"), QStringLiteral("cxdj")});
+        if (args.has(QStringLiteral("out"))) {
+            using K = SheetCellKind;
+            const OutColumn building{QStringLiteral("glc"), QStringLiteral("楼栋号")}, house{QStringLiteral("fw_code"), QStringLiteral("房号")},
+                tenant{QStringLiteral("zkhname"), QStringLiteral("客户名称")}, paidUntil{QStringLiteral("zjyxq"), QStringLiteral("租金有效期"), K::Date},
+                index{QStringLiteral("cxzs"), QStringLiteral("诚信指数"), K::Number}, grade{QStringLiteral("cxdj"), QStringLiteral("诚信等级")};
+            ListOut file(args.value(QStringLiteral("out")));
+            file.add(QStringLiteral("空房报警"), {{QStringLiteral("expand7"), QStringLiteral("楼栋号")}, {QStringLiteral("code"), QStringLiteral("房号")},
+                                              {QStringLiteral("expand5"), QStringLiteral("每月租金"), K::Money}}, vacant);
+            file.add(QStringLiteral("入住情况"), {house, tenant, {QStringLiteral("startdate"), QStringLiteral("入住日期"), K::Date},
+                                              {QStringLiteral("hj"), QStringLiteral("合计"), K::Money}}, checkIns);
+            file.add(QStringLiteral("退房情况"), {house, {QStringLiteral("lxr"), QStringLiteral("客户名称")},
+                                              {QStringLiteral("tfdate"), QStringLiteral("退房日期"), K::Date},
+                                              {QStringLiteral("tfje"), QStringLiteral("退房金额"), K::Money}}, checkOuts);
+            file.add(QStringLiteral("欠费报警"), {building, house, paidUntil, tenant, {QStringLiteral("ts"), QStringLiteral("欠费天数"), K::Int}, index, grade}, arrears);
+            file.add(QStringLiteral("收租提醒"), {{QStringLiteral("expand7"), QStringLiteral("楼栋号")}, {QStringLiteral("code"), QStringLiteral("房号")}, tenant,
+                                              paidUntil, {QStringLiteral("ts"), QStringLiteral("天数差"), K::Int}}, due);
+            file.add(QStringLiteral("合同到期"), {building, house, tenant, {QStringLiteral("enddate"), QStringLiteral("合同结束日期"), K::Date},
+                                              {QStringLiteral("cy"), QStringLiteral("到期月差"), K::Int}, index, grade}, contracts);
+            if (Status s = file.finish(); !s)
+                return Refused(env, s.message());
+        }
         env.print(json, text.trimmed());
         return 0;
     });
-
-QString CsvField(const QString &v)
-{
-    if (!v.contains(u',') && !v.contains(u'"') && !v.contains(u'\n') && !v.contains(u'\r'))
-        return v;
-    return u'"' + QString(v).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-}
 
 const bool ledgerRegistered = RegisterCommand(
     QStringLiteral("ledger"),
@@ -105,6 +120,7 @@ const bool ledgerRegistered = RegisterCommand(
         Args args(words, {});
         args.allowOnly({QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("by"), QStringLiteral("house"),
                         QStringLiteral("name"), QStringLiteral("item"), QStringLiteral("out")});
+        CheckOutName(args);
         if (!args.has(QStringLiteral("from")) || !args.has(QStringLiteral("to")))
             throw UsageError(QStringLiteral("缺少参数: --from, --to"));
         const QDate from = args.date(QStringLiteral("from"), {});
@@ -133,22 +149,15 @@ const bool ledgerRegistered = RegisterCommand(
                 sumText << c.caption + u'=' + MoneyText(total);
             }
         if (args.has(QStringLiteral("out"))) {
-            QString csv = QStringLiteral("\uFEFF");
-            QStringList header;
+            QList<OutColumn> out;
             for (const LedgerColumn &c : cols)
-                header << CsvField(c.caption);
-            csv += header.join(u',') + QStringLiteral("\r\n");
-            for (int i = 0; i < rows.rowCount(); ++i) {
-                QStringList cells;
-                for (const LedgerColumn &c : cols) {
-                    const QVariant v = rows.value(i, c.name);
-                    cells << CsvField(c.money && !v.isNull() ? MoneyText(v.toDouble()) : Cell(v));
-                }
-                csv += cells.join(u',') + QStringLiteral("\r\n");
-            }
-            QFile f(args.value(QStringLiteral("out")));
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(csv.toUtf8()) < 0)
-                return Refused(env, QStringLiteral("文件写入失败: %1").arg(f.fileName()));
+                out << OutColumn{c.name, c.caption,
+                                 c.money ? SheetCellKind::Money
+                                 : c.name == QLatin1String("thismonth") ? SheetCellKind::Date : SheetCellKind::Text};
+            ListOut file(args.value(QStringLiteral("out")));
+            file.add(QStringLiteral("财务台账"), out, rows);
+            if (Status s = file.finish(); !s)
+                return Refused(env, s.message());
         }
         QStringList showCols;
         for (const LedgerColumn &c : cols)

@@ -1,5 +1,7 @@
 // read, bills, pay, pay-batch, bill edit, bill delete
 #include "cli/cli.h"
+#include "cli/list_out.h"
+#include "meters/batch_reading.h"
 #include "common/money.h"
 #include "meters/bill_claim.h"
 #include "meters/bill_lists.h"
@@ -96,9 +98,10 @@ const bool readRegistered = RegisterCommand(
     });
 
 const bool billsRegistered = RegisterCommand(
-    QStringLiteral("bills"), QStringLiteral("bills [--unpaid|--paid] [--house H]"), [](Env &env, const QStringList &words) {
+    QStringLiteral("bills"), QStringLiteral("bills [--unpaid|--paid] [--house H] [--out FILE]"), [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("unpaid"), QStringLiteral("paid")});
-        args.allowOnly({QStringLiteral("unpaid"), QStringLiteral("paid"), QStringLiteral("house")});
+        args.allowOnly({QStringLiteral("unpaid"), QStringLiteral("paid"), QStringLiteral("house"), QStringLiteral("out")});
+        CheckOutName(args);
         if (args.has(QStringLiteral("unpaid")) && args.has(QStringLiteral("paid")))
             throw UsageError(QStringLiteral("--unpaid 与 --paid 只能选一个"));
         BillQuery q;
@@ -109,6 +112,22 @@ const bool billsRegistered = RegisterCommand(
         for (const QVariantMap &r : rows)
             lines << billLine(r);
         lines << QStringLiteral("记录数：%1").arg(rows.size());
+        if (args.has(QStringLiteral("out"))) {
+            using K = SheetCellKind;
+            QList<OutColumn> cols = {
+                {QStringLiteral("thismonth"), QStringLiteral("抄表月份"), K::Int}, {QStringLiteral("glc"), QStringLiteral("楼栋号")},
+                {QStringLiteral("fw_code"), QStringLiteral("房号")}, {QStringLiteral("lxr"), QStringLiteral("客户名称")},
+                {QStringLiteral("cb_update"), QStringLiteral("收租开始日期"), K::Date}, {QStringLiteral("zjyxq"), QStringLiteral("收租结束日期"), K::Date},
+                {QStringLiteral("jzlx"), QStringLiteral("收费类型")}, {QStringLiteral("ysje"), QStringLiteral("应收金额"), K::Money}};
+            if (args.has(QStringLiteral("paid")))
+                cols << OutColumn{QStringLiteral("ssje"), QStringLiteral("实收金额"), K::Money}
+                     << OutColumn{QStringLiteral("yskye"), QStringLiteral("结余"), K::Money}
+                     << OutColumn{QStringLiteral("cldate"), QStringLiteral("收费日期"), K::Date};
+            ListOut file(args.value(QStringLiteral("out")));
+            file.add(args.has(QStringLiteral("paid")) ? QStringLiteral("已收费") : QStringLiteral("未收费"), cols, rows);
+            if (Status s = file.finish(); !s)
+                return Refused(env, s.message());
+        }
         env.print(ToJson(rows), lines.join(u'\n'));
         return 0;
     });
@@ -204,6 +223,61 @@ const bool billDeleteRegistered = RegisterCommand(
             return Refused(env, s.message());
         env.print(QJsonObject{{QStringLiteral("deleted"), id}}, QStringLiteral("已删除收费记录 %1").arg(id));
         return 0;
+    });
+
+int billingMonth(const QString &text)
+{
+    bool ok = false;
+    const int m = text.toInt(&ok);
+    if (!ok || text.size() != 6 || m % 100 < 1 || m % 100 > 12)
+        throw UsageError(QStringLiteral("--month 应为六位年月 YYYYMM: %1").arg(text));
+    return m;
+}
+
+const bool readingsListRegistered = RegisterCommand(
+    QStringLiteral("readings list"), QStringLiteral("readings list --month YYYYMM [--out FILE]"),
+    [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({QStringLiteral("month"), QStringLiteral("out")});
+        CheckOutName(args);
+        if (!args.has(QStringLiteral("month")))
+            throw UsageError(QStringLiteral("缺少选项 --month"));
+        const int month = billingMonth(args.value(QStringLiteral("month")));
+        Context &ctx = env.context();
+        const Result<QList<QVariantMap>> rows = ListDueReadings(ctx, month);
+        if (!rows)
+            return Refused(env, rows.message());
+        if (args.has(QStringLiteral("out")))
+            if (Status s = WriteReadingSheet(ctx, args.value(QStringLiteral("out"))); !s)
+                return Refused(env, s.message());
+        QStringList lines;
+        for (const QVariantMap &r : rows.value())
+            lines << QStringLiteral("%1  %2  %3  %4  %5").arg(r.value(QStringLiteral("fw_code")).toString(),
+                                                             r.value(QStringLiteral("zkhname")).toString(),
+                                                             AmountText(r.value(QStringLiteral("ls")).toDouble()),
+                                                             AmountText(r.value(QStringLiteral("df")).toDouble()),
+                                                             r.value(QStringLiteral("glc")).toString());
+        lines << QStringLiteral("记录数：%1").arg(rows->size());
+        env.print(ToJson(rows.value()), lines.join(u'\n'));
+        return 0;
+    });
+
+const bool readingsImportRegistered = RegisterCommand(
+    QStringLiteral("readings import"), QStringLiteral("readings import FILE"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        const QString file = args.positional(0, QStringLiteral("FILE"));
+        Context &ctx = env.context();
+        const Result<int> read = ImportReadingSheet(ctx, file);
+        if (!read)
+            return Refused(env, read.message());
+        const BatchReadingRun run = CreateBillsFromWorkList(ctx);
+        QStringList text = run.lines;
+        text << QStringLiteral("处理完毕！生成账单 %1 条，未处理 %2 条。").arg(run.created).arg(run.refused);
+        env.print(QJsonObject{{QStringLiteral("rows"), read.value()}, {QStringLiteral("created"), run.created},
+                              {QStringLiteral("refused"), run.refused}, {QStringLiteral("lines"), QJsonArray::fromStringList(run.lines)}},
+                  text.join(u'\n'));
+        return run.refused == 0 ? 0 : 1;
     });
 
 } // namespace

@@ -1,5 +1,6 @@
 // house add | house batch | house list | house order
 #include "cli/cli.h"
+#include "cli/list_out.h"
 #include "common/clock.h"
 #include "common/money.h"
 #include "property/house_batch.h"
@@ -106,10 +107,11 @@ const bool batchRegistered = RegisterCommand(
     });
 
 const bool listRegistered = RegisterCommand(
-    QStringLiteral("house list"), QStringLiteral("house list [--vacant|--due|--building B|--search TEXT]"),
+    QStringLiteral("house list"), QStringLiteral("house list [--vacant|--due|--building B|--search TEXT] [--out FILE]"),
     [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("vacant"), QStringLiteral("due")});
-        args.allowOnly({"vacant", "due", "building", "search"});
+        args.allowOnly({"vacant", "due", "building", "search", "out"});
+        CheckOutName(args);
         HouseQuery q;
         int chosen = 0;
         if (args.has(QStringLiteral("vacant"))) { q.filter = HouseFilter::Vacant; ++chosen; }
@@ -130,6 +132,25 @@ const bool listRegistered = RegisterCommand(
                               r.value(QStringLiteral("zjyxq")).toString(), MoneyText(r.value(QStringLiteral("yskye")).toDouble()));
         }
         lines << QStringLiteral("记录数：%1").arg(rows.size());
+        if (args.has(QStringLiteral("out"))) {
+            using K = SheetCellKind;
+            const Settings &s = ctx.settings;
+            ListOut file(args.value(QStringLiteral("out")));
+            file.add(QStringLiteral("房屋资料"),
+                     {{QStringLiteral("expand7"), QStringLiteral("楼栋号")}, {QStringLiteral("code"), QStringLiteral("房号")},
+                      {QStringLiteral("zkhname"), QStringLiteral("客户名称")}, {QStringLiteral("jzlx"), QStringLiteral("收费类型")},
+                      {QStringLiteral("jfdate"), QStringLiteral("结算时间"), K::Int}, {QStringLiteral("expand4"), QStringLiteral("房屋押金"), K::Money},
+                      {QStringLiteral("expand5"), QStringLiteral("每月租金"), K::Money}, {QStringLiteral("zjyxq"), QStringLiteral("租金有效期"), K::Date},
+                      {QStringLiteral("yskye"), QStringLiteral("结余"), K::Money}, {QStringLiteral("fwlx"), QStringLiteral("房屋类型")},
+                      {QStringLiteral("expand10"), QStringLiteral("已入住"), K::Bool}, {QStringLiteral("expand13"), s.field0, K::Money},
+                      {QStringLiteral("expand14"), s.field01, K::Money}, {QStringLiteral("field1"), s.fieldNames[1], K::Money},
+                      {QStringLiteral("field2"), s.fieldNames[2], K::Money}, {QStringLiteral("z2"), s.ls + QStringLiteral("单价"), K::Number},
+                      {QStringLiteral("z3"), s.db + QStringLiteral("单价"), K::Number},
+                      {QStringLiteral("expand20"), QStringLiteral("设备及其他详细说明")}},
+                     rows);
+            if (Status st = file.finish(); !st)
+                return Refused(env, st.message());
+        }
         env.print(ToJson(rows), lines.join(u'\n'));
         return 0;
     });

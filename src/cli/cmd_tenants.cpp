@@ -1,5 +1,7 @@
 // tenant add | tenant list
 #include "cli/cli.h"
+#include "cli/list_out.h"
+#include "tenants/tenant_import.h"
 #include "common/clock.h"
 #include "tenants/id_number.h"
 #include "tenants/tenants.h"
@@ -45,9 +47,10 @@ const bool addRegistered = RegisterCommand(
     });
 
 const bool listRegistered = RegisterCommand(
-    QStringLiteral("tenant list"), QStringLiteral("tenant list [--name TEXT] [--idno TEXT]"), [](Env &env, const QStringList &words) {
+    QStringLiteral("tenant list"), QStringLiteral("tenant list [--name TEXT] [--idno TEXT] [--out FILE]"), [](Env &env, const QStringList &words) {
         Args args(words, {});
-        args.allowOnly({"name", "idno"});
+        args.allowOnly({"name", "idno", "out"});
+        CheckOutName(args);
         Context &ctx = env.context();
         const QList<QVariantMap> rows = ListTenants(ctx.database(), args.value(QStringLiteral("name")), args.value(QStringLiteral("idno")));
         QStringList lines;
@@ -57,8 +60,40 @@ const bool listRegistered = RegisterCommand(
                               r.value(QStringLiteral("zdb")).toString(), r.value(QStringLiteral("expand2")).toString(),
                               r.value(QStringLiteral("expand1")).toString(), r.value(QStringLiteral("expand4")).toString());
         lines << QStringLiteral("客户数：%1").arg(rows.size());
+        if (args.has(QStringLiteral("out"))) {
+            using K = SheetCellKind;
+            ListOut file(args.value(QStringLiteral("out")));
+            file.add(QStringLiteral("客户资料"),
+                     {{QStringLiteral("name"), QStringLiteral("客户名称")}, {QStringLiteral("zdb"), QStringLiteral("房号")},
+                      {QStringLiteral("expand2"), QStringLiteral("身份证号")}, {QStringLiteral("expand1"), QStringLiteral("性别")},
+                      {QStringLiteral("expand5"), QStringLiteral("籍贯")}, {QStringLiteral("expand4"), QStringLiteral("联系电话")},
+                      {QStringLiteral("expand9"), QStringLiteral("出生日期"), K::Date}, {QStringLiteral("expand15"), QStringLiteral("登记时间"), K::Date},
+                      {QStringLiteral("expand20"), QStringLiteral("详细说明")}},
+                     rows);
+            if (Status s = file.finish(); !s)
+                return Refused(env, s.message());
+        }
         env.print(ToJson(rows), lines.join(u'\n'));
         return 0;
+    });
+
+const bool importRegistered = RegisterCommand(
+    QStringLiteral("tenant import"), QStringLiteral("tenant import FILE"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        const QString file = args.positional(0, QStringLiteral("FILE"));
+        const auto rows = ReadTenantSheet(file);
+        if (!rows)
+            return Refused(env, rows.message());
+        const auto run = SaveImportedTenants(env.context(), rows.value());
+        if (!run)
+            return Refused(env, run.message());
+        QStringList text = run->lines;
+        text << QStringLiteral("处理完毕！导入 %1 条，未导入 %2 条。").arg(run->created).arg(run->refused);
+        env.print(QJsonObject{{QStringLiteral("created"), run->created}, {QStringLiteral("refused"), run->refused},
+                              {QStringLiteral("lines"), QJsonArray::fromStringList(run->lines)}},
+                  text.join(u'\n'));
+        return run->refused == 0 ? 0 : 1;
     });
 
 } // namespace

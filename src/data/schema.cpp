@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include <climits>
 #include <QStringList>
 #include <vector>
 
@@ -12,6 +13,7 @@ enum class T { Key, Auto, Int, Text, Memo, Num, Bool, BoolTrue, Date, Blob };
 struct Col {
     QString name;
     T type;
+    int since = 1;      // the migration that added the column
 };
 
 struct Table {
@@ -23,6 +25,13 @@ void add(std::vector<Col> &c, T type, std::initializer_list<const char *> names)
 {
     for (const char *n : names)
         c.push_back({QString::fromLatin1(n), type});
+}
+
+// Columns a later migration adds to a table the first one made.
+void addSince(std::vector<Col> &c, int migration, T type, std::initializer_list<const char *> names)
+{
+    for (const char *n : names)
+        c.push_back({QString::fromLatin1(n), type, migration});
 }
 
 void addRange(std::vector<Col> &c, T type, const char *prefix, int from, int to)
@@ -212,6 +221,9 @@ std::vector<Table> businessTables()
         add(t.cols, T::Int, {"jfdate"});
         add(t.cols, T::Date, {"startdate"});
         add(t.cols, T::Num, {"ts", "lsprice", "dbprice"});
+        // The readings of the batch reading sheet and the sheet's row order.
+        addSince(t.cols, 6, T::Num, {"ls", "df", "lsyl", "ydl"});
+        addSince(t.cols, 6, T::Int, {"xh"});
         ts.push_back(t);
     }
     {
@@ -245,11 +257,13 @@ QString columnType(T t, Dialect d)
     return {};
 }
 
-QString createTable(const Table &t, Dialect d)
+// The table as migration `version` left it (all columns by default).
+QString createTable(const Table &t, Dialect d, int version = INT_MAX)
 {
     QStringList cols;
     for (const Col &c : t.cols)
-        cols << c.name + u' ' + columnType(c.type, d);
+        if (c.since <= version)
+            cols << c.name + u' ' + columnType(c.type, d);
     return QStringLiteral("create table %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
 }
 
@@ -277,7 +291,7 @@ const char *const kIndexes[] = {
 void migration1(Database &db)
 {
     for (const Table &t : businessTables())
-        db.exec(createTable(t, db.dialect()));
+        db.exec(createTable(t, db.dialect(), 1));
     for (const char *ix : kIndexes)
         db.exec(QString::fromLatin1(ix));
 }
@@ -321,8 +335,23 @@ void migration5(Database &db)
     db.exec(QStringLiteral("create index if not exists ix_client_into_name on client_into(zkhname, istrue)"));
 }
 
+// The columns later migrations add to the tables of the first.
+void addColumnsSince(Database &db, int version)
+{
+    for (const Table &t : businessTables())
+        for (const Col &c : t.cols)
+            if (c.since == version)
+                db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(t.name, c.name, columnType(c.type, db.dialect())));
+}
+
+// The readings of the batch reading work list.
+void migration6(Database &db)
+{
+    addColumnsSince(db, 6);
+}
+
 using Migration = void (*)(Database &);
-const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5};
+const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6};
 
 bool hasTable(Database &db, const QString &name)
 {

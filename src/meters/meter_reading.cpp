@@ -212,6 +212,14 @@ Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in)
         ThrowIfRefused(prepare(ctx, b, &*h));
         b.ls = in.cold;
         b.df = in.elec;
+        if (in.previousCold)
+            b.upls = *in.previousCold;
+        if (in.previousElec)
+            b.upydl = *in.previousElec;
+        if (in.coldPrice)
+            b.sfprice = *in.coldPrice;
+        if (in.elecPrice)
+            b.dfprice = *in.elecPrice;
         if (in.hot)
             b.rs = *in.hot;
         if (in.gas)

@@ -62,6 +62,10 @@ struct MeterReadingInput {
     bool coldChanged = false, elecChanged = false;
     std::optional<double> coldUsage = {};       // with a changed meter
     std::optional<double> elecUsage = {};
+    // A reading sheet brings the previous readings and unit prices it was
+    // filled in with; by default they are carried over from the house.
+    std::optional<double> previousCold = {}, previousElec = {};
+    std::optional<double> coldPrice = {}, elecPrice = {};
 };
 // Prepares, applies the readings and saves a new bill, in one operation.
 Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in);

@@ -100,6 +100,8 @@ Result<int> SaveTenant(Context &ctx, const TenantInput &in)
     });
 }
 
+int CreateTenantRecord(Context &ctx, const TenantInput &in) { return createTenant(ctx, tenantValues(in)); }
+
 Status DeleteTenant(Context &ctx, int id)
 {
     Database &db = ctx.database();

@@ -42,6 +42,10 @@ bool IsTenantNameLocked(const QVariantMap &tenant);
 // values (code = id, company, registration date, no house yet).
 Result<int> SaveTenant(Context &ctx, const TenantInput &in);
 
+// A new tenant record as the register makes it, inside the caller's
+// operation (the tenant import); no checks. Returns the id.
+int CreateTenantRecord(Context &ctx, const TenantInput &in);
+
 // Switches a tenant off (istrue false, removal date today); refused for a
 // tenant with a house: "该客户有对应的房号，不能删除！".
 Status DeleteTenant(Context &ctx, int id);

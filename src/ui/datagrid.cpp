@@ -4,6 +4,7 @@
 #include "common/dates.h"
 #include "common/money.h"
 #include "ui/fields_dialog.h"
+#include "ui/grid_export.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
@@ -531,8 +532,10 @@ DataGrid::DataGrid(QWidget *parent)
     m_view->setSortingEnabled(true);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    // The grid's own items; the menu hides the separator while no screen
+    // items stand before it.
     m_ownSection = m_menu->addSeparator();
-    m_ownSection->setVisible(false);
+    m_menu->addAction(QStringLiteral("导出到 Excel"), this, [this] { ExportGridToSpreadsheet(this); });
 
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (!m_menu->isEmpty())

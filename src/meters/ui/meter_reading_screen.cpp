@@ -185,6 +185,11 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     m_save = MakeButton(QStringLiteral("保存"), QStringLiteral("btnSave"), this);
     m_cancel = MakeButton(QStringLiteral("取消"), QStringLiteral("btnCancel"), this);
     auto *help = MakeButton(QStringLiteral("查看帮助"), QStringLiteral("btnHelp"), this);
+    auto *batch = MakeButton(QStringLiteral("批量抄表"), QStringLiteral("btnBatch"), this);
+    connect(batch, &QPushButton::clicked, this, [this] {
+        ExecuteAction(QStringLiteral("act_plcb"), this);
+        reload(m_query);
+    });
     connect(add, &QPushButton::clicked, this, &MeterReadingScreen::addBill);
     connect(edit, &QPushButton::clicked, this, &MeterReadingScreen::editBill);
     connect(del, &QPushButton::clicked, this, &MeterReadingScreen::deleteBill);
@@ -216,7 +221,7 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     split->setSizes({620, 480});
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {add, edit, del, m_save, m_cancel})
+    for (QPushButton *b : {add, batch, edit, del, m_save, m_cancel})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(help);

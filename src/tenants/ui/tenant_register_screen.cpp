@@ -122,6 +122,10 @@ TenantRegisterScreen::TenantRegisterScreen(QWidget *parent) : QDialog(parent)
     auto *bottom = new QHBoxLayout;
     auto *history = button(this, QStringLiteral("出租历史"), &TenantRegisterScreen::openHistory);
     bottom->addWidget(history);
+    bottom->addWidget(button(this, QStringLiteral("客户资料批量导入"), [this] {
+        OpenRegisteredScreen(QStringLiteral("TfrmClient_dr"), this);
+        search(true);
+    }));
     bottom->addStretch();
     QList<QPushButton *> browseButtons = {
         button(this, QStringLiteral("新增"), &TenantRegisterScreen::addTenant),

@@ -1,0 +1,228 @@
+#include "meters/ui/batch_reading_screen.h"
+
+#include "app/session.h"
+#include "common/clock.h"
+#include "meters/batch_reading.h"
+#include "meters/ui/bill_widgets.h"
+#include "ui/datagrid.h"
+#include "ui/dispatcher.h"
+#include "ui/file_dialogs.h"
+#include "ui/help_screen.h"
+#include "ui/messages.h"
+#include "ui/worker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace yx::ui {
+
+namespace {
+
+Context &ctx() { return AppSession::instance().ctx(); }
+
+QString &lastFolder()
+{
+    static QString folder = QDir::homePath();
+    return folder;
+}
+
+} // namespace
+
+BatchReadingScreen::BatchReadingScreen(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmOperation2"));
+    setWindowTitle(QStringLiteral("批量抄表处理"));
+    resize(1100, 660);
+
+    const QDate today = Clock::today();
+    m_year = new QSpinBox(this);
+    m_year->setObjectName(QStringLiteral("year"));
+    m_year->setRange(2000, 2099);
+    m_year->setValue(today.year());
+    m_month = new QSpinBox(this);
+    m_month->setObjectName(QStringLiteral("month"));
+    m_month->setRange(1, 12);
+    m_month->setValue(today.month());
+
+    auto *list = MakeButton(QStringLiteral("查询抄表数据"), QStringLiteral("btnList"), this);
+    auto *exportButton = MakeButton(QStringLiteral("导出抄表单"), QStringLiteral("btnExport"), this);
+    auto *importButton = MakeButton(QStringLiteral("导入抄表单"), QStringLiteral("btnImport"), this);
+    auto *check = MakeButton(QStringLiteral("审核并计算费用"), QStringLiteral("btnCheck"), this);
+    auto *del = MakeButton(QStringLiteral("单个删除"), QStringLiteral("btnDelete"), this);
+    auto *help = MakeButton(QStringLiteral("查看帮助"), QStringLiteral("btnHelp"), this);
+    connect(list, &QPushButton::clicked, this, &BatchReadingScreen::listReadings);
+    connect(exportButton, &QPushButton::clicked, this, &BatchReadingScreen::exportSheet);
+    connect(importButton, &QPushButton::clicked, this, &BatchReadingScreen::importSheet);
+    connect(check, &QPushButton::clicked, this, &BatchReadingScreen::createBills);
+    connect(del, &QPushButton::clicked, this, &BatchReadingScreen::deleteRow);
+    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::BatchReading, this); });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("查询抄表月份："), this));
+    top->addWidget(m_year);
+    top->addWidget(new QLabel(QStringLiteral("年"), this));
+    top->addWidget(m_month);
+    top->addWidget(new QLabel(QStringLiteral("月"), this));
+    for (QPushButton *b : {list, exportButton, importButton, check, del})
+        top->addWidget(b);
+    top->addStretch();
+    top->addWidget(help);
+
+    const Settings &s = ctx().settings;
+    const QStringList keys = ReadingSheetKeys();
+    const QList<SheetColumn> sheet = ReadingSheetColumns(s);
+    QList<GridColumn> cols;
+    for (int i = 0; i < keys.size(); ++i) {
+        ColumnKind kind = ColumnKind::Text;
+        switch (sheet[i].kind) {
+        case SheetCellKind::Int: kind = ColumnKind::Int; break;
+        case SheetCellKind::Number: kind = ColumnKind::Number; break;
+        case SheetCellKind::Date: kind = ColumnKind::Date; break;
+        default: break;
+        }
+        cols << GridColumn{.key = keys[i], .caption = sheet[i].caption, .kind = kind, .width = i == 2 ? 90 : 75};
+    }
+    cols[0].footer = FooterKind::Count;
+    cols[0].footerLabel = QStringLiteral("记录数：");
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("cxGrid1"));
+    m_grid->setColumns(cols);
+    m_grid->setKeyColumn(QStringLiteral("xh"));
+    auto *delAction = new QAction(QStringLiteral("单个删除"), this);
+    connect(delAction, &QAction::triggered, this, &BatchReadingScreen::deleteRow);
+    m_grid->addMenuAction(delAction);
+
+    m_results = new QPlainTextEdit(this);
+    m_results->setObjectName(QStringLiteral("results"));
+    m_results->setReadOnly(true);
+    auto *resultBox = new QGroupBox(QStringLiteral("处理结果"), this);
+    auto *resultLayout = new QVBoxLayout(resultBox);
+    resultLayout->addWidget(m_results);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setValue(0);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(m_grid);
+    split->addWidget(resultBox);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(split, 1);
+    layout->addWidget(m_progress);
+
+    // The refused rows of the last run stay in view until the next one.
+    m_results->setPlainText(LastBatchReadingLines(ctx()).join(u'\n'));
+    showWorkList();
+}
+
+QString BatchReadingScreen::results() const { return m_results->toPlainText(); }
+
+void BatchReadingScreen::showWorkList() { m_grid->setRows(ReadingWorkRows(ctx())); }
+
+std::function<void(int, int)> BatchReadingScreen::progress()
+{
+    return [this](int done, int total) {
+        m_progress->setRange(0, qMax(total, 1));
+        m_progress->setValue(done);
+        // The work runs on this window's own connection (its work list is
+        // a table of that connection): the bar moves between rows.
+        if (done % 20 == 0 || done == total)
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+void BatchReadingScreen::listReadings()
+{
+    Result<QList<QVariantMap>> rows = Result<QList<QVariantMap>>::refused({});
+    {
+        BusyCursor busy;
+        rows = ListDueReadings(ctx(), m_year->value() * 100 + m_month->value());
+    }
+    if (!rows) {
+        Messages::info(this, rows.message());
+        return;
+    }
+    m_grid->setRows(rows.value());
+    Messages::info(this, QStringLiteral("查询完毕！"));
+}
+
+void BatchReadingScreen::exportSheet()
+{
+    const QString suggested = QDir(lastFolder()).filePath(
+        QStringLiteral("抄表单%1%2.xlsx").arg(m_year->value()).arg(m_month->value(), 2, 10, QLatin1Char('0')));
+    QString file = FileDialogs::saveFileName(this, QStringLiteral("导出抄表单"), suggested,
+                                             QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"), QStringLiteral("xlsx"));
+    if (file.isEmpty())
+        return;
+    if (!IsWritableSheetName(file))
+        file += QStringLiteral(".xlsx");
+    if (QFileInfo::exists(file) && !Messages::ask(this, QStringLiteral("文件%1已经存在，是否覆盖？").arg(QDir::toNativeSeparators(file))))
+        return;
+    lastFolder() = QFileInfo(file).absolutePath();
+    const Status s = WriteReadingSheet(ctx(), file);
+    Messages::info(this, s ? QStringLiteral("抄表单已导出到 %1").arg(QDir::toNativeSeparators(file)) : s.message());
+}
+
+void BatchReadingScreen::importSheet()
+{
+    const QString file = FileDialogs::openFileName(this, QStringLiteral("导入抄表单"), lastFolder(),
+                                                   QStringLiteral("表格文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+    if (file.isEmpty())
+        return;
+    lastFolder() = QFileInfo(file).absolutePath();
+    m_progress->setRange(0, 0);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Result<int> r = Result<int>::refused({});
+    {
+        BusyCursor busy;
+        r = ImportReadingSheet(ctx(), file);
+    }
+    m_progress->setRange(0, 1);
+    m_progress->setValue(r ? 1 : 0);
+    if (!r) {
+        Messages::info(this, r.message());
+        return;
+    }
+    showWorkList();
+    Messages::info(this, QStringLiteral("数据导入完毕！"));
+}
+
+void BatchReadingScreen::createBills()
+{
+    if (m_grid->rowCount() == 0)
+        return;
+    m_results->clear();
+    const BatchReadingRun run = CreateBillsFromWorkList(ctx(), progress());
+    m_results->setPlainText(run.lines.join(u'\n'));
+    Messages::info(this, QStringLiteral("处理完毕！"));
+}
+
+void BatchReadingScreen::deleteRow()
+{
+    const QVariantMap row = m_grid->currentRecord();
+    if (row.isEmpty() || !Messages::ask(this, QStringLiteral("是否要删除该信息?")))
+        return;
+    if (const Status s = DeleteReadingWorkRow(ctx(), row.value(QStringLiteral("xh")).toInt()); !s) {
+        Messages::info(this, s.message());
+        return;
+    }
+    showWorkList();
+}
+
+} // namespace yx::ui
+
+YX_REGISTER_SCREEN("act_plcb", yx::ui::BatchReadingScreen);
