@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/money.h"
+#include "sheets/sheet_values.h"
 
 #include <QDate>
 #include <QDir>
@@ -27,6 +28,13 @@ int TextWidth(const QString &s)
     return w;
 }
 
+// A date value: a date, or text as yyyy-mm-dd or yyyymmdd.
+QDate DateOf(const QVariant &v)
+{
+    const QDate d = ToDate(v);
+    return d.isValid() ? d : SheetDate(v.toString());
+}
+
 QString CellText(SheetCellKind kind, const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -41,7 +49,7 @@ QString CellText(SheetCellKind kind, const QVariant &v)
     case SheetCellKind::Number: return AmountText(v.toDouble());
     case SheetCellKind::Money: return MoneyText(v.toDouble());
     case SheetCellKind::Date: {
-        const QDate d = ToDate(v);
+        const QDate d = DateOf(v);
         return !d.isValid() || IsEmptyDate(d) ? QString() : DateText(d);
     }
     case SheetCellKind::Bool: return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
@@ -243,7 +251,7 @@ void SheetWriter::addRow(const QVariantList &values)
             }
             break;
         case SheetCellKind::Date: {
-            const QDate date = ToDate(v);
+            const QDate date = DateOf(v);
             lxw_datetime dt{date.year(), date.month(), date.day(), 0, 0, 0};
             worksheet_write_datetime(d->sheet, d->row, col, &dt, d->date);
             continue;

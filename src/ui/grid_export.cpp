@@ -3,8 +3,8 @@
 #include "common/clock.h"
 #include "sheets/sheet_writer.h"
 #include "ui/datagrid.h"
-#include "ui/file_dialogs.h"
 #include "ui/messages.h"
+#include "ui/sheet_screen_parts.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressDialog>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
 
@@ -21,12 +20,6 @@ namespace yx::ui {
 namespace {
 
 std::function<bool(const QString &)> g_opener;
-
-QString &LastFolder()
-{
-    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder;
-}
 
 SheetCellKind KindOf(ColumnKind k)
 {
@@ -95,16 +88,10 @@ QString ExportGridToSpreadsheet(DataGrid *grid, const QString &caption)
     QString title = caption.isEmpty() ? parent->windowTitle() : caption;
     if (title.trimmed().isEmpty())
         title = QStringLiteral("导出");
-    const QString suggested = QDir(LastFolder()).filePath(SafeFileName(title) + Clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx"));
-    QString file = FileDialogs::saveFileName(parent, QStringLiteral("导出到 Excel"), suggested,
-                                             QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"), QStringLiteral("xlsx"));
+    const QString file = AskSheetToWrite(parent, QStringLiteral("导出到 Excel"),
+                                         SafeFileName(title) + Clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx"));
     if (file.isEmpty())
         return {};
-    if (!IsWritableSheetName(file))
-        file += QStringLiteral(".xlsx");
-    if (QFileInfo::exists(file) && !Messages::ask(parent, QStringLiteral("文件%1已经存在，是否覆盖？").arg(QDir::toNativeSeparators(file))))
-        return {};
-    LastFolder() = QFileInfo(file).absolutePath();
 
     Status written = done();
     {

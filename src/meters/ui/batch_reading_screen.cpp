@@ -9,33 +9,25 @@
 #include "ui/file_dialogs.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
+#include "ui/sheet_screen_parts.h"
 #include "ui/worker.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 namespace yx::ui {
 
 namespace {
 
 Context &ctx() { return AppSession::instance().ctx(); }
-
-QString &lastFolder()
-{
-    static QString folder = QDir::homePath();
-    return folder;
-}
 
 } // namespace
 
@@ -103,26 +95,9 @@ BatchReadingScreen::BatchReadingScreen(QWidget *parent) : QDialog(parent)
     connect(delAction, &QAction::triggered, this, &BatchReadingScreen::deleteRow);
     m_grid->addMenuAction(delAction);
 
-    m_results = new QPlainTextEdit(this);
-    m_results->setObjectName(QStringLiteral("results"));
-    m_results->setReadOnly(true);
-    auto *resultBox = new QGroupBox(QStringLiteral("处理结果"), this);
-    auto *resultLayout = new QVBoxLayout(resultBox);
-    resultLayout->addWidget(m_results);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setValue(0);
-
-    auto *split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(m_grid);
-    split->addWidget(resultBox);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(split, 1);
-    layout->addWidget(m_progress);
+    const ImportScreenParts parts = LayOutImportScreen(this, top, m_grid);
+    m_results = parts.results;
+    m_progress = parts.progress;
 
     // The refused rows of the last run stay in view until the next one.
     m_results->setPlainText(LastBatchReadingLines(ctx()).join(u'\n'));
@@ -132,18 +107,6 @@ BatchReadingScreen::BatchReadingScreen(QWidget *parent) : QDialog(parent)
 QString BatchReadingScreen::results() const { return m_results->toPlainText(); }
 
 void BatchReadingScreen::showWorkList() { m_grid->setRows(ReadingWorkRows(ctx())); }
-
-std::function<void(int, int)> BatchReadingScreen::progress()
-{
-    return [this](int done, int total) {
-        m_progress->setRange(0, qMax(total, 1));
-        m_progress->setValue(done);
-        // The work runs on this window's own connection (its work list is
-        // a table of that connection): the bar moves between rows.
-        if (done % 20 == 0 || done == total)
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-}
 
 void BatchReadingScreen::listReadings()
 {
@@ -162,28 +125,21 @@ void BatchReadingScreen::listReadings()
 
 void BatchReadingScreen::exportSheet()
 {
-    const QString suggested = QDir(lastFolder()).filePath(
-        QStringLiteral("抄表单%1%2.xlsx").arg(m_year->value()).arg(m_month->value(), 2, 10, QLatin1Char('0')));
-    QString file = FileDialogs::saveFileName(this, QStringLiteral("导出抄表单"), suggested,
-                                             QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"), QStringLiteral("xlsx"));
+    const QString file = AskSheetToWrite(this, QStringLiteral("导出抄表单"),
+                                         QStringLiteral("抄表单%1%2.xlsx").arg(m_year->value()).arg(m_month->value(), 2, 10, QLatin1Char('0')));
     if (file.isEmpty())
         return;
-    if (!IsWritableSheetName(file))
-        file += QStringLiteral(".xlsx");
-    if (QFileInfo::exists(file) && !Messages::ask(this, QStringLiteral("文件%1已经存在，是否覆盖？").arg(QDir::toNativeSeparators(file))))
-        return;
-    lastFolder() = QFileInfo(file).absolutePath();
     const Status s = WriteReadingSheet(ctx(), file);
     Messages::info(this, s ? QStringLiteral("抄表单已导出到 %1").arg(QDir::toNativeSeparators(file)) : s.message());
 }
 
 void BatchReadingScreen::importSheet()
 {
-    const QString file = FileDialogs::openFileName(this, QStringLiteral("导入抄表单"), lastFolder(),
+    const QString file = FileDialogs::openFileName(this, QStringLiteral("导入抄表单"), LastSheetFolder(),
                                                    QStringLiteral("表格文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
     if (file.isEmpty())
         return;
-    lastFolder() = QFileInfo(file).absolutePath();
+    LastSheetFolder() = QFileInfo(file).absolutePath();
     m_progress->setRange(0, 0);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     Result<int> r = Result<int>::refused({});
@@ -206,7 +162,7 @@ void BatchReadingScreen::createBills()
     if (m_grid->rowCount() == 0)
         return;
     m_results->clear();
-    const BatchReadingRun run = CreateBillsFromWorkList(ctx(), progress());
+    const BatchReadingRun run = CreateBillsFromWorkList(ctx(), MovingProgress(m_progress));
     m_results->setPlainText(run.lines.join(u'\n'));
     Messages::info(this, QStringLiteral("处理完毕！"));
 }

@@ -28,7 +28,6 @@ public Q_SLOTS:
 
 private:
     void showWorkList();
-    std::function<void(int, int)> progress();
 
     QSpinBox *m_year;
     QSpinBox *m_month;

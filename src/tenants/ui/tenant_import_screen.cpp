@@ -5,30 +5,21 @@
 #include "ui/dispatcher.h"
 #include "ui/file_dialogs.h"
 #include "ui/messages.h"
+#include "ui/sheet_screen_parts.h"
 #include "ui/worker.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 namespace yx::ui {
 
 namespace {
 
 Context &ctx() { return AppSession::instance().ctx(); }
-
-QString &lastFolder()
-{
-    static QString folder = QDir::homePath();
-    return folder;
-}
 
 } // namespace
 
@@ -59,36 +50,20 @@ TenantImportScreen::TenantImportScreen(QWidget *parent) : QDialog(parent)
         {.key = QStringLiteral("idNumber"), .caption = captions[2], .width = 180},
     });
 
-    m_results = new QPlainTextEdit(this);
-    m_results->setObjectName(QStringLiteral("results"));
-    m_results->setReadOnly(true);
-    auto *resultBox = new QGroupBox(QStringLiteral("处理结果"), this);
-    auto *resultLayout = new QVBoxLayout(resultBox);
-    resultLayout->addWidget(m_results);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setValue(0);
-
-    auto *split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(m_grid);
-    split->addWidget(resultBox);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(split, 1);
-    layout->addWidget(m_progress);
+    const ImportScreenParts parts = LayOutImportScreen(this, top, m_grid);
+    m_results = parts.results;
+    m_progress = parts.progress;
 }
 
 QString TenantImportScreen::results() const { return m_results->toPlainText(); }
 
 void TenantImportScreen::importSheet()
 {
-    const QString file = FileDialogs::openFileName(this, QStringLiteral("导入客户资料"), lastFolder(),
+    const QString file = FileDialogs::openFileName(this, QStringLiteral("导入客户资料"), LastSheetFolder(),
                                                    QStringLiteral("表格文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
     if (file.isEmpty())
         return;
-    lastFolder() = QFileInfo(file).absolutePath();
+    LastSheetFolder() = QFileInfo(file).absolutePath();
     Result<QList<TenantImportRow>> rows = Result<QList<TenantImportRow>>::refused({});
     {
         BusyCursor busy;
@@ -113,12 +88,7 @@ void TenantImportScreen::saveTenants()
     if (m_rows.isEmpty())
         return;
     m_results->clear();
-    const auto run = SaveImportedTenants(ctx(), m_rows, [this](int done, int total) {
-        m_progress->setRange(0, qMax(total, 1));
-        m_progress->setValue(done);
-        if (done % 20 == 0 || done == total)
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    const auto run = SaveImportedTenants(ctx(), m_rows, MovingProgress(m_progress));
     if (!run) {
         Messages::info(this, run.message());
         return;
