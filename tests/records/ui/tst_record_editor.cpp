@@ -94,9 +94,9 @@ private Q_SLOTS:
         QVERIFY(enabled("btnSave") && enabled("btnCancel"));
         QVERIFY(s.page()->inputGroup()->isEnabled());
         QVERIFY(!grid(s)->isEnabled());
-        // The menu items follow "新增".
+        // The screen's menu items follow "新增" (the grid's own export stays).
         for (QAction *a : grid(s)->contextMenu()->actions())
-            if (!a->isSeparator())
+            if (!a->isSeparator() && a->text() != QStringLiteral("导出到 Excel"))
                 QVERIFY(!a->isEnabled());
         click(s, "btnCancel");
         QVERIFY(!s.isEditing());
