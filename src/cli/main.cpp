@@ -4,15 +4,43 @@
 #include "data/installation.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 
 namespace yx::cli {
 int Dispatch(Env &env, const QStringList &words);
 QStringList Usages();
 }
 
+namespace {
+
+// Prints lay text out with fonts, which takes a GUI application; it runs on
+// the offscreen platform, so no display is needed.
+bool commandLaysOutText(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--home" || word == "--today" || word == "--operator" || word == "--password")
+            ++i;
+        else if (!word.startsWith("--"))
+            return word == "print";
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (commandLaysOutText(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     using namespace yx;
     cli::Env env;
     QStringList words = app.arguments().mid(1);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -59,6 +60,26 @@ QString ResolveHomeDir(const QString &option)
     return QDir(option.isEmpty() ? DefaultHomeDir() : option).absolutePath();
 }
 
+Status InstallDefaultReports(const QString &homeDir)
+{
+    // The print templates travel inside the program as resources; a copy
+    // of each goes into report/ when it is not there, and a landlord's
+    // edited file is never replaced.
+    QDir report(QDir(homeDir).filePath(QStringLiteral("report")));
+    if (!report.mkpath(QStringLiteral(".")))
+        return Status::refused(QStringLiteral("不能创建文件夹: %1").arg(report.path()));
+    const QDir shipped(QStringLiteral(":/yanxia/report"));
+    for (const QString &name : shipped.entryList(QDir::Files)) {
+        const QString target = report.filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QFile::copy(shipped.filePath(name), target))
+            return Status::refused(QStringLiteral("不能写入打印模板: %1").arg(target));
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    }
+    return done();
+}
+
 Status InitInstallation(const QString &homeDir)
 {
     QDir home(homeDir);
@@ -69,6 +90,8 @@ Status InitInstallation(const QString &homeDir)
     for (const char *f : kFolders)
         if (!home.mkpath(QString::fromLatin1(f)))
             return Status::refused(QStringLiteral("不能创建文件夹: %1").arg(home.filePath(QString::fromLatin1(f))));
+    if (Status s = InstallDefaultReports(homeDir); !s)
+        return s;
     QString error;
     if (!WriteDefaultSettingsFiles(homeDir, &error))
         return Status::refused(error);
@@ -132,6 +155,9 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
         if (Status s = InitInstallation(homeDir); !s)
             return R::refused(s.message());
     }
+    // An installation made before a template was added gets it now; a
+    // read-only folder is no reason to refuse opening the books.
+    InstallDefaultReports(homeDir);
     ctx->db = Database::open(address, homeDir, &error);
     if (!ctx->db)
         return R::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);

@@ -17,6 +17,10 @@ QString ResolveHomeDir(const QString &option);
 // Safe to run again. Nothing half-created is left when it fails.
 Status InitInstallation(const QString &homeDir);
 
+// Copies the print templates the program ships into report/ where a file
+// of that name is missing; never overwrites one.
+Status InstallDefaultReports(const QString &homeDir);
+
 // Opens an installation for work: reads the INI files, connects to the
 // database named by login.ini (creating the schema of a new embedded one),
 // loads the cs row. On failure returns the message to show.

@@ -5,6 +5,8 @@
 #include "data/database.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace yx {
@@ -50,6 +52,7 @@ void LoadSettingsFiles(const QString &homeDir, Settings &s)
     s.dy_tf = login.value(kLogin, QStringLiteral("dy_tf")) == QLatin1String("1");
     s.is_dy_tz = login.value(kLogin, QStringLiteral("is_dy_tz")) == QLatin1String("1");
     s.is_dy_sf = login.value(kLogin, QStringLiteral("is_dy_sf")) == QLatin1String("1");
+    s.skm = login.value(kLogin, QStringLiteral("skm"));
 
     const IniFile fields(fieldsPath(homeDir));
     s.field0 = fields.value(kFields, QStringLiteral("field0"));
@@ -107,6 +110,7 @@ SettingsInput CurrentSettingsInput(Database &db, const QString &homeDir)
     in.is_dy_sf = s.is_dy_sf;
     in.fyx_sf = s.fyx_sf;
     in.iszc = s.iszc;
+    in.skm = s.skm;
     return in;
 }
 
@@ -127,6 +131,25 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
     for (const QString &f : {in.fee1, in.fee2, in.fee3, in.fee4})
         if (GbkLength(f.trimmed()) > 8)
             return Status::refused(QStringLiteral("费用名称最多输入4个中文字!"));
+
+    // A payment QR picture chosen elsewhere is copied into the home folder,
+    // so that the installation carries it (backups, another desk's copy).
+    QString skm = in.skm.trimmed();
+    if (!skm.isEmpty() && QFileInfo(skm).isAbsolute()) {
+        const QString suffix = QFileInfo(skm).suffix().toLower();
+        static const QStringList pictures = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                             QStringLiteral("bmp"), QStringLiteral("gif")};
+        if (!pictures.contains(suffix) || !QFileInfo(skm).isReadable())
+            return Status::refused(QStringLiteral("收款码应为可读取的图片文件 (png, jpg, bmp, gif): %1").arg(skm));
+        const QString name = QStringLiteral("skm.") + suffix;
+        const QString target = QDir(homeDir).filePath(name);
+        if (QFileInfo(skm).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
+            QFile::remove(target);
+            if (!QFile::copy(skm, target))
+                return Status::refused(QStringLiteral("收款码图片不能复制到: %1").arg(target));
+        }
+        skm = name;
+    }
 
     try {
         Transaction tx(db);
@@ -163,6 +186,7 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
         login.setValue(kLogin, QStringLiteral("dy_tf"), flag(in.dy_tf));
         login.setValue(kLogin, QStringLiteral("is_dy_tz"), flag(in.is_dy_tz));
         login.setValue(kLogin, QStringLiteral("is_dy_sf"), flag(in.is_dy_sf));
+        login.setValue(kLogin, QStringLiteral("skm"), skm);
         iniOk = login.save() && iniOk;
     }
     if (!iniOk)

@@ -84,12 +84,6 @@ CellStyleRule PeriodCellStyle()
 }
 
 namespace {
-ReceiptPrinter &receiptPrinter()
-{
-    static ReceiptPrinter p;
-    return p;
-}
-
 // The amounts and texts of a bill the panel shows, by column.
 QVariant billValue(const Bill &b, const QString &c)
 {
@@ -126,10 +120,6 @@ QVariant billValue(const Bill &b, const QString &c)
     return it == values.end() ? QVariant() : (*it)(b);
 }
 } // namespace
-
-void SetReceiptPrinter(ReceiptPrinter printer) { receiptPrinter() = std::move(printer); }
-
-const ReceiptPrinter &ReceiptPrinterHook() { return receiptPrinter(); }
 
 BillChargePanel::BillChargePanel(BillEditKind kind, QWidget *parent)
     : QGroupBox(QStringLiteral("收费信息框"), parent), m_kind(kind)
