@@ -8,7 +8,7 @@ namespace yx {
 PrintJob ExpensePrintJob(Context &ctx, int expenseId)
 {
     QList<QVariantMap> rows = ctx.database().rows(
-        QStringLiteral("select a.*, t.name as type_name from baseinfo a "
+        QStringLiteral("select a.*, t.code as type_name from baseinfo a "
                        "left join baseinfo t on t.id = a.main_tree and t.flag = %1 where a.flag = %2 and a.id = ?")
             .arg(Kind::ExpenseType).arg(Kind::Expense),
         {expenseId});

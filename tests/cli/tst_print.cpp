@@ -3,6 +3,7 @@
 // and the PDF is read back as text with pdftotext.
 #include "common/money.h"
 #include "printing/print_job.h"
+#include "records/expenses.h"
 #include "support/testdb.h"
 
 #include <QJsonArray>
@@ -189,6 +190,7 @@ private Q_SLOTS:
         QVERIFY2(pages[0].contains(MoneyInCapitals(deposit)) && pages[0].contains(QStringLiteral("张三")), qPrintable(pages[0]));
 
         // The check-out slip.
+        Must(t, day, {QStringLiteral("pay"), QString::number(b.bill102)});
         r = Must(t, day, {QStringLiteral("checkout"), QStringLiteral("A栋#102"), QStringLiteral("--cold"), QStringLiteral("20"),
                           QStringLiteral("--elec"), QStringLiteral("150")});
         QCOMPARE(r.code, 0);
@@ -199,12 +201,14 @@ private Q_SLOTS:
                                         slip.value(QStringLiteral("dxze")).toString()})
             QVERIFY2(pages[0].contains(expected), qPrintable(expected + QStringLiteral(" not in ") + pages[0]));
 
-        // An expense.
-        r = Must(t, day, {QStringLiteral("expense"), QStringLiteral("add"), QStringLiteral("水管维修"), QStringLiteral("--amount"),
-                          QStringLiteral("350.5")});
+        // An expense with its type.
+        YX_VERIFY_OK(SaveExpenseType(t.db(), 0, QStringLiteral("维修费")));
+        r = Must(t, day, {QStringLiteral("expense"), QStringLiteral("add"), QStringLiteral("水管维修"), QStringLiteral("--type"),
+                          QStringLiteral("维修费"), QStringLiteral("--amount"), QStringLiteral("350.5")});
         pages = print({QStringLiteral("Other1"), QStringLiteral("--expense"), QString::number(r.json().value(QStringLiteral("id")).toInt())});
         QCOMPARE(pages.size(), 1);
-        for (const QString &expected : {QStringLiteral("水管维修"), QStringLiteral("350.50"), MoneyInCapitals(350.5), QStringLiteral("system")})
+        for (const QString &expected : {QStringLiteral("水管维修"), QStringLiteral("维修费"), QStringLiteral("350.50"),
+                                        MoneyInCapitals(350.5), QStringLiteral("经办人：系统管理员")})
             QVERIFY2(pages[0].contains(expected), qPrintable(expected + QStringLiteral(" not in ") + pages[0]));
     }
 

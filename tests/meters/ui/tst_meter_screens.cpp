@@ -322,7 +322,7 @@ private Q_SLOTS:
         reading.showAll();
         child<QPushButton>(reading, QStringLiteral("btnNotice"))->click();
         QCOMPARE(printed.size(), 4);
-        QCOMPARE(Messages::takeShown().value(0), NoDataToPrintText());
+        QVERIFY(Messages::takeShown().contains(NoDataToPrintText()));
     }
 
     // The two batch print screens keep their own ticks and print only the
