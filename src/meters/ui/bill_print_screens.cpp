@@ -25,7 +25,7 @@ BatchBillPrintScreen::BatchBillPrintScreen(BatchPrintKind kind, QWidget *parent)
 {
     auto *print = MakeButton(QStringLiteral("确定打印"), QStringLiteral("btnPrint"), this);
     connect(print, &QPushButton::clicked, this, &BatchBillPrintScreen::printTicked);
-    addAction(print);
+    addActionButton(print);
 }
 
 bool BatchBillPrintScreen::printTicked()

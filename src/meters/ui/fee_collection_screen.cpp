@@ -339,7 +339,7 @@ TickedBillsScreen::TickedBillsScreen(const Options &o, QWidget *parent) : QDialo
     showRows(ListBatchBills(ctx().database(), m_query));
 }
 
-void TickedBillsScreen::addAction(QPushButton *button)
+void TickedBillsScreen::addActionButton(QPushButton *button)
 {
     m_buttons->insertWidget(2, button);
 }
@@ -401,7 +401,7 @@ BatchCollectionScreen::BatchCollectionScreen(QWidget *parent)
 {
     auto *payButton = MakeButton(QStringLiteral("确定收费"), QStringLiteral("btnPay"), this);
     connect(payButton, &QPushButton::clicked, this, &BatchCollectionScreen::payTicked);
-    addAction(payButton);
+    addActionButton(payButton);
 }
 
 bool BatchCollectionScreen::payTicked()
