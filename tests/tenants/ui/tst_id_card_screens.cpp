@@ -1,8 +1,11 @@
 // The ID-card screen, the card reading of the change-of-tenant dialog and
 // the photo screen on the offscreen platform, with the stand-in reader
-// library and without a camera; the register's two buttons that open them.
+// library and without a camera; the register's two buttons and check-in's
+// "读身份证" that open them.
 #include "app/session.h"
 #include "support/testdb.h"
+#include "tenancy/tenancy_fixture.h"
+#include "tenancy/ui/checkin_screen.h"
 #include "tenants/tenants.h"
 #include "tenants/ui/id_card_screen.h"
 #include "tenants/ui/photo_screen.h"
@@ -225,6 +228,28 @@ private Q_SLOTS:
         QVERIFY2(tp.startsWith(f.t.home() + QStringLiteral("/image/李四_") + kCardId), qPrintable(tp));
         QVERIFY(QFileInfo::exists(tp));
         QVERIFY(!s.button(QStringLiteral("拍照"))->isEnabled());
+    }
+
+    void checkInRegistersTheCard()
+    {
+        Fixture f;
+        const int house = yx::test::AddHouse(f.t.db(), QStringLiteral("A#101"), {{QStringLiteral("expand4"), QStringLiteral("1000")}});
+        CheckInScreen screen(nullptr, house);
+        QVERIFY(screen.startRefusal().isEmpty());
+        auto *read = screen.findChild<QPushButton *>(QStringLiteral("btnReadCard"));
+        QVERIFY(read);
+        // Closed without saving: no tenant is taken, even with an old choice in the slot.
+        AppSession::instance().selectedTenant.id = 12345;
+        driveModal<IdCardScreen>([](IdCardScreen *) {});
+        read->click();
+        QCOMPARE(screen.form().tenancy.kh_id, 0);
+        driveModal<IdCardScreen>([](IdCardScreen *card) {
+            card->readCard();
+            card->saveInfo();
+        });
+        read->click();
+        QCOMPARE(screen.form().tenancy.zkhname, QStringLiteral("李四"));
+        QCOMPARE(screen.form().tenancy.kh_id, AppSession::instance().selectedTenant.id);
     }
 };
 
