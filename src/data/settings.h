@@ -21,6 +21,7 @@ struct Settings {
     bool is_dy_tz = false;      // ask for a notice text before printing
     bool is_dy_sf = false;      // print the receipt when a payment is taken
     QString skm;                // 收款码: the payment QR picture in the home folder; empty = none
+    QString idcardLib;          // the ID card reader's library (file name or path)
 
     // fields.ini [Ffield]: names of fees and meters
     QString field0, field01;            // fixed monthly fees 1 and 2
@@ -65,6 +66,7 @@ struct SettingsInput {
     // 收款码: the picture kept in the home folder, a picture file chosen
     // anywhere else (copied in on saving), or empty for none.
     QString skm;
+    QString idcardLib;                  // login.ini idcard_lib
 };
 
 // Saves the cs row and the INI keys. Refuses empty comp / lxdh, non-numbers

@@ -34,6 +34,7 @@ private:
     QCheckBox *m_qxcb, *m_dyTf, *m_isDyTz, *m_isDySf, *m_fyxSf;
     QLineEdit *m_skm;
     QLineEdit *m_rs, *m_mq;
+    QLineEdit *m_idcardLib;
     QCheckBox *m_iszc;
 };
 
