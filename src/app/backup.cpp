@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QUrl>
 
 #include <csignal>
 #include <fcntl.h>
@@ -41,7 +42,14 @@ class RawSqlite {
 public:
     explicit RawSqlite(const QString &path, int flags = SQLITE_OPEN_READWRITE)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        // A file only read (a backup, a copy being checked) is opened as
+        // immutable: no lock and no -shm or -wal file is made beside it.
+        QByteArray name = QFile::encodeName(path);
+        if (flags & SQLITE_OPEN_READONLY) {
+            name = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+            flags |= SQLITE_OPEN_URI;
+        }
+        if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
             m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
             sqlite3_close(m_db);
             m_db = nullptr;

@@ -99,7 +99,7 @@ Context &Env::context()
     if (Status s = loginCheck()(*r.value(), operatorCode, password, command); !s) {
         // Without --operator the command line acts as "system", which only
         // works while that operator has no password.
-        if (!operatorGiven)
+        if (!operatorGiven && s.message() == QStringLiteral("密码错误!"))
             throw Refusal(s.message() + QStringLiteral(" 请用 --operator 和 --password (或 YANXIA_OPERATOR、YANXIA_PASSWORD) 登录。"));
         throw Refusal(s.message());
     }

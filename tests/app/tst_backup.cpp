@@ -255,6 +255,32 @@ private Q_SLOTS:
         QCOMPARE(buildings(t.db()), 1);
     }
 
+    // What a restore killed after putting the books aside leaves on the
+    // server is reported at the next start and by the next restore, and
+    // never dropped by either.
+    void leftoverOfAKilledRestore()
+    {
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("schemas of a PostgreSQL database");
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        const QString aside = t.db().firstField(QStringLiteral("select current_schema()")).toString() + QStringLiteral("_before_restore");
+        t.db().exec(QStringLiteral("create schema \"%1\"").arg(aside));
+        t.db().exec(QStringLiteral("create table \"%1\".baseinfo(id integer)").arg(aside));
+
+        auto again = OpenInstallation(t.home());
+        QVERIFY(!again.ok());
+        QVERIFY2(again.message().contains(aside), qPrintable(again.message()));
+        const Status s = RestoreDatabase(t.ctx(), target);
+        QVERIFY(!s.ok());
+        QVERIFY2(s.message().contains(aside), qPrintable(s.message()));
+        QVERIFY(t.db().hasRows(QStringLiteral("select 1 from information_schema.tables where table_schema=?"), {aside}));
+        QCOMPARE(buildings(t.db()), 1);
+        t.db().exec(QStringLiteral("drop schema \"%1\" cascade").arg(aside));
+    }
+
     // A backup of damaged books is refused at once, not when it is needed.
     void backupChecksTheCopy()
     {

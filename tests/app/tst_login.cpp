@@ -151,7 +151,10 @@ private Q_SLOTS:
 
         PasswordChange in{QStringLiteral("101"), QString(), QStringLiteral("new"), QStringLiteral("new2")};
         QCOMPARE(ChangePassword(db, in).message(), QStringLiteral("新密码和确认密码不一致!"));
+        // Passwords are kept as typed: blanks make a different one.
         in.confirmation = QStringLiteral(" new ");
+        QCOMPARE(ChangePassword(db, in).message(), QStringLiteral("新密码和确认密码不一致!"));
+        in.confirmation = QStringLiteral("new");
         in.oldPassword = QStringLiteral("x");
         QCOMPARE(ChangePassword(db, in).message(), QStringLiteral("密码错误!"));
         QCOMPARE(storedPassword(db, QStringLiteral("101")), QString());

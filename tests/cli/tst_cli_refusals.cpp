@@ -79,7 +79,7 @@ private Q_SLOTS:
         // Text longer than a column holds: the system's sentence, never the driver's.
         row("tenant: name too long", {"tenant", "add", QString(256, u'张'), "--id", "11010519491231002X"},
             QStringLiteral("客户名称太长(最多255个字)"));
-        row("building: address too long", {"building", "add", "B", QString(300, u'路')}, QStringLiteral("房屋地址太长(最多255个字)"));
+        row("building: address too long", {"building", "add", "B1", QString(300, u'路')}, QStringLiteral("房屋地址太长(最多255个字)"));
     }
     void badInput()
     {
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(Ctl(t, {"operator", "add", "clerk", "--password", "pw"}).code, 0);
 
         const QStringList clerk{"--operator", "clerk", "--password", "pw"};
-        Run r = Ctl(t, clerk + QStringList{"building", "add", "B", "路2号"});
+        Run r = Ctl(t, clerk + QStringList{"building", "add", "B1", "路2号"});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("当前操作员没有[房屋楼栋]的权限!")), qPrintable(r.err));
         r = Ctl(t, clerk + QStringList{"operator", "add", "boss"});
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(Ctl(t, {"--operator", "clerk", "--password", "wrong", "house", "list"}).code, 1);
 
         db.exec(QStringLiteral("update baseinfo set is_field3=? where flag=9 and code='clerk'"), {true});
-        QCOMPARE(Ctl(t, clerk + QStringList{"building", "add", "B", "路2号"}).code, 0);
+        QCOMPARE(Ctl(t, clerk + QStringList{"building", "add", "B1", "路2号"}).code, 0);
 
         // Once "system" has a password, every command needs an operator.
         YX_VERIFY_OK(ChangePassword(db, {QStringLiteral("system"), QString(), QStringLiteral("secret"), QStringLiteral("secret")}));
