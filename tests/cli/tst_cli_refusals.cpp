@@ -2,6 +2,7 @@
 // rights: each is refused with exit 1 and the system's message, on the
 // engine of the run (login.ini of the test home names it).
 #include "app/login.h"
+#include "support/ctl.h"
 #include "support/testdb.h"
 #include "tenancy/tenancy_fixture.h"
 
@@ -15,24 +16,11 @@ namespace {
 
 const QDate kToday(2024, 3, 15);
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
-
-QString Yanxiactl()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/cli/yanxiactl");
-}
+using Run = CtlRun;
 
 Run Ctl(TestInstallation &t, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(Yanxiactl(), QStringList{QStringLiteral("--home"), t.home(), QStringLiteral("--today"), kToday.toString(Qt::ISODate)} + args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return RunCtl(t.home(), kToday, args, env);
 }
 
 } // namespace
@@ -42,7 +30,7 @@ class TestCliRefusals : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFileInfo::exists(Yanxiactl()))
+        if (!QFileInfo::exists(YanxiactlPath()))
             QSKIP("yanxiactl is not built");
     }
 
