@@ -19,22 +19,12 @@ QString loginPath(const QString &home) { return QDir(home).filePath(QStringLiter
 QString fieldsPath(const QString &home) { return QDir(home).filePath(QStringLiteral("fields.ini")); }
 } // namespace
 
-QString NumberRefusalText() { return QStringLiteral("输入不正确,请输入数值型!"); }
-
-bool CheckNumber(const QString &text, double *value)
+bool CheckNumber(const QString &text, double *value, NumberKind kind)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        if (value)
-            *value = 0;
-        return true;
-    }
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (!re.match(t).hasMatch())
-        return false;
-    if (value)
-        *value = t.toDouble();
-    return true;
+    const Result<double> v = ParseAmount(text, kind);
+    if (v && value)
+        *value = v.value();
+    return v.ok();
 }
 
 void LoadSettingsFiles(const QString &homeDir, Settings &s)
@@ -165,8 +155,8 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
                 {in.comp.trimmed(), in.lxdh.trimmed(), int(mrjz), in.ismoney,
                  rs == 0 ? 5.0 : rs, mq == 0 ? 60.0 : mq, in.iszc});
         tx.commit();
-    } catch (const DbError &e) {
-        return Status::refused(QStringLiteral("保存失败: ") + e.driverText());
+    } catch (const DbError &) {
+        return Status::refused(DbFailureText());
     }
 
     bool iniOk = true;
@@ -197,8 +187,23 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
     return done();
 }
 
+Status CheckLoginIni(const QString &homeDir)
+{
+    const IniFile login(loginPath(homeDir));
+    if (login.damaged() || (QFile::exists(login.path()) && !login.hasSection(kLogin)))
+        return Status::refused(QStringLiteral("login.ini 不能读取或已损坏,请检查该文件: %1").arg(login.path()));
+    return done();
+}
+
 bool WriteDefaultSettingsFiles(const QString &homeDir, QString *error)
 {
+    // A login.ini that names a server must never be replaced by defaults
+    // that point at a local database.
+    if (Status s = CheckLoginIni(homeDir); !s) {
+        if (error)
+            *error = s.message();
+        return false;
+    }
     struct Default { const char *key; const char *value; };
     const Default loginDefaults[] = {
         {"ip", ""}, {"compname", "檐下账(简易版)"}, {"comp", ""}, {"tel", ""}, {"email", ""}, {"www", ""},

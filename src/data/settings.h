@@ -1,6 +1,7 @@
 #pragma once
 // Run-time settings: the INI files of the home folder (login.ini,
 // fields.ini) read at start, and the parameter row cs read after connecting.
+#include "common/amount.h"
 #include "common/result.h"
 
 #include <QDate>
@@ -76,12 +77,16 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
 // The values the settings screen opens with.
 SettingsInput CurrentSettingsInput(Database &db, const QString &homeDir);
 
+// A login.ini that exists but cannot be read, or is not one, is refused:
+// it may name a server, and the program must not fall back to a local
+// database nor write the file again.
+Status CheckLoginIni(const QString &homeDir);
+
 // Writes missing default keys of login.ini and fields.ini (new installation).
 bool WriteDefaultSettingsFiles(const QString &homeDir, QString *error);
 
 // The empty-number rule and number check shared by every input form:
 // empty text counts as "0"; otherwise the text must be a decimal number.
-bool CheckNumber(const QString &text, double *value = nullptr);
-QString NumberRefusalText();
+bool CheckNumber(const QString &text, double *value = nullptr, NumberKind kind = NumberKind::Amount);
 
 } // namespace yx

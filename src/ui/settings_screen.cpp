@@ -176,8 +176,8 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QDialog(parent)
     try {
         Context &ctx = AppSession::instance().ctx();
         fill(CurrentSettingsInput(ctx.database(), ctx.homeDir));
-    } catch (const DbError &e) {
-        Messages::info(this, e.driverText());
+    } catch (const DbError &) {
+        Messages::info(this, DbFailureText());
     }
     m_tabs->setCurrentIndex(0);
     InstallEnterMovesFocus(this);

@@ -46,9 +46,10 @@ bool CheckNumberField(QLineEdit *edit)
 {
     if (edit->text().trimmed().isEmpty())
         edit->setText(QStringLiteral("0"));
-    if (CheckNumber(edit->text()))
+    const Result<double> v = ParseAmount(edit->text());
+    if (v)
         return true;
-    Messages::info(edit->window(), NumberRefusalText());
+    Messages::info(edit->window(), v.message());
     edit->setFocus();
     edit->selectAll();
     return false;

@@ -455,8 +455,8 @@ bool HousesScreen::checkAmount(QLineEdit *box)
         box->setText(QStringLiteral("0"));
         return true;
     }
-    if (!CheckNumber(box->text())) {
-        Messages::info(this, NumberRefusalText());
+    if (const Result<double> v = ParseAmount(box->text()); !v) {
+        Messages::info(this, v.message());
         box->setFocus();
         box->selectAll();
         return false;

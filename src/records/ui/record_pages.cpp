@@ -292,9 +292,10 @@ Result<int> ExpensePage::save(int id)
     // An amount left empty counts as 0.
     if (m_amount->text().trimmed().isEmpty())
         m_amount->setText(QStringLiteral("0"));
-    double amount = 0;
-    if (!CheckNumber(m_amount->text(), &amount))
-        return refused(NumberRefusalText());
+    const Result<double> parsed = ParseAmount(m_amount->text());
+    if (!parsed)
+        return refused(parsed.message());
+    const double amount = parsed.value();
     ExpenseInput in;
     in.id = id;
     in.title = m_title->text();
