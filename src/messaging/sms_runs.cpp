@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 namespace yx {
 namespace {
@@ -32,6 +33,19 @@ QHash<int, QVariantMap> rowsById(Database &db, const QString &select, const QLis
             byId.insert(r.value(QStringLiteral("id")).toInt(), r);
     }
     return byId;
+}
+
+// The ids in their first order, each once: an id given twice gets one message.
+QList<int> uniqueIds(const QList<int> &ids)
+{
+    QList<int> out;
+    QSet<int> seen;
+    for (int id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out << id;
+        }
+    return out;
 }
 
 QString dateText(const QVariant &v) { return DateText(ToDate(v)); }
@@ -78,7 +92,7 @@ PreparedRun PrepareFeeNotices(Context &ctx, const QList<int> &billIds)
             + unpaidValid(db) + QStringLiteral(" and id in (%1)"),
         billIds);
     PreparedRun run;
-    for (int id : billIds) {
+    for (int id : uniqueIds(billIds)) {
         const auto it = bills.constFind(id);
         if (it == bills.constEnd()) {
             run.missing << id;
@@ -95,7 +109,7 @@ PreparedRun PrepareGreetings(Context &ctx, const QList<int> &tenantIds, const QS
         ctx.database(), QStringLiteral("select id, name, expand4 from baseinfo where flag = %1 and id in (%2)").arg(Kind::Tenant),
         tenantIds);
     PreparedRun run;
-    for (int id : tenantIds) {
+    for (int id : uniqueIds(tenantIds)) {
         const auto it = tenants.constFind(id);
         if (it == tenants.constEnd()) {
             run.missing << id;

@@ -6,7 +6,7 @@
 #include "ui/messages.h"
 #include "ui/worker.h"
 
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -288,7 +288,7 @@ void SmsSendScreen::sendRun(const Checked &checked, const PreparedRun &run, cons
                 }, Qt::QueuedConnection);
             },
             &m_stopRequested);
-        return done();
+        return yx::done();
     });
     // The last progress and result lines are in before the message.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
