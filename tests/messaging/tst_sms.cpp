@@ -241,15 +241,15 @@ private Q_SLOTS:
     void silentGatewayAndStop()
     {
         TestInstallation t(kToday);
-        AddTenant(t.db(), 1, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
-        AddTenant(t.db(), 2, QStringLiteral("李四"), {{QStringLiteral("expand4"), QStringLiteral("13800000002")}});
-        AddTenant(t.db(), 3, QStringLiteral("王五"), {});
-        AddTenant(t.db(), 4, QStringLiteral("赵六"), {{QStringLiteral("expand4"), QStringLiteral("13800000004")}});
+        AddTenant(t.db(), 101, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
+        AddTenant(t.db(), 102, QStringLiteral("李四"), {{QStringLiteral("expand4"), QStringLiteral("13800000002")}});
+        AddTenant(t.db(), 103, QStringLiteral("王五"), {});
+        AddTenant(t.db(), 104, QStringLiteral("赵六"), {{QStringLiteral("expand4"), QStringLiteral("13800000004")}});
         LocalGateway gateway;
         gateway.setAnswer([](const GatewayRequest &r) {
             return GatewayReply{.silent = r.field("Mobs").endsWith(u'1')};
         });
-        const PreparedRun run = PrepareGreetings(t.ctx(), {1, 2, 3, 4}, QStringLiteral("新年快乐 & 万事如意"));
+        const PreparedRun run = PrepareGreetings(t.ctx(), {101, 102, 103, 104}, QStringLiteral("新年快乐 & 万事如意"));
         SmsGateway client(endpoint(gateway), 300);
         std::atomic_bool stop = false;
         QStringList lines;
@@ -269,9 +269,9 @@ private Q_SLOTS:
         QCOMPARE(lines[1], QStringLiteral("客户：王五联系电话为空，不发送"));
         QCOMPARE(gateway.requests().last().field("Msg"), QStringLiteral("新年快乐 & 万事如意"));
         auto greeted = [&](int id) { return t.db().firstField(QStringLiteral("select coalesce(expand24, 0) from baseinfo where id = ?"), {id}).toInt(); };
-        QCOMPARE(greeted(1), 0);
-        QCOMPARE(greeted(2), 1);
-        QCOMPARE(greeted(4), 0);
+        QCOMPARE(greeted(101), 0);
+        QCOMPARE(greeted(102), 1);
+        QCOMPARE(greeted(104), 0);
     }
 
     void commandLine()
@@ -281,7 +281,7 @@ private Q_SLOTS:
             QSKIP("yanxiactl is not built");
         TestInstallation t(kToday);
         AddThreeNoticeBills(t.db());
-        AddTenant(t.db(), 10, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
+        AddTenant(t.db(), 1010, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
         LocalGateway gateway;
         const QStringList account{QStringLiteral("--corp"), QStringLiteral("C01"), QStringLiteral("--account"), QStringLiteral("acc"),
                                   QStringLiteral("--sms-password"), QStringLiteral("pw"), QStringLiteral("--gateway"), gateway.address()};
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(t.db().firstField(QStringLiteral("select otherfy_dq from cb where id = 1")).toInt(), 2);
         QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from dx")).toInt(), 3);
 
-        r = runCtl(t, QStringList{QStringLiteral("--json"), QStringLiteral("sms"), QStringLiteral("greetings"), QStringLiteral("10"),
+        r = runCtl(t, QStringList{QStringLiteral("--json"), QStringLiteral("sms"), QStringLiteral("greetings"), QStringLiteral("1010"),
                                   QStringLiteral("--text"), QStringLiteral("新年好")} + account);
         QCOMPARE(r.code, 0);
         QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("accepted")).toInt(), 1);
@@ -314,7 +314,7 @@ private Q_SLOTS:
             {{QStringLiteral("notices"), QStringLiteral("1"), QStringLiteral("--account"), QStringLiteral("acc"),
               QStringLiteral("--sms-password"), QStringLiteral("pw")},
              QStringLiteral("请输入企业编号！")},
-            {{QStringLiteral("greetings"), QStringLiteral("--all"), QStringLiteral("--text"), QStringLiteral(" ")} + account,
+            {QStringList{QStringLiteral("greetings"), QStringLiteral("--all"), QStringLiteral("--text"), QStringLiteral(" ")} + account,
              QStringLiteral("请输入短信内容！")},
             {{QStringLiteral("notices"), QStringLiteral("1"), QStringLiteral("--corp"), QStringLiteral("C01"), QStringLiteral("--account"),
               QStringLiteral("acc"), QStringLiteral("--sms-password"), QStringLiteral("pw")},

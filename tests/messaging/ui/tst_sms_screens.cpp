@@ -197,7 +197,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, message);
         Run run;
-        AddTenant(run.t.db(), 1, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
+        AddTenant(run.t.db(), 101, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
         LocalGateway local;
         GreetingScreen s;
         tick(s.grid(), 0, QStringLiteral("expand11"));
@@ -211,9 +211,9 @@ private Q_SLOTS:
     {
         Run run;
         Database &db = run.t.db();
-        AddTenant(db, 1, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
-        AddTenant(db, 2, QStringLiteral("李四"), {});
-        AddTenant(db, 3, QStringLiteral("王五"), {{QStringLiteral("expand4"), QStringLiteral("13800000003")}});
+        AddTenant(db, 101, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
+        AddTenant(db, 102, QStringLiteral("李四"), {});
+        AddTenant(db, 103, QStringLiteral("王五"), {{QStringLiteral("expand4"), QStringLiteral("13800000003")}});
         LocalGateway gateway;
         gateway.setAnswer([](const GatewayRequest &r) { return GatewayReply{.body = r.field("Mobs").endsWith(u'3') ? "-1" : "100"}; });
         GreetingScreen s;
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(lines(s), (QStringList{QStringLiteral("客户：李四联系电话为空，不发送"),
                                         QStringLiteral("客户：王五发送失败！(13800000003：-1)")}));
         QCOMPARE(s.grid()->text(0, QStringLiteral("expand24")), QStringLiteral("1"));
-        QCOMPARE(db.firstField(QStringLiteral("select coalesce(expand24, 0) from baseinfo where id = 3")).toInt(), 0);
+        QCOMPARE(db.firstField(QStringLiteral("select coalesce(expand24, 0) from baseinfo where id = 103")).toInt(), 0);
     }
 
     void launcherOpensBothScreens()
