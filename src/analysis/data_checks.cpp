@@ -2,6 +2,8 @@
 
 #include "analysis/sql_pieces.h"
 #include "common/dates.h"
+#include "data/checks.h"
+#include "data/schema.h"
 #include "data/sqltext.h"
 
 namespace yx {
@@ -104,6 +106,39 @@ RowSet ScanLeftBehindBills(Database &db)
                             .arg(F, T, SqlText::YearMonthInt(db.dialect(), QStringLiteral("h.zjyxq"))));
 }
 
+// Scan 5: houses with more than one live tenancy (two desks letting one
+// house before the house was claimed first); a person decides which stays.
+RowSet ScanDoubleTenancies(Database &db)
+{
+    const QString T = db.trueLit();
+    return ReadRows(db, QStringLiteral("select c.id, c.fw_id, c.fw_code, c.zkhname, c.startdate from client_into c "
+                                       "where c.istrue=%1 and c.fw_id in (select fw_id from client_into where istrue=%1 "
+                                       "group by fw_id having count(*) > 1) order by c.fw_code, c.id").arg(T));
+}
+
+// Scan 6: house numbers and building numbers held by more than one record.
+RowSet ScanDuplicateNumbers(Database &db)
+{
+    return ReadRows(db, QStringLiteral("select b.id, b.flag, case when b.flag=4 then b.code else b.expand4 end as number "
+                                       "from baseinfo b where (b.flag=4 and exists (select 1 from baseinfo o where o.flag=4 "
+                                       "and o.code = b.code and o.id <> b.id)) or (b.flag=16 and exists (select 1 "
+                                       "from baseinfo o where o.flag=16 and o.expand4 = b.expand4 and o.id <> b.id)) "
+                                       "order by b.flag, number, b.id"));
+}
+
+// The tidy keeps the oldest record of a duplicated number and gives the
+// others the number with "-" and their id, then makes the numbers unique at
+// the database.
+void RenumberDuplicates(Database &db)
+{
+    for (const auto &[kind, column] : {std::pair{Kind::House, "code"}, {Kind::Building, "expand4"}})
+        db.exec(QStringLiteral("update baseinfo set %1 = %1 || '-' || cast(id as varchar(20)) where flag=%2 and exists "
+                               "(select 1 from baseinfo o where o.flag=%2 and o.%1 = baseinfo.%1 and o.id < baseinfo.id)")
+                    .arg(QLatin1String(column))
+                    .arg(kind));
+    CreateUniqueNumberIndexes(db);
+}
+
 Status ChangeOneRow(Database &db, const QString &sql, const QVariantList &params)
 {
     return RunStatusOperation(db, [&] {
@@ -164,6 +199,7 @@ QList<TidyStep> TidySteps(Context &ctx, int stage)
             [](Database &db) {
                 db.exec(QStringLiteral("update baseinfo set bm_id=99999 where flag=4 and coalesce(bm_id, 0)=0"));
             },
+            RenumberDuplicates,
             [](Database &db) {
                 CopyHouseNumbers(db, QStringLiteral("client_into"), QStringLiteral("client_into.istrue=%1").arg(db.trueLit()));
             },
@@ -274,6 +310,8 @@ Result<ScanResults> RunFullScan(Context &ctx)
         r.noBuilding = ScanNoBuilding(db);
         r.paymentCycle = ScanPaymentCycles(db);
         r.leftBehind = ScanLeftBehindBills(db);
+        r.doubleTenancies = ScanDoubleTenancies(db);
+        r.duplicateNumbers = ScanDuplicateNumbers(db);
         return r;
     });
 }

@@ -17,6 +17,8 @@ struct ScanResults {
     RowSet noBuilding;      // 2: let houses whose building number names no building
     RowSet paymentCycle;    // 3: live tenancies with a payment cycle that is not one of ours
     RowSet leftBehind;      // 4: unpaid bills of months the rent is already paid past
+    RowSet doubleTenancies; // 5: live tenancies of houses that have more than one
+    RowSet duplicateNumbers;// 6: house and building records sharing a number (the tidy renumbers them)
 };
 
 // "开始全面扫描": the rented flags and settlement days are repaired, then the

@@ -1,6 +1,7 @@
 #include "app/backup.h"
 
 #include "common/clock.h"
+#include "data/installation.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -9,9 +10,14 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QUrl>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -36,7 +42,14 @@ class RawSqlite {
 public:
     explicit RawSqlite(const QString &path, int flags = SQLITE_OPEN_READWRITE)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        // A file only read (a backup, a copy being checked) is opened as
+        // immutable: no lock and no -shm or -wal file is made beside it.
+        QByteArray name = QFile::encodeName(path);
+        if (flags & SQLITE_OPEN_READONLY) {
+            name = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+            flags |= SQLITE_OPEN_URI;
+        }
+        if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
             m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
             sqlite3_close(m_db);
             m_db = nullptr;
@@ -206,6 +219,42 @@ void removeSqliteFile(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
+// The tables a database of this program holds: those of a new one.
+const QSet<QString> &ourTables()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        QTemporaryDir dir;
+        DbAddress a;
+        a.dialect = Dialect::Sqlite;
+        a.sqliteFile = dir.filePath(QStringLiteral("fresh.db"));
+        QString error;
+        std::unique_ptr<Database> db = Database::open(a, QString(), &error);
+        if (db && MigrateSchema(*db, &error)) {
+            QSqlQuery q = db->openSql(QStringLiteral("select name from sqlite_master where type='table'"));
+            while (q.next())
+                out.insert(q.value(0).toString());
+        }
+        return out;
+    }();
+    return names;
+}
+
+// A backup holds exactly our schema: a trigger, a view or a table we never
+// make would run or lie in wait inside the books once restored.
+bool onlyOurSchema(Database &db)
+{
+    if (db.hasRows(QStringLiteral("select 1 from sqlite_master where type not in ('table', 'index')")))
+        return false;
+    QSqlQuery q = db.openSql(QStringLiteral("select name from sqlite_master where type='table'"));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!name.startsWith(QLatin1String("sqlite_")) && !ourTables().contains(name))
+            return false;
+    }
+    return true;
+}
+
 // Whether the file is a database of this program that this program can open.
 Status checkSqliteBackup(const QString &path)
 {
@@ -215,6 +264,8 @@ Status checkSqliteBackup(const QString &path)
     QString error;
     // No home folder: a foreign file must not fill the SQL error log.
     std::unique_ptr<Database> db = Database::open(a, QString(), &error);
+    if (!db && error == NotOurDatabaseText())
+        return Status::refused(kNotOurs);
     if (!db) {
         QFile f(path);
         const bool sqliteFile = f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
@@ -229,6 +280,8 @@ Status checkSqliteBackup(const QString &path)
             return Status::refused(kNotOurs);
         if (version > CurrentSchemaVersion())
             return Status::refused(QStringLiteral("所选备份文件由更新版本的程序制作,请先升级本程序!"));
+        if (!onlyOurSchema(*db))
+            return Status::refused(kNotOurs);
     } catch (const DbError &) {
         return Status::refused(kDamaged);
     }
@@ -247,6 +300,16 @@ QString keptAsName(const QString &homeDir, const QString &extension)
     return name;
 }
 
+// Makes a rename in the folder durable.
+void syncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // Puts the checked copy in place of fw.db; the connection is closed.
 Status swapSqlite(const QString &dbFile, const QString &copy, const QString &keptAs)
 {
@@ -260,12 +323,18 @@ Status swapSqlite(const QString &dbFile, const QString &copy, const QString &kep
     if (QFileInfo::exists(dbFile + QStringLiteral("-wal")))
         return Status::refused(kInUse);
     QFile::remove(dbFile + QStringLiteral("-shm"));
-    if (QFileInfo::exists(dbFile) && !QFile::rename(dbFile, keptAs))
-        return failed(QStringLiteral("不能移走原数据库 %1").arg(dbFile));
-    if (!QFile::rename(copy, dbFile)) {
-        QFile::rename(keptAs, dbFile);
+    // The old file is kept under a second name first (a hard link, falling
+    // back to a copy), then the new one is renamed over fw.db in one step:
+    // at every instant fw.db is the old database or the new one, whenever
+    // the program is killed.
+    const QByteArray from = QFile::encodeName(dbFile), aside = QFile::encodeName(keptAs);
+    if (QFileInfo::exists(dbFile) && ::link(from.constData(), aside.constData()) != 0 && !QFile::copy(dbFile, keptAs))
+        return failed(QStringLiteral("不能保存原数据库 %1").arg(dbFile));
+    if (restoreFaultHook)
+        restoreFaultHook();
+    if (::rename(QFile::encodeName(copy).constData(), from.constData()) != 0)
         return failed(QStringLiteral("不能放入恢复的数据库 %1").arg(dbFile));
-    }
+    syncFolder(QFileInfo(dbFile).absolutePath());
     return done();
 }
 
@@ -327,6 +396,9 @@ Status runPgTool(const DbAddress &address, const QString &tool, QStringList args
     if (!address.password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), address.password);
     p.setProcessEnvironment(env);
+    // The tool dies with the program: a restore killed midway must not go
+    // on writing behind the next start's back.
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     args.prepend(QStringLiteral("--dbname=host=%1 port=%2 user=%3 dbname=%4")
                      .arg(address.host).arg(address.port).arg(address.user, address.dbname));
     args.prepend(QStringLiteral("--no-password"));
@@ -379,7 +451,17 @@ Status readPgArchive(const DbAddress &address, const QString &file, PgArchive *o
             schemaEntry = w[5];
             continue;
         }
+        // Exactly our schema: nothing that runs by itself (triggers,
+        // functions, rules, views) and no table we never make.
+        static const QStringList kForeign = {QStringLiteral("TRIGGER"), QStringLiteral("FUNCTION"), QStringLiteral("PROCEDURE"),
+                                             QStringLiteral("RULE"), QStringLiteral("VIEW"), QStringLiteral("MATERIALIZED"),
+                                             QStringLiteral("EVENT"), QStringLiteral("POLICY"), QStringLiteral("EXTENSION"),
+                                             QStringLiteral("AGGREGATE"), QStringLiteral("OPERATOR"), QStringLiteral("TYPE")};
+        if (kForeign.contains(w[3]))
+            return Status::refused(kNotOurs);
         if (w[3] == QLatin1String("TABLE") && w[4] != QLatin1String("DATA")) {
+            if (!ourTables().contains(w[5]))
+                return Status::refused(kNotOurs);
             tables.insert(w[4] + u'.' + w[5]);
             if (w[5] == QLatin1String("schema_version"))
                 out->schema = w[4];
@@ -419,8 +501,10 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
             };
             if (archive.schema != schema && schemaExists(archive.schema))
                 return Status::refused(QStringLiteral("服务器上已有名为 %1 的另一套数据,不能恢复到这里!").arg(archive.schema));
+            // Left by a restore that was killed: it may hold the only copy
+            // of the books, so it is never dropped here.
             if (schemaExists(aside))
-                db->exec(QStringLiteral("drop schema %1 cascade").arg(quoteIdent(aside)));
+                return Status::refused(UnfinishedRestoreText(aside));
             // The database being replaced is kept as an ordinary backup first.
             if (Status d = dumpPostgres(address, schema, kept); !d)
                 return d;
@@ -467,6 +551,8 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
 
 Status RunHere(const std::function<Status()> &work) { return work(); }
 
+std::function<void()> restoreFaultHook;
+
 QString BackupTargetName(const QString &chosen)
 {
     const QString name = chosen.trimmed();
@@ -498,6 +584,14 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
         Status s = done();
         if (address.dialect == Dialect::Sqlite) {
             s = backupSqlite(address.sqliteFile, part, progress);
+            // A copy of damaged books would be refused by the restore: say so now.
+            if (s) {
+                part.close();
+                RawSqlite copy(part.fileName(), SQLITE_OPEN_READONLY);
+                QString verdict;
+                if (!copy.ok() || !copy.query("pragma quick_check", &verdict) || verdict != QLatin1String("ok"))
+                    s = Status::refused(QStringLiteral("数据库文件已损坏,备份失败!请从最近的正常备份恢复数据。"));
+            }
         } else {
             if (progress)
                 progress(0, 0);
@@ -513,6 +607,37 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
         part.setAutoRemove(false);
         return done();
     });
+}
+
+QString NewestGoodBackup(const Context &ctx)
+{
+    QDir dir(BackupFolder(ctx));
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.jbk")}, QDir::Files, QDir::Time);
+    for (const QFileInfo &f : files) {
+        RawSqlite db(f.absoluteFilePath(), SQLITE_OPEN_READONLY);
+        QString verdict;
+        if (db.ok() && db.query("pragma quick_check", &verdict) && verdict == QLatin1String("ok"))
+            return f.absoluteFilePath();
+    }
+    return {};
+}
+
+Status CheckDatabaseIntact(Context &ctx)
+{
+    Database &db = ctx.database();
+    if (!db.isSqlite())
+        return done();
+    QString verdict;
+    try {
+        verdict = db.firstField(QStringLiteral("pragma quick_check")).toString();
+    } catch (const DbError &) {
+    }
+    if (verdict == QLatin1String("ok"))
+        return done();
+    const QString backup = NewestGoodBackup(ctx);
+    return Status::refused(QStringLiteral("数据库文件已损坏,请不要继续录入!")
+                           + (backup.isEmpty() ? QStringLiteral("没有找到可用的备份,请联系技术支持。")
+                                               : QStringLiteral("最近的正常备份: %1").arg(backup)));
 }
 
 Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &progress, const WorkRunner &run, QString *keptAs)

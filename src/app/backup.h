@@ -43,4 +43,15 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
 Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &progress = {},
                        const WorkRunner &run = RunHere, QString *keptAs = nullptr);
 
+// The start of day on the embedded database: SQLite's quick check of the
+// file. Damaged books are refused with the newest backup that passes the
+// same check, so that nobody writes on into them.
+Status CheckDatabaseIntact(Context &ctx);
+// The newest backup in BackUp/ that passes the quick check; empty if none.
+QString NewestGoodBackup(const Context &ctx);
+
+// Tests only: called between the steps of a restore that replace the
+// database, where a crash would hurt most.
+extern std::function<void()> restoreFaultHook;
+
 } // namespace yx

@@ -3,11 +3,36 @@
 #include "common/password.h"
 #include "data/checks.h"
 
+#include <QDateTime>
+
 namespace yx {
 
 namespace {
 
 const QString kWrongPassword = QStringLiteral("密码错误!");
+constexpr int kFreeTries = 5;
+constexpr int kWaitSeconds = 30;
+
+// Seconds still to wait after too many wrong passwords for the code; 0 when
+// the next try may be checked.
+int secondsToWait(Database &db, const QString &code)
+{
+    const QVariantMap row = db.row(QStringLiteral("select failures, last_at from login_failure where code=?"), {code});
+    if (row.value(QStringLiteral("failures")).toInt() < kFreeTries)
+        return 0;
+    const QDateTime last = QDateTime::fromString(row.value(QStringLiteral("last_at")).toString(), Qt::ISODate);
+    const qint64 passed = last.isValid() ? last.secsTo(QDateTime::currentDateTimeUtc()) : kWaitSeconds;
+    return passed >= 0 && passed < kWaitSeconds ? int(kWaitSeconds - passed) : 0;
+}
+
+void countFailure(Database &db, const QString &code)
+{
+    RunStatusOperation(db, [&] {
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        if (db.exec(QStringLiteral("update login_failure set failures = failures + 1, last_at=? where code=?"), {now, code}) == 0)
+            db.exec(QStringLiteral("insert into login_failure(code, failures, last_at) values(?, 1, ?)"), {code, now});
+    });
+}
 
 // A hash checked when no stored hash was: a refusal then costs as long as
 // the check of a real password, so timing does not tell whether a code exists.
@@ -18,7 +43,9 @@ const QString &decoyHash()
 }
 
 // The operator row whose stored password accepts the typed one; empty map
-// when none does. Equalises the work done whatever the outcome.
+// when none does. Equalises the work done whatever the outcome. Passwords
+// are kept as typed; one typed with blanks around it also matches the
+// password without them (passwords set before were stored trimmed).
 QVariantMap matchingOperator(Database &db, const QString &code, const QString &typed)
 {
     const QList<QVariantMap> rows = db.rows(
@@ -27,7 +54,7 @@ QVariantMap matchingOperator(Database &db, const QString &code, const QString &t
     for (const QVariantMap &r : rows) {
         const QString stored = r.value(QStringLiteral("expand1")).toString();
         hashed = hashed || IsPasswordHash(stored);
-        if (VerifyPassword(typed, stored))
+        if (VerifyPassword(typed, stored) || (typed.trimmed() != typed && VerifyPassword(typed.trimmed(), stored)))
             return r;
     }
     if (!hashed)
@@ -59,7 +86,7 @@ Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const 
     const QString code = codeText.trimmed();
     if (code.isEmpty())
         return Result<LoginOutcome>::refused(QStringLiteral("请选择登录用户!"));
-    const QString typed = password.trimmed();
+    const QString &typed = password;
     Database &db = ctx.database();
     auto r = RunOperation<LoginOutcome>(db, [&] {
         LoginOutcome out;
@@ -69,9 +96,12 @@ Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const 
             out.operatorName = code;
             return out;
         }
+        if (const int wait = secondsToWait(db, code))
+            throw Refusal(QStringLiteral("密码错误次数太多,请%1秒后再试!").arg(wait));
         const QVariantMap row = matchingOperator(db, code, typed);
         if (row.isEmpty())
             throw Refusal(kWrongPassword);
+        db.exec(QStringLiteral("delete from login_failure where code=?"), {code});
         out.operatorId = row.value(QStringLiteral("id")).toInt();
         out.operatorName = row.value(QStringLiteral("name")).toString();
         if (out.operatorName.isEmpty())
@@ -80,9 +110,11 @@ Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const 
         const QString stored = row.value(QStringLiteral("expand1")).toString();
         if (!stored.isEmpty() && !IsPasswordHash(stored))
             db.exec(QStringLiteral("update baseinfo set expand1=? where id=? and flag=?"),
-                    {HashPassword(typed), out.operatorId, Kind::Operator});
+                    {HashPassword(stored), out.operatorId, Kind::Operator});
         return out;
     });
+    if (!r && r.message() == kWrongPassword)
+        countFailure(db, code);
     if (r) {
         ctx.operatorCode = r->operatorCode;
         ctx.operatorName = r->operatorName;
@@ -102,11 +134,11 @@ QStringList OperatorCodes(Database &db)
 
 Status ChangePassword(Database &db, const PasswordChange &in)
 {
-    const QString newPassword = in.newPassword.trimmed();
-    if (newPassword != in.confirmation.trimmed())
+    const QString &newPassword = in.newPassword;
+    if (newPassword != in.confirmation)
         return Status::refused(QStringLiteral("新密码和确认密码不一致!"));
     return RunStatusOperation(db, [&] {
-        if (matchingOperator(db, in.code, in.oldPassword.trimmed()).isEmpty())
+        if (matchingOperator(db, in.code, in.oldPassword).isEmpty())
             throw Refusal(kWrongPassword);
         db.exec(QStringLiteral("update baseinfo set expand1=? where flag=? and code=?"),
                 {HashPassword(newPassword), Kind::Operator, in.code});

@@ -19,8 +19,9 @@ struct LoginOutcome {
 };
 
 // Checks an operator code and password against the operator records: the
-// trimmed code and the trimmed password must match one record exactly (a
-// record without password accepts the empty password only). Refuses with
+// trimmed code and the password as typed (or, failing that, without the
+// blanks around it) must match one record (a record without password
+// accepts an empty or blank password only). Refuses with
 // "请选择登录用户!" for an empty code and "密码错误!" for anything else,
 // without telling whether the code exists. A password still stored as plain
 // text is replaced by its hash once it has matched. On success the context
@@ -38,7 +39,7 @@ struct PasswordChange {
     QString oldPassword, newPassword, confirmation;
 };
 
-// "新密码和确认密码不一致!" / "密码错误!" or the new password (trimmed,
+// "新密码和确认密码不一致!" / "密码错误!" or the new password (as typed,
 // hashed) on every operator record with that code.
 Status ChangePassword(Database &db, const PasswordChange &in);
 

@@ -65,6 +65,11 @@ public:
     SelectedHouse selectedHouse;
     SelectedTenant selectedTenant;
 
+    // The notice printed on bills and receipts ("公告：..."), set by the
+    // notice dialog and kept until the program ends or the dialog sets it
+    // again.
+    QString noticeText;
+
     // Resets everything (tests start each case from a clean run).
     void reset();
 };

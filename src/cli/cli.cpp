@@ -21,7 +21,7 @@ QList<Command> &registry()
 
 LoginCheck &loginCheck()
 {
-    static LoginCheck check = [](Context &ctx, const QString &code, const QString &) -> Status {
+    static LoginCheck check = [](Context &ctx, const QString &code, const QString &, const QString &) -> Status {
         ctx.operatorCode = code;
         ctx.operatorName = code;
         return done();
@@ -60,24 +60,26 @@ QString Args::positional(int i, const QString &what) const
 
 QString Args::optionalPositional(int i) const { return m_pos.value(i); }
 
-double Args::number(const QString &name, double fallback) const
+double Args::number(const QString &name, double fallback, NumberKind kind) const
 {
     if (!has(name))
         return fallback;
-    double v = 0;
-    if (!CheckNumber(value(name), &v))
-        throw UsageError(QStringLiteral("--%1: 输入不正确,请输入数值型!").arg(name));
-    return v;
+    // An empty box counts as 0 on the screens; an option given empty is a mistake.
+    const QString text = value(name);
+    const Result<double> v = text.trimmed().isEmpty() ? Result<double>::refused(NumberRefusalText()) : ParseAmount(text, kind);
+    if (!v)
+        throw Refusal(QStringLiteral("--%1: ").arg(name) + v.message());
+    return v.value();
 }
 
 QDate Args::date(const QString &name, const QDate &fallback) const
 {
     if (!has(name))
         return fallback;
-    const QDate d = QDate::fromString(value(name), Qt::ISODate);
-    if (!d.isValid())
-        throw UsageError(QStringLiteral("--%1: 日期格式应为 yyyy-mm-dd").arg(name));
-    return d;
+    const Result<QDate> d = ParseDate(value(name));
+    if (!d)
+        throw Refusal(QStringLiteral("--%1: ").arg(name) + d.message());
+    return d.value();
 }
 
 void Args::allowOnly(const QStringList &names) const
@@ -94,8 +96,13 @@ Context &Env::context()
     auto r = OpenInstallation(home);
     if (!r)
         throw Refusal(r.message());
-    if (Status s = loginCheck()(*r.value(), operatorCode, password); !s)
+    if (Status s = loginCheck()(*r.value(), operatorCode, password, command); !s) {
+        // Without --operator the command line acts as "system", which only
+        // works while that operator has no password.
+        if (!operatorGiven && s.message() == QStringLiteral("密码错误!"))
+            throw Refusal(s.message() + QStringLiteral(" 请用 --operator 和 --password (或 YANXIA_OPERATOR、YANXIA_PASSWORD) 登录。"));
         throw Refusal(s.message());
+    }
     m_ctx = r.value();
     return *m_ctx;
 }
@@ -172,6 +179,7 @@ int Dispatch(Env &env, const QStringList &words)
         env.err.flush();
         return 2;
     }
+    env.command = best->name;
     try {
         return best->handler(env, words.mid(bestLen));
     } catch (const UsageError &e) {
@@ -180,8 +188,11 @@ int Dispatch(Env &env, const QStringList &words)
         return 2;
     } catch (const Refusal &r) {
         return Refused(env, r.message());
-    } catch (const DbError &e) {
-        return Refused(env, QStringLiteral("数据库操作失败: ") + e.driverText());
+    } catch (const DbError &) {
+        return Refused(env, DbFailureText());
+    } catch (const std::exception &e) {
+        // Nothing may reach terminate: an unexpected failure is a refusal too.
+        return Refused(env, QStringLiteral("操作失败: ") + QString::fromLocal8Bit(e.what()));
     }
 }
 

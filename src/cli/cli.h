@@ -1,5 +1,6 @@
 #pragma once
 // yanxiactl: the command registry and what every command gets.
+#include "common/amount.h"
 #include "data/context.h"
 
 #include <QJsonArray>
@@ -31,7 +32,10 @@ public:
     QStringList positionals() const { return m_pos; }
     bool has(const QString &name) const { return m_opts.contains(name); }
     QString value(const QString &name, const QString &fallback = {}) const { return m_opts.value(name, fallback); }
-    double number(const QString &name, double fallback) const;
+    // An amount (or a reading) checked by ParseAmount; a bad or empty value
+    // is a refusal (exit 1) with the screens' message.
+    double number(const QString &name, double fallback, NumberKind kind = NumberKind::Amount) const;
+    // A yyyy-mm-dd date within the accepted range; a refusal otherwise.
     QDate date(const QString &name, const QDate &fallback) const;
     // Refuses options that the command does not know.
     void allowOnly(const QStringList &names) const;
@@ -47,6 +51,8 @@ public:
     bool json = false;
     QString operatorCode = QStringLiteral("system");
     QString password;
+    bool operatorGiven = false;     // --operator or YANXIA_OPERATOR
+    QString command;                // the registered name of the running command
     QTextStream out{stdout};
     QTextStream err{stderr};
 
@@ -71,7 +77,9 @@ bool RegisterCommand(const QString &name, const QString &usage, Handler handler)
 
 // Opens an installation for a command and checks the operator. Set by the
 // application layer; the default accepts "system" without password.
-using LoginCheck = std::function<Status(Context &, const QString &code, const QString &password)>;
+// The command is the registered name ("pay", "bill edit"): the check also
+// applies the operator's rights to it.
+using LoginCheck = std::function<Status(Context &, const QString &code, const QString &password, const QString &command)>;
 void SetLoginCheck(LoginCheck check);
 
 // Exit code of a refusal: prints the message to stderr.

@@ -181,6 +181,8 @@ const bool checkRegistered = RegisterCommand(
         json.insert(QStringLiteral("no_building"), s.noBuilding.toJson());
         json.insert(QStringLiteral("payment_cycle"), s.paymentCycle.toJson());
         json.insert(QStringLiteral("left_behind"), s.leftBehind.toJson());
+        json.insert(QStringLiteral("double_tenancies"), s.doubleTenancies.toJson());
+        json.insert(QStringLiteral("duplicate_numbers"), s.duplicateNumbers.toJson());
         text += QStringLiteral("扫描租金有效期是否有效：%1\n").arg(s.rentPaidUntil.rowCount()) +
                 Lines(s.rentPaidUntil, {QStringLiteral("code"), QStringLiteral("zkhname"), QStringLiteral("zjyxq"), QStringLiteral("www_date")});
         text += QStringLiteral("扫描房屋信息没楼栋号的数据：%1\n").arg(s.noBuilding.rowCount()) +
@@ -190,6 +192,10 @@ const bool checkRegistered = RegisterCommand(
         text += QStringLiteral("扫描抄表结算信息是否无效：%1\n").arg(s.leftBehind.rowCount()) +
                 Lines(s.leftBehind, {QStringLiteral("id"), QStringLiteral("fw_code"), QStringLiteral("lxr"), QStringLiteral("thismonth"),
                                      QStringLiteral("zjyxq"), QStringLiteral("ysje")});
+        text += QStringLiteral("扫描一房多个在住入住记录：%1\n").arg(s.doubleTenancies.rowCount()) +
+                Lines(s.doubleTenancies, {QStringLiteral("fw_code"), QStringLiteral("id"), QStringLiteral("zkhname"), QStringLiteral("startdate")});
+        text += QStringLiteral("扫描重复的房号和楼栋号：%1\n").arg(s.duplicateNumbers.rowCount()) +
+                Lines(s.duplicateNumbers, {QStringLiteral("number"), QStringLiteral("id")});
         text += QStringLiteral("扫描完毕！");
         env.print(json, text);
         return 0;

@@ -1,19 +1,9 @@
-// backup FILE, restore FILE; and the operator check of --operator/--password,
-// which is the login rule of the desktop program.
+// backup FILE, restore FILE
 #include "app/backup.h"
-#include "app/login.h"
 #include "cli/cli.h"
 
 namespace yx::cli {
 namespace {
-
-const bool loginCheckInstalled = [] {
-    SetLoginCheck([](Context &ctx, const QString &code, const QString &password) -> Status {
-        auto r = LoginOperator(ctx, code, password);
-        return r ? done() : Status::refused(r.message());
-    });
-    return true;
-}();
 
 const bool backupRegistered = RegisterCommand(
     QStringLiteral("backup"), QStringLiteral("backup FILE"), [](Env &env, const QStringList &words) {

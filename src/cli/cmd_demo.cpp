@@ -18,7 +18,7 @@ int wholeOption(const Args &args, const QString &name, bool required, int fallba
     bool ok = false;
     const int n = args.value(name).trimmed().toInt(&ok);
     if (!ok)
-        throw UsageError(QStringLiteral("--%1 应为整数").arg(name));
+        throw Refusal(QStringLiteral("--%1: 输入不正确,请输入数值型!").arg(name));
     return n;
 }
 

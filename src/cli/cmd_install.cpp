@@ -1,4 +1,5 @@
 // init, refresh
+#include "app/backup.h"
 #include "app/dashboard_refresh.h"
 #include "cli/cli.h"
 #include "data/installation.h"
@@ -21,6 +22,8 @@ const bool refreshRegistered = RegisterCommand(
         Args args(words, {});
         args.allowOnly({});
         Context &ctx = env.context();
+        if (Status s = CheckDatabaseIntact(ctx); !s)
+            return Refused(env, s.message());
         if (Status s = RefreshDashboardData(ctx); !s)
             return Refused(env, s.message());
         env.print(QJsonObject{{QStringLiteral("refreshed"), true}}, QStringLiteral("数据刷新完成"));

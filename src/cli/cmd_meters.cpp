@@ -17,27 +17,23 @@ int billId(const QString &text)
     bool ok = false;
     const int id = text.toInt(&ok);
     if (!ok || id <= 0)
-        throw UsageError(QStringLiteral("收费记录号应为正整数: %1").arg(text));
+        throw Refusal(QStringLiteral("收费记录号应为正整数: %1").arg(text));
     return id;
 }
 
-// A number option checked as the screens check their fields: a refusal
-// with the system's text, not a usage error.
-std::optional<double> numberOption(const Args &args, const QString &name)
+// A meter reading option, checked as the screens check their fields.
+std::optional<double> readingOption(const Args &args, const QString &name)
 {
     if (!args.has(name))
         return std::nullopt;
-    const Result<double> v = NumberFromText(args.value(name));
-    if (!v)
-        throw Refusal(v.message());
-    return v.value();
+    return args.number(name, 0, NumberKind::Reading);
 }
 
-double requiredNumber(const Args &args, const QString &name)
+double requiredReading(const Args &args, const QString &name)
 {
     if (!args.has(name))
         throw UsageError(QStringLiteral("缺少选项 --%1").arg(name));
-    return *numberOption(args, name);
+    return *readingOption(args, name);
 }
 
 // One bill as a line; the amount paid and the balance once it is settled.
@@ -83,12 +79,12 @@ const bool readRegistered = RegisterCommand(
             else
                 throw UsageError(QStringLiteral("--meter-changed 只能是 cold,elec"));
         }
-        in.cold = requiredNumber(args, QStringLiteral("cold"));
-        in.elec = requiredNumber(args, QStringLiteral("elec"));
-        in.hot = numberOption(args, QStringLiteral("hot"));
-        in.gas = numberOption(args, QStringLiteral("gas"));
-        in.coldUsage = numberOption(args, QStringLiteral("cold-usage"));
-        in.elecUsage = numberOption(args, QStringLiteral("elec-usage"));
+        in.cold = requiredReading(args, QStringLiteral("cold"));
+        in.elec = requiredReading(args, QStringLiteral("elec"));
+        in.hot = readingOption(args, QStringLiteral("hot"));
+        in.gas = readingOption(args, QStringLiteral("gas"));
+        in.coldUsage = readingOption(args, QStringLiteral("cold-usage"));
+        in.elecUsage = readingOption(args, QStringLiteral("elec-usage"));
         const Result<Bill> r = ReadMeters(env.context(), in);
         if (!r)
             return Refused(env, r.message());
@@ -119,8 +115,10 @@ const bool payRegistered = RegisterCommand(
         args.allowOnly({QStringLiteral("amount"), QStringLiteral("date")});
         PaymentInput in;
         in.billId = billId(args.positional(0, QStringLiteral("BILL")));
-        if (args.has(QStringLiteral("amount")))
+        if (args.has(QStringLiteral("amount"))) {
+            args.number(QStringLiteral("amount"), 0);   // refuses an empty or malformed amount here
             in.amount = args.value(QStringLiteral("amount"));
+        }
         in.date = args.date(QStringLiteral("date"), QDate());
         const Result<Bill> r = PayBill(env.context(), in);
         if (!r)

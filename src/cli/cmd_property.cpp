@@ -142,7 +142,7 @@ const bool orderRegistered = RegisterCommand(
         bool ok = false;
         const int order = args.positional(1, QStringLiteral("N")).toInt(&ok);
         if (!ok)
-            throw UsageError(QStringLiteral("N: 输入不正确,请输入数值型!"));
+            throw Refusal(QStringLiteral("N: 输入不正确,请输入数值型!"));
         Context &ctx = env.context();
         if (Status s = SetHouseOrder(ctx.database(), houseIdOf(ctx.database(), code), order); !s)
             return Refused(env, s.message());

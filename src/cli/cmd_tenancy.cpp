@@ -28,7 +28,7 @@ int wholeNumber(const QString &text, const QString &what)
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     if (!ok)
-        throw UsageError(QStringLiteral("%1: 输入不正确,请输入数值型!").arg(what));
+        throw Refusal(QStringLiteral("%1: 输入不正确,请输入数值型!").arg(what));
     return n;
 }
 

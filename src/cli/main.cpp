@@ -4,19 +4,53 @@
 #include "data/installation.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 
 namespace yx::cli {
 int Dispatch(Env &env, const QStringList &words);
 QStringList Usages();
 }
 
+namespace {
+
+// Prints lay text out with fonts, which takes a GUI application; it runs on
+// the offscreen platform, so no display is needed.
+bool commandLaysOutText(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--home" || word == "--today" || word == "--operator" || word == "--password")
+            ++i;
+        else if (!word.startsWith("--"))
+            return word == "print";
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (commandLaysOutText(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     using namespace yx;
     cli::Env env;
     QStringList words = app.arguments().mid(1);
     QString home, today;
+    if (qEnvironmentVariableIsSet("YANXIA_OPERATOR")) {
+        env.operatorCode = qEnvironmentVariable("YANXIA_OPERATOR");
+        env.operatorGiven = true;
+    }
+    if (qEnvironmentVariableIsSet("YANXIA_PASSWORD"))
+        env.password = qEnvironmentVariable("YANXIA_PASSWORD");
     // Global options come before the command.
     while (!words.isEmpty() && words.first().startsWith(QStringLiteral("--"))) {
         const QString opt = words.takeFirst();
@@ -30,7 +64,7 @@ int main(int argc, char **argv)
         };
         if (opt == QLatin1String("--home")) home = need(opt);
         else if (opt == QLatin1String("--today")) today = need(opt);
-        else if (opt == QLatin1String("--operator")) env.operatorCode = need(opt);
+        else if (opt == QLatin1String("--operator")) { env.operatorCode = need(opt); env.operatorGiven = true; }
         else if (opt == QLatin1String("--password")) env.password = need(opt);
         else if (opt == QLatin1String("--json")) env.json = true;
         else if (opt == QLatin1String("--help")) { words.clear(); break; }
@@ -62,5 +96,13 @@ int main(int argc, char **argv)
         env.err.flush();
         return 2;
     }
-    return cli::Dispatch(env, words);
+    try {
+        return cli::Dispatch(env, words);
+    } catch (...) {
+        // Dispatch turns every known failure into a refusal; this is the last
+        // guard, so that nothing ever ends in terminate.
+        env.err << QStringLiteral("操作失败: 未知错误\n");
+        env.err.flush();
+        return 1;
+    }
 }

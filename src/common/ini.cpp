@@ -10,9 +10,17 @@ namespace yx {
 IniFile::IniFile(QString path) : m_path(std::move(path))
 {
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_damaged = f.exists();
         return;
-    const QString text = DecodeGbkOrUtf8(f.readAll());
+    }
+    const QByteArray bytes = f.readAll();
+    // Text files never hold NUL bytes; an empty file was cut short.
+    if (f.error() != QFileDevice::NoError || bytes.isEmpty() || bytes.contains('\0')) {
+        m_damaged = true;
+        return;
+    }
+    const QString text = DecodeGbkOrUtf8(bytes);
     int current = -1;
     for (QString line : text.split(u'\n')) {
         line = line.trimmed();
@@ -28,6 +36,14 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
             continue;
         m_sections[current].second.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
     }
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    for (const auto &s : m_sections)
+        if (s.first.compare(section, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QString IniFile::value(const QString &section, const QString &key) const

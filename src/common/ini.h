@@ -16,9 +16,14 @@ public:
     // Writes the whole file; false when it cannot be written.
     bool save() const;
     const QString &path() const { return m_path; }
+    // The file exists but could not be read, is empty or is not text: its
+    // values are unknown, and it must not be written back.
+    bool damaged() const { return m_damaged; }
+    bool hasSection(const QString &section) const;
 
 private:
     QString m_path;
+    bool m_damaged = false;
     // Sections and keys keep their order of appearance.
     QList<QPair<QString, QList<QPair<QString, QString>>>> m_sections;
 };

@@ -100,6 +100,10 @@ QString AmountText(double amount)
 
 QString MoneyInCapitals(double amount)
 {
+    // Books written before amounts were checked may hold infinity: no words,
+    // rather than an exception in the middle of a payment.
+    if (!std::isfinite(amount))
+        return {};
     return MoneyInCapitals(AmountText(amount));
 }
 

@@ -10,6 +10,7 @@ namespace yx {
 namespace {
 const QString kPrefix = QStringLiteral("pbkdf2-sha256");
 constexpr int kIterations = 60000;
+constexpr int kMaxIterations = 1000000;
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
@@ -55,7 +56,8 @@ bool VerifyPassword(const QString &typed, const QString &stored)
     const int iterations = parts[1].toInt();
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
-    if (iterations <= 0 || salt.isEmpty() || expected.isEmpty())
+    // A forged row with an absurd count would hang the login.
+    if (iterations <= 0 || iterations > kMaxIterations || salt.isEmpty() || expected.isEmpty())
         return false;
     return sameBytes(derive(typed, salt, iterations), expected);
 }

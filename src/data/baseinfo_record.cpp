@@ -15,11 +15,28 @@ void checkColumns(const QVariantMap &values)
         if (!known.contains(it.key()))
             throw std::invalid_argument("unknown baseinfo column " + it.key().toStdString());
 }
+
+int writeRecord(Database &db, int kind, int id, const QVariantMap &values);
 } // namespace
 
 int WriteBaseinfoRecord(Database &db, int kind, int id, const QVariantMap &values)
 {
+    try {
+        return writeRecord(db, kind, id, values);
+    } catch (const DbError &e) {
+        // Two desks saving the same house or building number at once: the
+        // checks before the write both passed, the unique index stops the second.
+        if (!e.isUniqueViolation())
+            throw;
+        throw Refusal(DuplicateText(kind == Kind::Building ? QStringLiteral("楼栋号") : QStringLiteral("房号")));
+    }
+}
+
+namespace {
+int writeRecord(Database &db, int kind, int id, const QVariantMap &values)
+{
     checkColumns(values);
+    CheckTextLengths(QStringLiteral("baseinfo"), kind, values);
     QVariantMap v = values;
     v.remove(QStringLiteral("id"));
     v.remove(QStringLiteral("flag"));
@@ -43,6 +60,7 @@ int WriteBaseinfoRecord(Database &db, int kind, int id, const QVariantMap &value
     }
     return id;
 }
+} // namespace
 
 Result<int> SaveBaseinfoRecord(Database &db, const BaseinfoSave &in)
 {

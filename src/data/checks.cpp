@@ -1,5 +1,6 @@
 #include "data/checks.h"
 
+#include "data/schema.h"
 #include "data/settings.h"
 
 namespace yx {
@@ -14,7 +15,8 @@ Status CheckRequired(const QStringList &values, const QStringList &captions)
 
 Status CheckNumberText(const QString &text)
 {
-    return CheckNumber(text) ? done() : Status::refused(NumberRefusalText());
+    const Result<double> v = ParseAmount(text);
+    return v ? done() : Status::refused(v.message());
 }
 
 bool IsCodeFree(Database &db, int kind, const QString &code)
@@ -74,6 +76,38 @@ QString BuildingHouseType(Database &db, const QString &buildingNumber)
 bool IsHouseVacant(Database &db, int houseId)
 {
     return db.hasRows(QStringLiteral("select 1 from baseinfo where flag=4 and expand10=%1 and id = ?").arg(db.falseLit()), {houseId});
+}
+
+namespace {
+QString columnCaption(const QString &table, int kind, const QString &column)
+{
+    struct Caption {
+        const char *table;
+        int kind;
+        const char *column;
+        const char *caption;
+    };
+    static const Caption captions[] = {
+        {"baseinfo", Kind::Tenant, "name", "客户名称"}, {"baseinfo", Kind::Tenant, "expand2", "身份证号"},
+        {"baseinfo", Kind::Tenant, "expand4", "联系电话"}, {"baseinfo", Kind::House, "code", "房号"},
+        {"baseinfo", Kind::House, "dxze", "内部编码"}, {"baseinfo", Kind::Building, "expand4", "楼栋号"},
+        {"baseinfo", Kind::Building, "code", "房屋地址"}, {"baseinfo", Kind::Operator, "code", "操作员"},
+        {"baseinfo", Kind::HouseType, "code", "房屋类型"}, {"baseinfo", Kind::ExpenseType, "code", "支出类型"},
+        {"client_into", 0, "zkhname", "客户名称"}, {"client_into", 0, "lxdh", "联系电话"},
+    };
+    for (const Caption &c : captions)
+        if (table == QLatin1String(c.table) && kind == c.kind && column == QLatin1String(c.column))
+            return QString::fromUtf8(c.caption);
+    return QStringLiteral("输入的文字");
+}
+} // namespace
+
+void CheckTextLengths(const QString &table, int kind, const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it.value().metaType().id() == QMetaType::QString && it.value().toString().size() > kShortTextLength
+            && IsShortTextColumn(table, it.key()))
+            throw Refusal(columnCaption(table, kind, it.key()) + QStringLiteral("太长(最多%1个字)").arg(kShortTextLength));
 }
 
 QString DuplicateText(const QString &caption)

@@ -44,6 +44,11 @@ QString BuildingRentalType(Database &db, const QString &buildingNumber);
 QString BuildingHouseType(Database &db, const QString &buildingNumber);
 bool IsHouseVacant(Database &db, int houseId);
 
+// Refuses text longer than its column holds: caption + "太长(最多255个字)",
+// with the caption of the column where it is known (kind: the baseinfo
+// record kind, 0 for other tables).
+void CheckTextLengths(const QString &table, int kind, const QVariantMap &values);
+
 // Composite message texts.
 QString DuplicateText(const QString &caption);     // caption + "已经存在,请输入其他" + caption
 QString InUseText(const QString &item);            // item + "已经使用,不能进行删除!"

@@ -22,6 +22,19 @@ DbError::DbError(const QString &statement, const QString &driverText)
 {
 }
 
+QString NotOurDatabaseText() { return QStringLiteral("该数据库不是本系统的数据库，不能打开。"); }
+
+QString DbFailureText()
+{
+    return QStringLiteral("数据库操作失败,详细信息已记入错误日志!");
+}
+
+bool DbError::isUniqueViolation() const
+{
+    // SQLite: "UNIQUE constraint failed"; PostgreSQL: "duplicate key value violates unique constraint".
+    return m_driverText.contains(QStringLiteral("unique constraint"), Qt::CaseInsensitive);
+}
+
 bool DbAddress::parse(const QString &text, const QString &homeDir, DbAddress *out, QString *error)
 {
     DbAddress a;
@@ -93,6 +106,15 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
     }
     try {
         if (address.dialect == Dialect::Sqlite) {
+            // A file that is not a database fails here; one of another
+            // program is refused before anything is written to it.
+            const bool empty = db->firstField(QStringLiteral("select count(*) from sqlite_master")).toInt() == 0;
+            if (!empty && !db->hasRows(QStringLiteral("select 1 from sqlite_master where type='table'"
+                                                      " and name in ('schema_version', 'cxgrid_fields')"))) {
+                if (error)
+                    *error = NotOurDatabaseText();
+                return nullptr;
+            }
             db->exec(QStringLiteral("pragma journal_mode=wal"));
             db->exec(QStringLiteral("pragma synchronous=normal"));
             // SQLite's default page cache (2 MB) is far smaller than the
@@ -107,8 +129,6 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             // the journal as before.
             db->exec(QStringLiteral("pragma mmap_size=268435456"));
             db->exec(QStringLiteral("pragma foreign_keys=off"));
-            // A file that is not a database fails here rather than later.
-            const bool empty = db->firstField(QStringLiteral("select count(*) from sqlite_master")).toInt() == 0;
             // Without statistics SQLite's planner takes any index with more
             // equal columns, e.g. (flag, expand10) over (flag, code) for one
             // house, and reads every let house. A sampled ANALYZE at every

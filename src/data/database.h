@@ -22,6 +22,8 @@ public:
     DbError(const QString &statement, const QString &driverText);
     const QString &statement() const { return m_statement; }
     const QString &driverText() const { return m_driverText; }
+    // The statement broke a unique index (a number another desk saved first).
+    bool isUniqueViolation() const;
 
 private:
     QString m_statement;
@@ -120,6 +122,13 @@ private:
     bool m_rollbackOnly = false;
     QHash<QString, KeptPtr> m_kept;
 };
+
+// "该数据库不是本系统的数据库，不能打开。"
+QString NotOurDatabaseText();
+
+// What the user is told when a statement fails: never the driver's own text
+// (that goes to the SQL error log).
+QString DbFailureText();
 
 // Scoped transaction: begins on construction, rolls back unless commit()
 // was called. Nested scopes join the outermost one.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -43,6 +44,11 @@ bool writable(const QString &dir)
 
 } // namespace
 
+QString UnfinishedRestoreText(const QString &asideSchema)
+{
+    return QStringLiteral("上次数据恢复没有完成,恢复前的数据保存在服务器的 %1 中,请先处理后再使用!").arg(asideSchema);
+}
+
 QString DefaultHomeDir()
 {
     const QByteArray env = qgetenv("YANXIA_HOME");
@@ -59,6 +65,26 @@ QString ResolveHomeDir(const QString &option)
     return QDir(option.isEmpty() ? DefaultHomeDir() : option).absolutePath();
 }
 
+Status InstallDefaultReports(const QString &homeDir)
+{
+    // The print templates travel inside the program as resources; a copy
+    // of each goes into report/ when it is not there, and a landlord's
+    // edited file is never replaced.
+    QDir report(QDir(homeDir).filePath(QStringLiteral("report")));
+    if (!report.mkpath(QStringLiteral(".")))
+        return Status::refused(QStringLiteral("不能创建文件夹: %1").arg(report.path()));
+    const QDir shipped(QStringLiteral(":/yanxia/report"));
+    for (const QString &name : shipped.entryList(QDir::Files)) {
+        const QString target = report.filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QFile::copy(shipped.filePath(name), target))
+            return Status::refused(QStringLiteral("不能写入打印模板: %1").arg(target));
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    }
+    return done();
+}
+
 Status InitInstallation(const QString &homeDir)
 {
     QDir home(homeDir);
@@ -69,6 +95,8 @@ Status InitInstallation(const QString &homeDir)
     for (const char *f : kFolders)
         if (!home.mkpath(QString::fromLatin1(f)))
             return Status::refused(QStringLiteral("不能创建文件夹: %1").arg(home.filePath(QString::fromLatin1(f))));
+    if (Status s = InstallDefaultReports(homeDir); !s)
+        return s;
     QString error;
     if (!WriteDefaultSettingsFiles(homeDir, &error))
         return Status::refused(error);
@@ -118,7 +146,14 @@ Status InitInstallation(const QString &homeDir)
     return done();
 }
 
-Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, const QString &addressText)
+namespace {
+bool IsEmptyFolder(const QString &dir)
+{
+    return QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+} // namespace
+
+Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, const QString &addressText, bool createInEmptyFolder)
 {
     using R = Result<std::shared_ptr<Context>>;
     auto ctx = std::make_shared<Context>();
@@ -128,14 +163,32 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
     DbAddress address;
     if (!DbAddress::parse(addressText, homeDir, &address, &error))
         return R::refused(error);
-    if (address.dialect == Dialect::Sqlite && !QFile::exists(address.sqliteFile)) {
+    if (address.dialect == Dialect::Sqlite && QFileInfo(address.sqliteFile).size() == 0) {
+        // Books are only ever made in an empty folder: a missing or empty
+        // fw.db beside the rest of an installation is lost data, and a
+        // mistyped folder must not become a new installation.
+        if (!IsEmptyFolder(homeDir) && QFileInfo::exists(homeDir))
+            return R::refused(QStringLiteral("数据库文件不存在或已损坏: %1").arg(address.sqliteFile));
+        if (!createInEmptyFolder)
+            return R::refused(QStringLiteral("%1 中没有本系统的数据,请先初始化 (yanxiactl init)。").arg(homeDir));
         if (Status s = InitInstallation(homeDir); !s)
             return R::refused(s.message());
     }
+    // An installation made before a template was added gets it now; a
+    // read-only folder is no reason to refuse opening the books.
+    InstallDefaultReports(homeDir);
     ctx->db = Database::open(address, homeDir, &error);
     if (!ctx->db)
         return R::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
     try {
+        // A restore killed midway leaves the books it replaced aside; the
+        // schema in use may then be empty or half restored.
+        if (!ctx->db->isSqlite()) {
+            const QString aside = ctx->db->firstField(QStringLiteral("select current_schema()")).toString()
+                + QStringLiteral("_before_restore");
+            if (ctx->db->hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {aside}))
+                return R::refused(UnfinishedRestoreText(aside));
+        }
         const int stored = StoredSchemaVersion(*ctx->db);
         if (stored != CurrentSchemaVersion()) {
             if (!MigrateSchema(*ctx->db, &error))
@@ -155,11 +208,13 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
     return R(ctx);
 }
 
-Result<std::shared_ptr<Context>> OpenInstallation(const QString &homeDir)
+Result<std::shared_ptr<Context>> OpenInstallation(const QString &homeDir, bool createInEmptyFolder)
 {
+    if (Status s = CheckLoginIni(homeDir); !s)
+        return Result<std::shared_ptr<Context>>::refused(s.message());
     Settings s;
     LoadSettingsFiles(homeDir, s);
-    return OpenInstallationAt(homeDir, s.ip);
+    return OpenInstallationAt(homeDir, s.ip, createInEmptyFolder);
 }
 
 } // namespace yx

@@ -17,12 +17,24 @@ QString ResolveHomeDir(const QString &option);
 // Safe to run again. Nothing half-created is left when it fails.
 Status InitInstallation(const QString &homeDir);
 
+// Copies the print templates the program ships into report/ where a file
+// of that name is missing; never overwrites one.
+Status InstallDefaultReports(const QString &homeDir);
+
 // Opens an installation for work: reads the INI files, connects to the
-// database named by login.ini (creating the schema of a new embedded one),
-// loads the cs row. On failure returns the message to show.
-Result<std::shared_ptr<Context>> OpenInstallation(const QString &homeDir);
+// database named by login.ini, loads the cs row. A folder without an
+// installation is refused unless it is empty (or missing) and
+// createInEmptyFolder is set (the desktop program's first start); a missing
+// or empty fw.db beside the rest of an installation, and a damaged
+// login.ini, are always refused. On failure returns the message to show.
+Result<std::shared_ptr<Context>> OpenInstallation(const QString &homeDir, bool createInEmptyFolder = false);
 
 // The same for a database address given explicitly (tests, restore checks).
-Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, const QString &address);
+Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, const QString &address,
+                                                    bool createInEmptyFolder = false);
+
+// The refusal while the books a killed restore put aside (schema name) are
+// still on the server.
+QString UnfinishedRestoreText(const QString &asideSchema);
 
 } // namespace yx

@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include <QSet>
 #include <QStringList>
 #include <vector>
 
@@ -321,8 +322,24 @@ void migration5(Database &db)
     db.exec(QStringLiteral("create index if not exists ix_client_into_name on client_into(zkhname, istrue)"));
 }
 
+// House numbers and building numbers unique at the database, so that two
+// desks adding the same number at the same moment cannot both succeed. Books
+// that already hold a duplicate keep working without the index until the data
+// tidy has renumbered the duplicates and creates it.
+void migration6(Database &db)
+{
+    CreateUniqueNumberIndexes(db);
+}
+
+// Wrong passwords per operator code, so that every desk makes a guesser wait.
+void migration7(Database &db)
+{
+    db.exec(QStringLiteral("create table login_failure (code varchar(255) primary key, failures integer not null default 0,"
+                           " last_at varchar(30))"));
+}
+
 using Migration = void (*)(Database &);
-const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5};
+const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6, migration7};
 
 bool hasTable(Database &db, const QString &name)
 {
@@ -334,6 +351,24 @@ bool hasTable(Database &db, const QString &name)
 } // namespace
 
 int CurrentSchemaVersion() { return int(std::size(kMigrations)); }
+
+void CreateUniqueNumberIndexes(Database &db)
+{
+    struct Number {
+        int kind;
+        const char *column;
+        const char *index;
+    };
+    for (const Number &n : {Number{4, "code", "ux_baseinfo_house_code"}, Number{16, "expand4", "ux_baseinfo_building_number"}}) {
+        const QString column = QString::fromLatin1(n.column);
+        if (db.hasRows(QStringLiteral("select 1 from baseinfo where flag=? and %1 is not null group by %1 having count(*) > 1").arg(column),
+                       {n.kind}))
+            continue;
+        db.exec(QStringLiteral("create unique index if not exists %1 on baseinfo(%2) where flag=%3")
+                    .arg(QString::fromLatin1(n.index), column)
+                    .arg(n.kind));
+    }
+}
 
 int StoredSchemaVersion(Database &db)
 {
@@ -352,7 +387,7 @@ bool MigrateSchema(Database &db, QString *error)
         const int stored = StoredSchemaVersion(db);
         if (stored < 0) {
             if (error)
-                *error = QStringLiteral("该数据库不是本系统的数据库，不能打开。");
+                *error = NotOurDatabaseText();
             return false;
         }
         if (stored > CurrentSchemaVersion()) {
@@ -398,6 +433,19 @@ void CreateSessionWorkTables(Database &db)
     // The index the credit rating's lookups need (migration 2 made it for the shared table).
     db.exec(db.isSqlite() ? QStringLiteral("create index temp.ix_cx_zs_fw_code on cx_zs(fw_code, lxr)")
                           : QStringLiteral("create index ix_cx_zs_fw_code on pg_temp.cx_zs(fw_code, lxr)"));
+}
+
+bool IsShortTextColumn(const QString &table, const QString &column)
+{
+    static const QSet<QString> shortText = [] {
+        QSet<QString> out;
+        for (const Table &t : businessTables())
+            for (const Col &c : t.cols)
+                if (c.type == T::Text)
+                    out.insert(t.name + u'.' + c.name);
+        return out;
+    }();
+    return shortText.contains(table + u'.' + column);
 }
 
 QStringList TableColumns(const QString &table)

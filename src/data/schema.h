@@ -17,6 +17,11 @@ int StoredSchemaVersion(Database &db);
 // foreign one; nothing is changed then.
 bool MigrateSchema(Database &db, QString *error);
 
+// Unique indexes on house numbers (code of kind 4) and building numbers
+// (expand4 of kind 16); an index whose numbers are not unique yet is left
+// out (the data check lists the duplicates, the tidy renumbers them).
+void CreateUniqueNumberIndexes(Database &db);
+
 // The grid layout store (bd_fields.db): the table cxgrid_fields.
 void CreateFieldsSchema(Database &db);
 
@@ -25,6 +30,11 @@ void CreateFieldsSchema(Database &db);
 // on one server then never empty each other's rows, and the rows are not
 // written to the database's log. Called once the schema is current.
 void CreateSessionWorkTables(Database &db);
+
+// Short text columns hold at most kShortTextLength characters (varchar(255)
+// on PostgreSQL); longer text is refused before it is written.
+constexpr int kShortTextLength = 255;
+bool IsShortTextColumn(const QString &table, const QString &column);
 
 // Column names of a table, in order (for the tidy and checks of later work).
 QStringList TableColumns(const QString &table);

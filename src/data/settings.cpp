@@ -5,6 +5,8 @@
 #include "data/database.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace yx {
@@ -17,22 +19,12 @@ QString loginPath(const QString &home) { return QDir(home).filePath(QStringLiter
 QString fieldsPath(const QString &home) { return QDir(home).filePath(QStringLiteral("fields.ini")); }
 } // namespace
 
-QString NumberRefusalText() { return QStringLiteral("输入不正确,请输入数值型!"); }
-
-bool CheckNumber(const QString &text, double *value)
+bool CheckNumber(const QString &text, double *value, NumberKind kind)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        if (value)
-            *value = 0;
-        return true;
-    }
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (!re.match(t).hasMatch())
-        return false;
-    if (value)
-        *value = t.toDouble();
-    return true;
+    const Result<double> v = ParseAmount(text, kind);
+    if (v && value)
+        *value = v.value();
+    return v.ok();
 }
 
 void LoadSettingsFiles(const QString &homeDir, Settings &s)
@@ -50,6 +42,7 @@ void LoadSettingsFiles(const QString &homeDir, Settings &s)
     s.dy_tf = login.value(kLogin, QStringLiteral("dy_tf")) == QLatin1String("1");
     s.is_dy_tz = login.value(kLogin, QStringLiteral("is_dy_tz")) == QLatin1String("1");
     s.is_dy_sf = login.value(kLogin, QStringLiteral("is_dy_sf")) == QLatin1String("1");
+    s.skm = login.value(kLogin, QStringLiteral("skm"));
     s.idcardLib = login.value(kLogin, QStringLiteral("idcard_lib"));
 
     const IniFile fields(fieldsPath(homeDir));
@@ -108,6 +101,7 @@ SettingsInput CurrentSettingsInput(Database &db, const QString &homeDir)
     in.is_dy_sf = s.is_dy_sf;
     in.fyx_sf = s.fyx_sf;
     in.iszc = s.iszc;
+    in.skm = s.skm;
     in.idcardLib = s.idcardLib;
     return in;
 }
@@ -130,6 +124,25 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
         if (GbkLength(f.trimmed()) > 8)
             return Status::refused(QStringLiteral("费用名称最多输入4个中文字!"));
 
+    // A payment QR picture chosen elsewhere is copied into the home folder,
+    // so that the installation carries it (backups, another desk's copy).
+    QString skm = in.skm.trimmed();
+    if (!skm.isEmpty() && QFileInfo(skm).isAbsolute()) {
+        const QString suffix = QFileInfo(skm).suffix().toLower();
+        static const QStringList pictures = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                             QStringLiteral("bmp"), QStringLiteral("gif")};
+        if (!pictures.contains(suffix) || !QFileInfo(skm).isReadable())
+            return Status::refused(QStringLiteral("收款码应为可读取的图片文件 (png, jpg, bmp, gif): %1").arg(skm));
+        const QString name = QStringLiteral("skm.") + suffix;
+        const QString target = QDir(homeDir).filePath(name);
+        if (QFileInfo(skm).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
+            QFile::remove(target);
+            if (!QFile::copy(skm, target))
+                return Status::refused(QStringLiteral("收款码图片不能复制到: %1").arg(target));
+        }
+        skm = name;
+    }
+
     try {
         Transaction tx(db);
         if (!db.hasRows(QStringLiteral("select 1 from cs")))
@@ -142,8 +155,8 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
                 {in.comp.trimmed(), in.lxdh.trimmed(), int(mrjz), in.ismoney,
                  rs == 0 ? 5.0 : rs, mq == 0 ? 60.0 : mq, in.iszc});
         tx.commit();
-    } catch (const DbError &e) {
-        return Status::refused(QStringLiteral("保存失败: ") + e.driverText());
+    } catch (const DbError &) {
+        return Status::refused(DbFailureText());
     }
 
     bool iniOk = true;
@@ -165,6 +178,7 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
         login.setValue(kLogin, QStringLiteral("dy_tf"), flag(in.dy_tf));
         login.setValue(kLogin, QStringLiteral("is_dy_tz"), flag(in.is_dy_tz));
         login.setValue(kLogin, QStringLiteral("is_dy_sf"), flag(in.is_dy_sf));
+        login.setValue(kLogin, QStringLiteral("skm"), skm);
         login.setValue(kLogin, QStringLiteral("idcard_lib"), in.idcardLib.trimmed());
         iniOk = login.save() && iniOk;
     }
@@ -173,8 +187,23 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
     return done();
 }
 
+Status CheckLoginIni(const QString &homeDir)
+{
+    const IniFile login(loginPath(homeDir));
+    if (login.damaged() || (QFile::exists(login.path()) && !login.hasSection(kLogin)))
+        return Status::refused(QStringLiteral("login.ini 不能读取或已损坏,请检查该文件: %1").arg(login.path()));
+    return done();
+}
+
 bool WriteDefaultSettingsFiles(const QString &homeDir, QString *error)
 {
+    // A login.ini that names a server must never be replaced by defaults
+    // that point at a local database.
+    if (Status s = CheckLoginIni(homeDir); !s) {
+        if (error)
+            *error = s.message();
+        return false;
+    }
     struct Default { const char *key; const char *value; };
     const Default loginDefaults[] = {
         {"ip", ""}, {"compname", "檐下账(简易版)"}, {"comp", ""}, {"tel", ""}, {"email", ""}, {"www", ""},

@@ -1,6 +1,7 @@
 #pragma once
 // Run-time settings: the INI files of the home folder (login.ini,
 // fields.ini) read at start, and the parameter row cs read after connecting.
+#include "common/amount.h"
 #include "common/result.h"
 
 #include <QDate>
@@ -20,6 +21,7 @@ struct Settings {
     bool dy_tf = false;         // print the check-out slip at once
     bool is_dy_tz = false;      // ask for a notice text before printing
     bool is_dy_sf = false;      // print the receipt when a payment is taken
+    QString skm;                // 收款码: the payment QR picture in the home folder; empty = none
     QString idcardLib;          // the ID card reader's library (file name or path)
 
     // fields.ini [Ffield]: names of fees and meters
@@ -62,6 +64,9 @@ struct SettingsInput {
     QString fee1, fee2, fee3, fee4;     // fields.ini field0, field01, field1, field2
     bool qxcb = false, dy_tf = false, is_dy_tz = false, is_dy_sf = false, fyx_sf = false;
     bool iszc = false;
+    // 收款码: the picture kept in the home folder, a picture file chosen
+    // anywhere else (copied in on saving), or empty for none.
+    QString skm;
     QString idcardLib;                  // login.ini idcard_lib
 };
 
@@ -72,12 +77,16 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
 // The values the settings screen opens with.
 SettingsInput CurrentSettingsInput(Database &db, const QString &homeDir);
 
+// A login.ini that exists but cannot be read, or is not one, is refused:
+// it may name a server, and the program must not fall back to a local
+// database nor write the file again.
+Status CheckLoginIni(const QString &homeDir);
+
 // Writes missing default keys of login.ini and fields.ini (new installation).
 bool WriteDefaultSettingsFiles(const QString &homeDir, QString *error);
 
 // The empty-number rule and number check shared by every input form:
 // empty text counts as "0"; otherwise the text must be a decimal number.
-bool CheckNumber(const QString &text, double *value = nullptr);
-QString NumberRefusalText();
+bool CheckNumber(const QString &text, double *value = nullptr, NumberKind kind = NumberKind::Amount);
 
 } // namespace yx

@@ -41,14 +41,6 @@ QString DateRefusalText()
     return QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!");
 }
 
-Result<double> NumberFromText(const QString &text)
-{
-    double v = 0;
-    if (!CheckNumber(text, &v))
-        return Result<double>::refused(NumberRefusalText());
-    return v;
-}
-
 QStringList ChargeColumns()
 {
     QStringList out;
@@ -72,7 +64,7 @@ Status ApplyBillEdit(Bill &b, const FieldEdit &edit, BillEditKind kind, const Se
         return Status::refused(QStringLiteral("该字段不能修改: ") + c);
 
     if (double Bill::*member = amountMember(c)) {
-        const Result<double> v = NumberFromText(edit.text);
+        const Result<double> v = ParseAmount(edit.text);
         if (!v)
             return Status::refused(v.message());
         b.*member = v.value();
@@ -80,7 +72,7 @@ Status ApplyBillEdit(Bill &b, const FieldEdit &edit, BillEditKind kind, const Se
         return done();
     }
     if (c == QLatin1String("ssje")) {
-        const Result<double> v = NumberFromText(edit.text);
+        const Result<double> v = ParseAmount(edit.text);
         if (!v)
             return Status::refused(v.message());
         b.ssje = v.value();

@@ -42,9 +42,6 @@ Status ApplyBillEdit(Bill &bill, const FieldEdit &edit, BillEditKind kind, const
 // Applies the edits in their order; stops at the first refusal.
 Status ApplyBillEdits(Bill &bill, const FieldEdits &edits, BillEditKind kind, const Settings &settings);
 
-// The number check of every amount and reading field: empty counts as 0;
-// refuses with "输入不正确,请输入数值型!".
-Result<double> NumberFromText(const QString &text);
 
 // The message of a date field that does not hold a date.
 QString DateRefusalText();

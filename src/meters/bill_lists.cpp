@@ -15,7 +15,7 @@ const QString kPaidColumns = QStringLiteral(
     "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.lxr, cb.jzlx, cb.cb_update, cb.zjyxq, cb.fwzj,"
     " cb.upls, cb.ls, cb.lsyl, cb.upydl, cb.df, cb.ydl, cb.ysje, cb.ssje, cb.yskye, cb.cldate, cb.istrue");
 const QString kBatchColumns = QStringLiteral(
-    "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.fwcode, cb.lxr, cb.ysje, cb.jzlx, cb.jfdate1");
+    "cb.id, cb.thismonth, cb.glc, cb.fw_code, cb.fwcode, cb.lxr, cb.ysje, cb.jzlx, cb.jfdate1, cb.bm_id");
 
 // SQLite hands flags back as 0/1; lists and the command line show booleans.
 void flagsAsBooleans(QVariantMap &row)

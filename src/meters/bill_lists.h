@@ -32,8 +32,8 @@ QList<QVariantMap> ListUnpaidBills(Database &db, const BillQuery &query);
 // lsyl, upydl, df, ydl, ysje, ssje, yskye, cldate, istrue.
 QList<QVariantMap> ListPaidBills(Database &db, const BillQuery &query);
 
-// The batch collection list: unpaid valid bills (id, thismonth, glc,
-// fw_code, fwcode, lxr, ysje, jzlx, jfdate1) with the tenant's bank account
+// The batch collection and batch print list: unpaid valid bills (id,
+// thismonth, glc, fw_code, fwcode, lxr, ysje, jzlx, jfdate1, bm_id) with the tenant's bank account
 // (expand19 of the tenant record, as `yhzh`).
 enum class BankAccountFilter {
     All,        // "全部"

@@ -101,8 +101,10 @@ Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
         const double due = b.ssje;
         double paid = due;
         if (in.amount) {
-            const Result<double> v = NumberFromText(*in.amount);
+            const Result<double> v = ParseAmount(*in.amount);
             ThrowIfRefused(v);
+            if (v.value() < 0)
+                throw Refusal(QStringLiteral("实收金额不能为负数!"));
             paid = v.value();
         }
         b.ssje = paid;

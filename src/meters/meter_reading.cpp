@@ -123,7 +123,7 @@ void writeReadings(Database &db, const QString &table, const QStringList &allowe
     for (const FieldEdit &e : edits) {
         if (!allowed.contains(e.column))
             throw Refusal(QStringLiteral("该字段不能修改: ") + e.column);
-        const Result<double> v = NumberFromText(e.text);
+        const Result<double> v = ParseAmount(e.text, NumberKind::Reading);
         ThrowIfRefused(v);
         sets << e.column + QStringLiteral(" = ?");
         params << v.value();
@@ -205,6 +205,8 @@ Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in)
             throw Refusal(in.houseCode + QStringLiteral("无法识别"));
         Bill b = NewReadingBill();
         SetReadingMonth(b, in.month);
+        if (in.month != 0 && (ReadingMonth(b) == 0 || in.month < 190001 || in.month > 209912))
+            throw Refusal(QStringLiteral("抄表月份不正确,请输入yyyymm格式的月份!"));
         if (ReadingMonth(b) == 0)
             throw Refusal(QStringLiteral("请输入处理日期!"));
         const std::optional<HouseTenancy> h = ReadHouseTenancy(db, houseId);
@@ -231,7 +233,7 @@ Result<Bill> SaveReadingEdit(Context &ctx, int billId, const FieldEdits &edits)
     return RunOperation<Bill>(ctx.database(), [&] {
         Bill b = LoadBillOrRefuse(ctx.database(), billId);
         for (const FieldEdit &e : edits) {
-            const Result<double> v = NumberFromText(e.text);
+            const Result<double> v = ParseAmount(e.text, NumberKind::Reading);
             ThrowIfRefused(v);
             const QString &c = e.column;
             if (c == QLatin1String("ls"))

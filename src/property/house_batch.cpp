@@ -35,8 +35,8 @@ Result<BatchHouseResult> CreateHousesInBatch(Context &ctx, const BatchHouseInput
     for (const QString &f : in.fields)
         amounts << &f;
     for (const QString *a : amounts)
-        if (!CheckNumber(*a))
-            return R::refused(NumberRefusalText());
+        if (const Result<double> v = ParseAmount(*a); !v)
+            return R::refused(v.message());
     auto num = [](const QString &t) {
         double v = 0;
         CheckNumber(t, &v);

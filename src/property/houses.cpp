@@ -167,8 +167,7 @@ Result<int> SaveHouse(Context &ctx, const HouseInput &in)
         if (in.area.trimmed().isEmpty())
             throw Refusal(QStringLiteral("请填写面积！"));
         for (const QString *t : {&in.rent, &in.fee1, &in.fee2, &in.field1, &in.field2, &in.coldPrice, &in.elecPrice})
-            if (!CheckNumber(*t))
-                throw Refusal(NumberRefusalText());
+            ThrowIfRefused(ParseAmount(*t));
 
         QVariantMap old;
         if (in.id) {

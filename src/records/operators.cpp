@@ -49,7 +49,8 @@ Result<int> SaveOperator(Database &db, const OperatorInput &in)
 {
     const bool newPassword = in.id == 0 || in.setPassword;
     // Hashing takes a moment: done before the transaction takes its lock.
-    const QString hash = newPassword ? HashPassword(in.password.trimmed()) : QString();
+    // Kept as typed: a password of blanks is a password, not none.
+    const QString hash = newPassword ? HashPassword(in.password) : QString();
     return RunOperation<int>(db, [&] {
         const QString code = in.code.trimmed();
         ThrowIfRefused(CheckRequired({code}, {kCaption}));
@@ -59,8 +60,7 @@ Result<int> SaveOperator(Database &db, const OperatorInput &in)
             if (oldCode == kSystem && code != kSystem)
                 throw Refusal(QStringLiteral("system操作员不能改名!"));
         }
-        // Blanks around a typed password are dropped, as the login does.
-        if (newPassword && in.password.trimmed() != in.confirmation.trimmed())
+        if (newPassword && in.password != in.confirmation)
             throw Refusal(QStringLiteral("新密码和确认密码不一致!"));
         BaseinfoSave save;
         save.kind = Kind::Operator;

@@ -64,7 +64,7 @@ Status SetTenancyTenant(Database &db, Tenancy &t, int tenantId)
 {
     const QVariantMap tenant = BaseinfoRecord(db, Kind::Tenant, tenantId);
     if (tenant.isEmpty())
-        return Status::refused(QStringLiteral("客户名称不能为空!"));
+        return Status::refused(tenantId == 0 ? QStringLiteral("客户名称不能为空!") : QStringLiteral("该客户不存在,请核对!"));
     t.kh_id = tenantId;
     t.zkhname = tenant.value(QStringLiteral("name")).toString();
     t.lxdh = tenant.value(QStringLiteral("expand4")).toString();
@@ -111,10 +111,14 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
             throw Refusal(QStringLiteral("每月结算时间的范围是0到31!"));
         if (!t.startdate.isValid() || !t.enddate.isValid() || t.startdate > t.enddate)
             throw Refusal(QStringLiteral("开始日期不能大于结束日期"));
+        if (!IsAcceptedDate(t.startdate) || !IsAcceptedDate(t.enddate))
+            throw Refusal(DateRangeText());
         if (!t.zjyxq_zx.isValid())
             t.zjyxq_zx = FirstRentPaidUntil(t.jzlx, t.jfdate, t.startdate);
 
-        // Another desk may have let the house since the screen opened.
+        // Another desk may have let the house since the screen opened, or be
+        // letting it right now.
+        ClaimHouse(db, t.fw_id);
         const QVariantMap house = BaseinfoRecord(db, Kind::House, t.fw_id);
         if (house.isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));

@@ -99,6 +99,8 @@ Result<CheckOutResult> CheckOut(Context &ctx, const CheckOutForm &form)
     return RunOperation<CheckOutResult>(db, [&] {
         CheckoutRecord r = form.record;
         const int houseId = r.fw_id;
+        // A second desk checking the same house out waits here, then finds it vacant.
+        ClaimHouse(db, houseId);
         const auto [house, t] = LoadLetHouse(db, houseId, TenancyStep::CheckOut);
         if (HasUnpaidBills(db, houseId))
             throw Refusal(UnpaidBillsText());

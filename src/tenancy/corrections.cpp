@@ -9,6 +9,8 @@
 #include "tenancy/tenancy_rules.h"
 #include "tenancy/tenancy_support.h"
 
+#include <cmath>
+
 namespace yx {
 
 namespace {
@@ -39,7 +41,11 @@ Status SaveTenancyCorrection(Context &ctx, const Tenancy &t)
 {
     Database &db = ctx.database();
     return RunStatusOperation(db, [&] {
-        const Tenancy stored = LoadTenancy(db, t.id);
+        Tenancy stored = LoadTenancy(db, t.id);
+        if (stored.id == 0)
+            throw Refusal(noEditText());
+        ClaimHouse(db, stored.fw_id);
+        stored = LoadTenancy(db, t.id);
         if (stored.id == 0)
             throw Refusal(noEditText());
         if (t.zkhname.trimmed().isEmpty() || t.kh_id == 0)
@@ -48,6 +54,8 @@ Status SaveTenancyCorrection(Context &ctx, const Tenancy &t)
             throw Refusal(QStringLiteral("每月结算时间的范围是0到31!"));
         if (!t.startdate.isValid() || !t.enddate.isValid() || t.startdate > t.enddate)
             throw Refusal(QStringLiteral("开始日期不能大于结束日期"));
+        if (!IsAcceptedDate(t.startdate) || !IsAcceptedDate(t.enddate))
+            throw Refusal(DateRangeText());
 
         Tenancy c = t;
         // The house and the payment cycle are not corrected here.
@@ -92,6 +100,7 @@ Status DeleteTenancy(Context &ctx, int tenancyId)
 {
     Database &db = ctx.database();
     return RunStatusOperation(db, [&] {
+        ClaimHouse(db, LoadTenancy(db, tenancyId).fw_id);
         if (Status s = CheckTenancyDeletable(db, tenancyId); !s)
             throw Refusal(s.message());
         const Tenancy t = LoadTenancy(db, tenancyId);
@@ -156,6 +165,7 @@ Status ForceHouseChange(Context &ctx, const ForcedChange &change)
 {
     Database &db = ctx.database();
     return RunStatusOperation(db, [&] {
+        ClaimHouse(db, change.houseId);
         const QVariantMap house = BaseinfoRecord(db, Kind::House, change.houseId);
         if (house.isEmpty())
             throw Refusal(QStringLiteral("没有需要编辑的房屋信息！"));
@@ -166,6 +176,10 @@ Status ForceHouseChange(Context &ctx, const ForcedChange &change)
             throw Refusal(QStringLiteral("收费类型只能是") + StandardCycles().join(QStringLiteral("、")) + u'!');
         if (!change.zjyxq.isValid())
             throw Refusal(QStringLiteral("租金有效期不能为空!"));
+        if (!IsAcceptedDate(change.zjyxq))
+            throw Refusal(DateRangeText());
+        if (!(std::fabs(change.yskye) <= kMaxAmount))
+            throw Refusal(NumberRefusalText());
         db.exec(QStringLiteral("update client_into set jzlx=? where istrue=? and fw_id=?"), {change.jzlx, true, change.houseId});
         db.exec(QStringLiteral("update baseinfo set yskye=?, zjyxq=? where flag=4 and id=?"),
                 {change.yskye, change.zjyxq, change.houseId});
@@ -188,11 +202,14 @@ Status ExtendContract(Context &ctx, int houseId, const QDate &end)
 {
     Database &db = ctx.database();
     return RunStatusOperation(db, [&] {
+        ClaimHouse(db, houseId);
         const Result<ActiveContract> c = LoadActiveContract(db, houseId);
         if (!c)
             throw Refusal(c.message());
         if (!end.isValid() || (c->start.isValid() && c->start > end))
             throw Refusal(QStringLiteral("开始日期不能大于结束日期"));
+        if (!IsAcceptedDate(end))
+            throw Refusal(DateRangeText());
         db.exec(QStringLiteral("update client_into set enddate=? where istrue=? and fw_id=?"), {end, true, houseId});
     });
 }

@@ -10,6 +10,8 @@
 #include "tenancy/tenancy_rules.h"
 #include "tenancy/tenancy_support.h"
 
+#include <algorithm>
+
 namespace yx {
 
 namespace {
@@ -117,13 +119,18 @@ Result<int> ChangeRoom(Context &ctx, const RoomChangeForm &form)
         if (t.fw_id == 0 || t.fw_code.trimmed().isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));
         const int oldId = form.oldHouseId;
+        // Both houses, always in the same order, so that two desks changing
+        // rooms between the same two houses cannot wait for each other.
+        ClaimHouse(db, std::min(oldId, t.fw_id));
+        ClaimHouse(db, std::max(oldId, t.fw_id));
         if (HasUnpaidBills(db, oldId))
             throw Refusal(UnpaidBillsText());
         const QVariantMap oldHouse = LoadLetHouse(db, oldId, TenancyStep::RoomChange).house;
         const QVariantMap newHouse = BaseinfoRecord(db, Kind::House, t.fw_id);
         if (newHouse.isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));
-        if (t.fw_id == oldId || ActiveTenancyOfHouse(db, t.fw_id).id != 0)
+        if (t.fw_id == oldId || newHouse.value(QStringLiteral("expand10")).toBool()
+            || ActiveTenancyOfHouse(db, t.fw_id).id != 0)
             throw Refusal(occupiedText());
 
         // The tenant stays the same: what he still owed (or had paid ahead)

@@ -6,6 +6,11 @@
 
 namespace yx {
 
+void ClaimHouse(Database &db, int houseId)
+{
+    db.exec(QStringLiteral("update baseinfo set clientflag = clientflag where flag=4 and id=?"), {houseId});
+}
+
 QString BuildingAddressOfHouse(Database &db, const QString &houseCode)
 {
     return db.firstField(QStringLiteral("select b.code from baseinfo a, baseinfo b where a.flag=4 and b.flag=16"

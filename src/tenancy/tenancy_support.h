@@ -11,6 +11,13 @@ namespace yx {
 
 class Database;
 
+// Takes hold of a house row for the rest of the operation, before its let
+// flag and live tenancy are read: on PostgreSQL a second desk doing the same
+// to the same house waits here until the first has committed, and then reads
+// what the first wrote (SQLite serialises writing transactions anyway). The
+// claim is a write of a column no index holds, as bills are claimed.
+void ClaimHouse(Database &db, int houseId);
+
 // The address (code) of the building record of a house, by the house's
 // building number; empty when there is none.
 QString BuildingAddressOfHouse(Database &db, const QString &houseCode);

@@ -1,5 +1,6 @@
 #include "ui/login_form.h"
 
+#include "app/backup.h"
 #include "app/dashboard_refresh.h"
 #include "common/clock.h"
 #include "common/ini.h"
@@ -88,7 +89,8 @@ void LoginForm::tryLogin()
         return;
     }
     if (!m_ctx) {
-        auto opened = OpenInstallation(m_home);
+        // The first start in an empty folder makes a new installation.
+        auto opened = OpenInstallation(m_home, true);
         if (!opened) {
             // Whatever went wrong, the operator first learns that there is
             // no database to work with, then why.
@@ -98,6 +100,21 @@ void LoginForm::tryLogin()
             return;
         }
         m_ctx = opened.value();
+        // Damaged books are not written on: the newest good backup is
+        // offered instead, and the program ends either way.
+        if (Status intact = CheckDatabaseIntact(*m_ctx); !intact) {
+            const QString backup = NewestGoodBackup(*m_ctx);
+            if (backup.isEmpty()) {
+                Messages::info(this, intact.message());
+            } else if (Messages::ask(this, intact.message() + QStringLiteral("\n是否现在恢复该备份?"))) {
+                const Status s = RestoreDatabase(*m_ctx, backup);
+                Messages::info(this, s ? QStringLiteral("数据恢复完毕!") : s.message());
+            }
+            m_ctx.reset();
+            EndProgram();
+            QDialog::reject();
+            return;
+        }
         if (Status refreshed = RefreshDashboardData(*m_ctx); !refreshed)
             Messages::info(this, refreshed.message());
     }

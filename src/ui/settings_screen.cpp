@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
+#include "ui/file_dialogs.h"
 #include "ui/messages.h"
 #include "ui/program.h"
 
@@ -118,6 +119,28 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QDialog(parent)
     m_fyxSf = check(other, "chkFyxSf", QStringLiteral("管理费、卫生费等费用项每月都收。"));
     for (QCheckBox *c : {m_qxcb, m_dyTf, m_isDyTz, m_isDySf, m_fyxSf})
         otherLayout->addWidget(c);
+    // The landlord's payment QR code, shown on notices and receipts.
+    m_skm = field(other, "edtSkm");
+    m_skm->setReadOnly(true);
+    auto *chooseSkm = new QPushButton(QStringLiteral("选择图片…"), other);
+    chooseSkm->setObjectName(QStringLiteral("btnSkm"));
+    chooseSkm->setAutoDefault(false);
+    connect(chooseSkm, &QPushButton::clicked, this, [this] {
+        const QString file = FileDialogs::openFileName(this, QStringLiteral("选择收款码图片"), QString(),
+                                                       QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        if (!file.isEmpty())
+            m_skm->setText(file);
+    });
+    auto *clearSkm = new QPushButton(QStringLiteral("不用"), other);
+    clearSkm->setObjectName(QStringLiteral("btnSkmClear"));
+    clearSkm->setAutoDefault(false);
+    connect(clearSkm, &QPushButton::clicked, m_skm, &QLineEdit::clear);
+    auto *skmRow = new QHBoxLayout;
+    skmRow->addWidget(new QLabel(QStringLiteral("收款码："), other));
+    skmRow->addWidget(m_skm, 1);
+    skmRow->addWidget(chooseSkm);
+    skmRow->addWidget(clearSkm);
+    otherLayout->addLayout(skmRow);
     m_idcardLib = new QLineEdit(other);
     m_idcardLib->setObjectName(QStringLiteral("edtIdcardLib"));
     m_idcardLib->setPlaceholderText(QStringLiteral("libsdtapi.so"));
@@ -153,8 +176,8 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QDialog(parent)
     try {
         Context &ctx = AppSession::instance().ctx();
         fill(CurrentSettingsInput(ctx.database(), ctx.homeDir));
-    } catch (const DbError &e) {
-        Messages::info(this, e.driverText());
+    } catch (const DbError &) {
+        Messages::info(this, DbFailureText());
     }
     m_tabs->setCurrentIndex(0);
     InstallEnterMovesFocus(this);
@@ -181,6 +204,7 @@ void SettingsScreen::fill(const SettingsInput &in)
     m_rs->setText(in.rs);
     m_mq->setText(in.mq);
     m_iszc->setChecked(in.iszc);
+    m_skm->setText(in.skm);
 }
 
 SettingsInput SettingsScreen::input() const
@@ -205,6 +229,7 @@ SettingsInput SettingsScreen::input() const
     in.rs = m_rs->text();
     in.mq = m_mq->text();
     in.iszc = m_iszc->isChecked();
+    in.skm = m_skm->text();
     return in;
 }
 

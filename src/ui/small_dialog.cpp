@@ -60,8 +60,8 @@ SmallDialog::SmallDialog(QWidget *parent) : QDialog(parent)
         m_operator->setObjectName(QStringLiteral("cmbOperator"));
         try {
             m_operator->addItems(OperatorCodes(ctx.database()));
-        } catch (const DbError &e) {
-            Messages::info(this, e.driverText());
+        } catch (const DbError &) {
+            Messages::info(this, DbFailureText());
         }
         m_operator->setCurrentText(ctx.operatorCode);
         m_old = passwordField(box, "edtOld");

@@ -1,6 +1,7 @@
 // yanxiactl dashboard, ledger and check on an installation of the engine of
 // the run (login.ini of the test home names it).
 #include "analysis/analysis_fixtures.h"
+#include "support/ctl.h"
 #include "support/testdb.h"
 
 #include <QJsonArray>
@@ -16,23 +17,9 @@ namespace {
 
 const QDate kToday(2024, 3, 15);
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
+using Run = CtlRun;
 
-QString Yanxiactl()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/cli/yanxiactl");
-}
-
-Run Ctl(TestInstallation &t, const QStringList &args)
-{
-    QProcess p;
-    p.start(Yanxiactl(), QStringList{QStringLiteral("--home"), t.home(), QStringLiteral("--today"), kToday.toString(Qt::ISODate)} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+Run Ctl(TestInstallation &t, const QStringList &args) { return RunCtl(t.home(), kToday, args); }
 
 } // namespace
 
@@ -41,7 +28,7 @@ class TestAnalysisCli : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFileInfo::exists(Yanxiactl()))
+        if (!QFileInfo::exists(YanxiactlPath()))
             QSKIP("yanxiactl is not built");
     }
 

@@ -177,6 +177,42 @@ private Q_SLOTS:
     }
 
     // The tidy relinks names, houses and building numbers.
+    // Books from before the numbers were unique (or from two desks at once):
+    // the check lists a house with two live tenancies and the duplicated
+    // numbers; the tidy renumbers the duplicates and the numbers are unique
+    // at the database from then on.
+    void doubleTenanciesAndDuplicateNumbers()
+    {
+        TestInstallation t(kToday);
+        Database &db = t.db();
+        db.exec(QStringLiteral("drop index ux_baseinfo_house_code"));
+        db.exec(QStringLiteral("drop index ux_baseinfo_building_number"));
+        AddBuilding(db, 5, QStringLiteral("A"));
+        AddBuilding(db, 6, QStringLiteral("A"));
+        AddHouse(db, 10, QStringLiteral("A"), QStringLiteral("101"), true, QDate(2024, 3, 31));
+        AddHouse(db, 11, QStringLiteral("A"), QStringLiteral("101"), false, QDate());
+        AddHouse(db, 12, QStringLiteral("A"), QStringLiteral("102"), true, QDate(2024, 3, 31));
+        AddTenancy(db, 1, 10, QStringLiteral("A#101"), QStringLiteral("张三"));
+        AddTenancy(db, 2, 10, QStringLiteral("A#101"), QStringLiteral("李四"));
+        AddTenancy(db, 3, 12, QStringLiteral("A#102"), QStringLiteral("王五"));
+
+        ScanResults s = Scan(t);
+        QCOMPARE(Column(s.doubleTenancies, QStringLiteral("id")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        QCOMPARE(Column(s.duplicateNumbers, QStringLiteral("id")),
+                 (QStringList{QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("5"), QStringLiteral("6")}));
+
+        YX_VERIFY_OK(RunDataTidy(t.ctx()));
+        auto v = [&](const QString &sql) { return db.firstField(sql); };
+        QCOMPARE(v(QStringLiteral("select code from baseinfo where id=10")).toString(), QStringLiteral("A#101"));
+        QCOMPARE(v(QStringLiteral("select code from baseinfo where id=11")).toString(), QStringLiteral("A#101-11"));
+        QCOMPARE(v(QStringLiteral("select expand4 from baseinfo where id=6")).toString(), QStringLiteral("A-6"));
+        s = Scan(t);
+        QCOMPARE(s.duplicateNumbers.rowCount(), 0);
+        QCOMPARE(s.doubleTenancies.rowCount(), 2);     // a person decides which tenancy stays
+        QVERIFY(!db.execSql(QStringLiteral("update baseinfo set code='A#101' where id=12")));
+        QVERIFY(!db.execSql(QStringLiteral("update baseinfo set expand4='A' where id=6")));
+    }
+
     void tidy()
     {
         TestInstallation t(kToday);

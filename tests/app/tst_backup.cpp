@@ -160,6 +160,11 @@ private Q_SLOTS:
         QTest::newRow("half a backup") << "truncated" << "所选备份文件已经损坏,不能恢复!";
         QTest::newRow("someone else's database") << "foreign" << "所选文件不是本系统的备份数据,不能恢复!";
         QTest::newRow("newer program") << "newer" << "所选备份文件由更新版本的程序制作,请先升级本程序!";
+        // Our books with something we never make: it would run (or lie in
+        // wait) inside the books once restored.
+        QTest::newRow("with a trigger") << "trigger" << "所选文件不是本系统的备份数据,不能恢复!";
+        QTest::newRow("with a view") << "view" << "所选文件不是本系统的备份数据,不能恢复!";
+        QTest::newRow("with an extra table") << "table" << "所选文件不是本系统的备份数据,不能恢复!";
     }
     void badRestoreFileChangesNothing()
     {
@@ -177,6 +182,29 @@ private Q_SLOTS:
             YX_VERIFY_OK(BackupDatabase(t.ctx(), good));
             const QByteArray bytes = fileBytes(good);
             writeFile(bad, bytes.left(bytes.size() / 2));
+        } else if (kind == QLatin1String("trigger") || kind == QLatin1String("view") || kind == QLatin1String("table")) {
+            Database &db = t.db();
+            QStringList make, undo;
+            if (kind == QLatin1String("view")) {
+                make << QStringLiteral("create view tenants_v as select id from baseinfo");
+                undo << QStringLiteral("drop view tenants_v");
+            } else if (kind == QLatin1String("table")) {
+                make << QStringLiteral("create table extra(x integer)");
+                undo << QStringLiteral("drop table extra");
+            } else if (db.isSqlite()) {
+                make << QStringLiteral("create trigger wipe after update on cb begin delete from baseinfo where flag=2; end");
+                undo << QStringLiteral("drop trigger wipe");
+            } else {
+                make << QStringLiteral("create function wipe() returns trigger language plpgsql as"
+                                       " $$ begin delete from baseinfo where flag=2; return new; end $$")
+                     << QStringLiteral("create trigger wipe after update on cb for each row execute function wipe()");
+                undo << QStringLiteral("drop trigger wipe on cb") << QStringLiteral("drop function wipe()");
+            }
+            for (const QString &sql : make)
+                db.exec(sql);
+            YX_VERIFY_OK(BackupDatabase(t.ctx(), bad));
+            for (const QString &sql : undo)
+                db.exec(sql);
         } else if (kind == QLatin1String("newer")) {
             // A backup of this installation made by a newer program.
             t.db().exec(QStringLiteral("insert into schema_version(version, applied) values(99, 'x')"));
@@ -198,6 +226,84 @@ private Q_SLOTS:
         addBuilding(t.db(), QStringLiteral("2"));
         QVERIFY(strayFiles(t.home()).isEmpty());
         QVERIFY(QDir(t.home() + QStringLiteral("/BackUp")).entryList({QStringLiteral("恢复前*")}).isEmpty());
+    }
+
+    // A kill at the worst moment of a restore: fw.db is the old database
+    // or the new one at every instant, never missing.
+    void restoreKeepsADatabaseInPlaceThroughout()
+    {
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("the file swap of the embedded database");
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        addBuilding(t.db(), QStringLiteral("2"));
+        const QString dbFile = t.db().address().sqliteFile;
+        int seen = -1;
+        restoreFaultHook = [&] {
+            // Between keeping the old file aside and putting the new one in place.
+            auto again = OpenInstallation(t.home());
+            seen = again ? buildings(again.value()->database()) : -1;
+        };
+        const Status s = RestoreDatabase(t.ctx(), target);
+        restoreFaultHook = nullptr;
+        YX_VERIFY_OK(s);
+        QCOMPARE(seen, 2);
+        QVERIFY(QFileInfo(dbFile).size() > 0);
+        reconnect(t);
+        QCOMPARE(buildings(t.db()), 1);
+    }
+
+    // What a restore killed after putting the books aside leaves on the
+    // server is reported at the next start and by the next restore, and
+    // never dropped by either.
+    void leftoverOfAKilledRestore()
+    {
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("schemas of a PostgreSQL database");
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        const QString aside = t.db().firstField(QStringLiteral("select current_schema()")).toString() + QStringLiteral("_before_restore");
+        t.db().exec(QStringLiteral("create schema \"%1\"").arg(aside));
+        t.db().exec(QStringLiteral("create table \"%1\".baseinfo(id integer)").arg(aside));
+
+        auto again = OpenInstallation(t.home());
+        QVERIFY(!again.ok());
+        QVERIFY2(again.message().contains(aside), qPrintable(again.message()));
+        const Status s = RestoreDatabase(t.ctx(), target);
+        QVERIFY(!s.ok());
+        QVERIFY2(s.message().contains(aside), qPrintable(s.message()));
+        QVERIFY(t.db().hasRows(QStringLiteral("select 1 from information_schema.tables where table_schema=?"), {aside}));
+        QCOMPARE(buildings(t.db()), 1);
+        t.db().exec(QStringLiteral("drop schema \"%1\" cascade").arg(aside));
+    }
+
+    // A backup of damaged books is refused at once, not when it is needed.
+    void backupChecksTheCopy()
+    {
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("pages of the embedded database file");
+        for (int i = 0; i < 400; ++i)
+            addBuilding(t.db(), QStringLiteral("楼%1").arg(i));
+        const QString dbFile = t.db().address().sqliteFile;
+        t.db().exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+        {
+            // Garbage over the last pages, where the buildings just added lie.
+            QFile f(dbFile);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 3 * 4096);
+            f.seek(f.size() - 3 * 4096);
+            f.write(QByteArray(2 * 4096, '\x5a'));
+        }
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("damaged.jbk"));
+        const Status s = BackupDatabase(t.ctx(), target);
+        QVERIFY(!s.ok());
+        QVERIFY2(s.message().contains(QStringLiteral("数据库文件已损坏")), qPrintable(s.message()));
+        QVERIFY(!QFileInfo::exists(target));
     }
 
     void restoreRefusesAMissingFile()

@@ -46,6 +46,9 @@ private Q_SLOTS:
         QTest::newRow("hashed password") << "101" << " geheim " << "";
         QTest::newRow("hashed password, wrong") << "101" << "geheim2" << "密码错误!";
         QTest::newRow("plain text stored with a blank is exact") << "102" << "abc" << "密码错误!";
+        QTest::newRow("blanks are a password") << "103" << "" << "密码错误!";
+        QTest::newRow("blanks are a password, typed") << "103" << "   " << "";
+        QTest::newRow("absurd iteration count") << "104" << "x" << "密码错误!";
     }
     void login()
     {
@@ -55,6 +58,9 @@ private Q_SLOTS:
         TestInstallation t;
         addOperator(t.db(), QStringLiteral("101"), HashPassword(QStringLiteral("geheim")));
         addOperator(t.db(), QStringLiteral("102"), QStringLiteral("abc "));
+        addOperator(t.db(), QStringLiteral("103"), HashPassword(QStringLiteral("   ")));
+        // A forged row: checking it as it stands would take hours.
+        addOperator(t.db(), QStringLiteral("104"), QStringLiteral("pbkdf2-sha256$2000000000$c2FsdHNhbHQ=$aGFzaGhhc2g="));
         auto r = LoginOperator(t.ctx(), code, password);
         QCOMPARE(r.ok() ? QString() : r.message(), refusal);
         if (r) {
@@ -63,6 +69,25 @@ private Q_SLOTS:
             QCOMPARE(t.ctx().operatorId, r->operatorId);
             QVERIFY(r->operatorId > 0);
         }
+    }
+
+    // After five wrong passwords for one code the next try waits 30 s, on
+    // every desk (the count is in the database); other codes are not held up.
+    void wrongPasswordsMakeTheNextTryWait()
+    {
+        TestInstallation t;
+        addOperator(t.db(), QStringLiteral("101"), HashPassword(QStringLiteral("geheim")));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(LoginOperator(t.ctx(), QStringLiteral("101"), QStringLiteral("guess")).message(), QStringLiteral("密码错误!"));
+        auto other = t.openAgain();
+        const QString held = LoginOperator(*other, QStringLiteral("101"), QStringLiteral("geheim")).message();
+        QVERIFY2(held.startsWith(QStringLiteral("密码错误次数太多")), qPrintable(held));
+        YX_VERIFY_OK(LoginOperator(t.ctx(), QStringLiteral("system"), QString()));
+
+        t.db().exec(QStringLiteral("update login_failure set last_at=?"),
+                    {QDateTime::currentDateTimeUtc().addSecs(-31).toString(Qt::ISODate)});
+        YX_VERIFY_OK(LoginOperator(*other, QStringLiteral("101"), QStringLiteral("geheim")));
+        QCOMPARE(LoginOperator(t.ctx(), QStringLiteral("101"), QStringLiteral("guess")).message(), QStringLiteral("密码错误!"));
     }
 
     void nameAndRightsOfTheOperator()
@@ -126,7 +151,10 @@ private Q_SLOTS:
 
         PasswordChange in{QStringLiteral("101"), QString(), QStringLiteral("new"), QStringLiteral("new2")};
         QCOMPARE(ChangePassword(db, in).message(), QStringLiteral("新密码和确认密码不一致!"));
+        // Passwords are kept as typed: blanks make a different one.
         in.confirmation = QStringLiteral(" new ");
+        QCOMPARE(ChangePassword(db, in).message(), QStringLiteral("新密码和确认密码不一致!"));
+        in.confirmation = QStringLiteral("new");
         in.oldPassword = QStringLiteral("x");
         QCOMPARE(ChangePassword(db, in).message(), QStringLiteral("密码错误!"));
         QCOMPARE(storedPassword(db, QStringLiteral("101")), QString());

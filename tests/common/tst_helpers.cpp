@@ -1,4 +1,5 @@
 // Money words, rounding, dates and GBK text.
+#include "common/amount.h"
 #include "common/dates.h"
 #include "common/gbk.h"
 #include "common/ini.h"
@@ -13,6 +14,77 @@ using namespace yx;
 class TestHelpers : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every typed amount and reading goes through one parser: what it
+    // accepts, rounds, and refuses (and with which message).
+    void parseAmount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reading");
+        QTest::addColumn<double>("value");      // when accepted
+        QTest::addColumn<QString>("refusal");   // empty when accepted
+        const QString bad = NumberRefusalText();
+        const QString money = QStringLiteral("金额超出范围,应在-99999999.99到99999999.99之间!");
+        const QString meter = QStringLiteral("读数超出范围,应在0到999999999之间!");
+        QTest::newRow("empty is 0") << QStringLiteral("  ") << false << 0.0 << QString();
+        QTest::newRow("plain") << QStringLiteral(" 12.5 ") << false << 12.5 << QString();
+        QTest::newRow("rounded to the cent") << QStringLiteral("0.125") << false << 0.13 << QString();
+        QTest::newRow("sign and leading dot") << QStringLiteral("-.5") << false << -0.5 << QString();
+        QTest::newRow("largest") << QStringLiteral("99999999.99") << false << 99999999.99 << QString();
+        QTest::newRow("smallest") << QStringLiteral("-99999999.99") << false << -99999999.99 << QString();
+        QTest::newRow("leading zeros") << QStringLiteral("0000000000000000012") << false << 12.0 << QString();
+        QTest::newRow("rounds past the largest") << QStringLiteral("99999999.995") << false << 0.0 << money;
+        QTest::newRow("too large") << QStringLiteral("100000000") << false << 0.0 << money;
+        QTest::newRow("401 digits") << QString(401, u'9') << false << 0.0 << money;
+        QTest::newRow("401 digits negative") << QStringLiteral("-") + QString(401, u'9') << false << 0.0 << money;
+        QTest::newRow("many decimals") << QStringLiteral("1.") + QString(400, u'0') + u'1' << false << 1.0 << QString();
+        QTest::newRow("inf") << QStringLiteral("inf") << false << 0.0 << bad;
+        QTest::newRow("nan") << QStringLiteral("nan") << false << 0.0 << bad;
+        QTest::newRow("exponent") << QStringLiteral("1e9") << false << 0.0 << bad;
+        QTest::newRow("hex") << QStringLiteral("0x10") << false << 0.0 << bad;
+        QTest::newRow("comma") << QStringLiteral("1,000") << false << 0.0 << bad;
+        QTest::newRow("two dots") << QStringLiteral("1.2.3") << false << 0.0 << bad;
+        QTest::newRow("full-width digits") << QStringLiteral("１２") << false << 0.0 << bad;
+        QTest::newRow("reading") << QStringLiteral("999999999") << true << 999999999.0 << QString();
+        QTest::newRow("reading too large") << QStringLiteral("1000000000") << true << 0.0 << meter;
+        QTest::newRow("negative reading") << QStringLiteral("-1") << true << 0.0 << meter;
+    }
+    void parseAmount()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, reading);
+        QFETCH(double, value);
+        QFETCH(QString, refusal);
+        const Result<double> r = ParseAmount(text, reading ? NumberKind::Reading : NumberKind::Amount);
+        QCOMPARE(r.message(), refusal);
+        if (refusal.isEmpty())
+            QCOMPARE(r.value(), value);
+    }
+
+    void parseDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("refusal");
+        const QString format = QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!");
+        QTest::newRow("first") << QStringLiteral("1900-01-01") << QDate(1900, 1, 1) << QString();
+        QTest::newRow("last") << QStringLiteral("2099-12-31") << QDate(2099, 12, 31) << QString();
+        QTest::newRow("too late") << QStringLiteral("9999-12-31") << QDate() << DateRangeText();
+        QTest::newRow("too early") << QStringLiteral("1899-12-31") << QDate() << DateRangeText();
+        QTest::newRow("no such day") << QStringLiteral("2024-02-30") << QDate() << format;
+        QTest::newRow("short") << QStringLiteral("2024-3-5") << QDate() << format;
+        QTest::newRow("text") << QStringLiteral("tomorrow") << QDate() << format;
+    }
+    void parseDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QFETCH(QString, refusal);
+        const Result<QDate> r = ParseDate(text);
+        QCOMPARE(r.message(), refusal);
+        if (refusal.isEmpty())
+            QCOMPARE(r.value(), date);
+    }
+
     void moneyInCapitals_data()
     {
         QTest::addColumn<QString>("in");

@@ -218,15 +218,19 @@ private Q_SLOTS:
         Database &db = t.db();
         OperatorInput in;
         in.code = QStringLiteral("101");
+        // Passwords are kept as typed, blanks included.
         in.password = QStringLiteral("pw ");
         in.confirmation = QStringLiteral("pw");
         in.rights.insert(QStringLiteral("is_field1"), true);
+        QCOMPARE(SaveOperator(db, in).message(), QStringLiteral("新密码和确认密码不一致!"));
+        in.confirmation = QStringLiteral("pw ");
         auto saved = SaveOperator(db, in);
         YX_VERIFY_OK(saved);
         QVariantMap row = BaseinfoRecord(db, Kind::Operator, saved.value());
         const QString hash = row.value(QStringLiteral("expand1")).toString();
         QVERIFY(IsPasswordHash(hash));
-        QVERIFY(VerifyPassword(QStringLiteral("pw"), hash));
+        QVERIFY(VerifyPassword(QStringLiteral("pw "), hash));
+        QVERIFY(!VerifyPassword(QStringLiteral("pw"), hash));
         QVERIFY(row.value(QStringLiteral("is_field1")).toBool());
         for (const char *off : {"expand10", "expand25", "is_field5", "expand11", "is_field4", "is_field6", "isby8", "isby26"})
             QVERIFY2(!row.value(QString::fromLatin1(off)).toBool() && !row.value(QString::fromLatin1(off)).isNull(), off);

@@ -217,7 +217,14 @@ void DataCheckScreen::scan()
         m_building->addItems(b.value());
     for (int i = 0; i < 4; ++i)
         showCurrent(i);
-    Messages::info(this, QStringLiteral("扫描完毕！"));
+    // The two findings without a panel of their own need a person: which
+    // tenancy stays, and the tidy renumbers duplicate numbers.
+    QString found;
+    if (const int n = r->doubleTenancies.rowCount())
+        found += QStringLiteral("发现%1条入住记录所在的房屋有多个在住入住记录,请在入住修改中核对!\n").arg(n);
+    if (const int n = r->duplicateNumbers.rowCount())
+        found += QStringLiteral("发现%1条房屋或楼栋的编号重复,请进行数据整理!\n").arg(n);
+    Messages::info(this, found + QStringLiteral("扫描完毕！"));
 }
 
 void DataCheckScreen::edit(int panel)

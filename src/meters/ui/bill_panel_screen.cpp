@@ -1,6 +1,7 @@
 #include "meters/ui/bill_panel_screen.h"
 
 #include "app/session.h"
+#include "meters/ui/bill_print_screens.h"
 #include "meters/ui/bill_widgets.h"
 #include "ui/datagrid.h"
 #include "ui/edit_mode.h"
@@ -28,14 +29,12 @@ BillPanelScreen::BillPanelScreen(BillEditKind kind, const QString &firstField, Q
     });
 }
 
-QPushButton *BillPanelScreen::receiptButton(const QString &caption)
+QPushButton *BillPanelScreen::receiptButton(const QString &caption, BillPrintKind kind)
 {
-    if (!ReceiptPrinterHook())
-        return nullptr;
     QPushButton *b = MakeButton(caption, QStringLiteral("btnReceipt"), this);
-    connect(b, &QPushButton::clicked, this, [this] {
-        if (const std::optional<int> id = currentBillId(QStringLiteral("没有数据打印")))
-            ReceiptPrinterHook()(this, *id);
+    connect(b, &QPushButton::clicked, this, [this, kind] {
+        if (const std::optional<int> id = currentBillId(NoDataToPrintText()))
+            PrintBill(this, kind, *id);
     });
     return b;
 }

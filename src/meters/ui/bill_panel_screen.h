@@ -4,6 +4,7 @@
 // edit of that bill (编辑, 保存, 取消) on the shared browse/edit switch.
 #include "common/result.h"
 #include "meters/bill_edits.h"
+#include "meters/bill_prints.h"
 
 #include <QDialog>
 
@@ -36,9 +37,8 @@ protected:
     // The saving service of the screen.
     virtual Result<Bill> saveEdits(int billId, const FieldEdits &edits) = 0;
 
-    // The receipt button ("单个收费单", "补打收费单") printing the current
-    // bill; none while no receipt printing is registered.
-    QPushButton *receiptButton(const QString &caption);
+    // The receipt button ("单个收费单", "补打收费单") printing the current bill.
+    QPushButton *receiptButton(const QString &caption, BillPrintKind kind);
     // Call at the end of the subclass's constructor.
     void startInBrowseState();
     void setEditing(bool editing);

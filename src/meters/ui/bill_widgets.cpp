@@ -46,9 +46,10 @@ bool CheckNumberField(QLineEdit *edit)
 {
     if (edit->text().trimmed().isEmpty())
         edit->setText(QStringLiteral("0"));
-    if (CheckNumber(edit->text()))
+    const Result<double> v = ParseAmount(edit->text());
+    if (v)
         return true;
-    Messages::info(edit->window(), NumberRefusalText());
+    Messages::info(edit->window(), v.message());
     edit->setFocus();
     edit->selectAll();
     return false;
@@ -84,12 +85,6 @@ CellStyleRule PeriodCellStyle()
 }
 
 namespace {
-ReceiptPrinter &receiptPrinter()
-{
-    static ReceiptPrinter p;
-    return p;
-}
-
 // The amounts and texts of a bill the panel shows, by column.
 QVariant billValue(const Bill &b, const QString &c)
 {
@@ -126,10 +121,6 @@ QVariant billValue(const Bill &b, const QString &c)
     return it == values.end() ? QVariant() : (*it)(b);
 }
 } // namespace
-
-void SetReceiptPrinter(ReceiptPrinter printer) { receiptPrinter() = std::move(printer); }
-
-const ReceiptPrinter &ReceiptPrinterHook() { return receiptPrinter(); }
 
 BillChargePanel::BillChargePanel(BillEditKind kind, QWidget *parent)
     : QGroupBox(QStringLiteral("收费信息框"), parent), m_kind(kind)

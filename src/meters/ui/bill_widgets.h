@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the meter reading, fee collection and correction screens share:
 // the number check of an input field, the two highlight styles of the bill
-// lists, the receipt print hook, and the charge panel "收费信息框".
+// lists, and the charge panel "收费信息框".
 #include "billing/bill.h"
 #include "meters/bill_edits.h"
 #include "ui/datagrid.h"
@@ -43,13 +43,6 @@ CellStyle PeriodHighlight();
 CellStyle InvalidRowHighlight();
 // A cell rule drawing cb_update and zjyxq with the period highlight.
 CellStyleRule PeriodCellStyle();
-
-// Printing of receipts ("收费单") is registered here by the print screens.
-// While none is registered the screens show no print button and print
-// nothing after a payment.
-using ReceiptPrinter = std::function<void(QWidget *parent, int billId)>;
-void SetReceiptPrinter(ReceiptPrinter printer);
-const ReceiptPrinter &ReceiptPrinterHook();
 
 // "收费信息框": one bill's contact, period and charges. While editing, each
 // field the operator changes and leaves is applied to the panel's copy of

@@ -6,6 +6,7 @@
 #include "common/money.h"
 #include "meters/bill_claim.h"
 #include "meters/fee_collection.h"
+#include "meters/ui/bill_print_screens.h"
 #include "meters/ui/bill_widgets.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
@@ -93,9 +94,15 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {payButton, batch, edit, m_save, m_cancel})
         buttons->addWidget(b);
-    // Receipts are offered once printing is there to make them.
-    if (QPushButton *receipt = receiptButton(QStringLiteral("单个收费单")))
-        buttons->addWidget(receipt);
+    buttons->addWidget(receiptButton(QStringLiteral("单个收费单"), BillPrintKind::Receipt));
+    auto *batchReceipts = MakeButton(QStringLiteral("批量收费单"), QStringLiteral("btnBatchReceipts"), this);
+    connect(batchReceipts, &QPushButton::clicked, this, [this] {
+        if (editing())
+            return;
+        BatchBillPrintScreen screen(BatchPrintKind::Receipts, this);
+        screen.exec();
+    });
+    buttons->addWidget(batchReceipts);
     buttons->addStretch();
     buttons->addWidget(help);
 
@@ -169,8 +176,8 @@ void FeeCollectionScreen::pay()
     if (dialog.exec() != QDialog::Accepted)
         return;
     reload(m_query);
-    if (ctx().settings.is_dy_sf && ReceiptPrinterHook())
-        ReceiptPrinterHook()(this, dialog.paidBill().id);
+    if (ctx().settings.is_dy_sf)
+        PrintBill(this, BillPrintKind::PaymentReceipt, dialog.paidBill().id);
 }
 
 void FeeCollectionScreen::payBatch()
@@ -244,12 +251,12 @@ bool PaymentDialog::confirm()
     return true;
 }
 
-// ---- 批量选择要收费的数据 ------------------------------------------------------
+// ---- the batch screens ---------------------------------------------------------
 
-BatchCollectionScreen::BatchCollectionScreen(QWidget *parent) : QDialog(parent)
+TickedBillsScreen::TickedBillsScreen(const Options &o, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmPl_sf"));
-    setWindowTitle(QStringLiteral("批量选择要收费的数据"));
+    setObjectName(o.formName);
+    setWindowTitle(o.title);
     resize(1000, 620);
 
     m_bar = new BuildingBar(this);
@@ -263,18 +270,13 @@ BatchCollectionScreen::BatchCollectionScreen(QWidget *parent) : QDialog(parent)
     m_glc->setObjectName(QStringLiteral("edtGlc"));
     m_house = new QLineEdit(this);
     m_house->setObjectName(QStringLiteral("edtHouse"));
-    m_special = new QComboBox(this);
-    m_special->setObjectName(QStringLiteral("cmbSpecial"));
-    m_special->addItems({QStringLiteral("全部"), QStringLiteral("银行帐号不为空(即银行托收)"), QStringLiteral("银行帐号为空(即现金租户)")});
     auto *query = MakeButton(QStringLiteral("查询显示"), QStringLiteral("btnQuery"), this);
     auto *tick = MakeButton(QStringLiteral("选择全部"), QStringLiteral("btnTickAll"), this);
     auto *untick = MakeButton(QStringLiteral("选择取消"), QStringLiteral("btnUntickAll"), this);
-    auto *payButton = MakeButton(QStringLiteral("确定收费"), QStringLiteral("btnPay"), this);
     auto *back = MakeButton(QStringLiteral("返回"), QStringLiteral("btnBack"), this);
-    connect(query, &QPushButton::clicked, this, &BatchCollectionScreen::search);
-    connect(tick, &QPushButton::clicked, this, &BatchCollectionScreen::tickAll);
-    connect(untick, &QPushButton::clicked, this, &BatchCollectionScreen::untickAll);
-    connect(payButton, &QPushButton::clicked, this, &BatchCollectionScreen::payTicked);
+    connect(query, &QPushButton::clicked, this, &TickedBillsScreen::search);
+    connect(tick, &QPushButton::clicked, this, &TickedBillsScreen::tickAll);
+    connect(untick, &QPushButton::clicked, this, &TickedBillsScreen::untickAll);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *filterRow = new QHBoxLayout;
@@ -282,14 +284,19 @@ BatchCollectionScreen::BatchCollectionScreen(QWidget *parent) : QDialog(parent)
     filterRow->addWidget(m_glc);
     filterRow->addWidget(new QLabel(QStringLiteral("楼栋号："), this));
     filterRow->addWidget(m_house);
-    filterRow->addWidget(new QLabel(QStringLiteral("特殊查询："), this));
-    filterRow->addWidget(m_special);
+    if (o.bankFilter) {
+        m_special = new QComboBox(this);
+        m_special->setObjectName(QStringLiteral("cmbSpecial"));
+        m_special->addItems({QStringLiteral("全部"), QStringLiteral("银行帐号不为空(即银行托收)"), QStringLiteral("银行帐号为空(即现金租户)")});
+        filterRow->addWidget(new QLabel(QStringLiteral("特殊查询："), this));
+        filterRow->addWidget(m_special);
+    }
     filterRow->addWidget(query);
     filterRow->addStretch();
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("cxGrid1"));
-    m_grid->setColumns({
+    QList<GridColumn> columns = {
         {.key = QStringLiteral("thismonth"), .caption = QStringLiteral("抄表月份"), .width = 70,
          .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
         {.key = QStringLiteral("glc"), .caption = QStringLiteral("楼栋号"), .width = 60},
@@ -300,9 +307,11 @@ BatchCollectionScreen::BatchCollectionScreen(QWidget *parent) : QDialog(parent)
         {.key = QStringLiteral("ysje"), .caption = QStringLiteral("应收金额"), .kind = ColumnKind::Money, .footer = FooterKind::Sum},
         {.key = QStringLiteral("jzlx"), .caption = QStringLiteral("收费类型"), .width = 70},
         {.key = QStringLiteral("jfdate1"), .caption = QStringLiteral("结算时间"), .kind = ColumnKind::Int, .width = 60},
-        {.key = QStringLiteral("isqdtf"), .caption = QStringLiteral("选择收费"), .kind = ColumnKind::Bool, .width = 60,
-         .checkable = true},
-    });
+        {.key = QStringLiteral("isqdtf"), .caption = o.tickCaption, .kind = ColumnKind::Bool, .width = 60, .checkable = true},
+    };
+    if (o.showOrder)
+        columns << GridColumn{.key = QStringLiteral("bm_id"), .caption = QStringLiteral("房屋序号"), .kind = ColumnKind::Int, .width = 60};
+    m_grid->setColumns(columns);
     m_grid->setKeyColumn(QStringLiteral("id"));
     m_grid->setLayoutName(QStringLiteral("cxGrid1DBTableView1"));
     m_grid->setCellStyle([](const QVariantMap &, const QString &key) {
@@ -316,27 +325,32 @@ BatchCollectionScreen::BatchCollectionScreen(QWidget *parent) : QDialog(parent)
             m_ticked.remove(id);
     });
 
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {tick, untick, payButton})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(back);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addWidget(tick);
+    m_buttons->addWidget(untick);
+    m_buttons->addStretch();
+    m_buttons->addWidget(back);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_bar);
     layout->addLayout(filterRow);
     layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(m_buttons);
     showRows(ListBatchBills(ctx().database(), m_query));
 }
 
-BatchBillQuery BatchCollectionScreen::filters() const
+void TickedBillsScreen::addActionButton(QPushButton *button)
 {
-    return {.glcText = m_glc->text().trimmed(), .houseText = m_house->text().trimmed(),
-            .bank = BankAccountFilter(m_special->currentIndex())};
+    m_buttons->insertWidget(2, button);
 }
 
-void BatchCollectionScreen::showRows(const QList<QVariantMap> &rows)
+BatchBillQuery TickedBillsScreen::filters() const
+{
+    return {.glcText = m_glc->text().trimmed(), .houseText = m_house->text().trimmed(),
+            .bank = m_special ? BankAccountFilter(m_special->currentIndex()) : BankAccountFilter::All};
+}
+
+void TickedBillsScreen::showRows(const QList<QVariantMap> &rows)
 {
     QList<QVariantMap> shown = rows;
     for (QVariantMap &r : shown)
@@ -344,20 +358,25 @@ void BatchCollectionScreen::showRows(const QList<QVariantMap> &rows)
     m_grid->setRows(shown);
 }
 
-QList<int> BatchCollectionScreen::tickedIds() const
+void TickedBillsScreen::reloadRows()
+{
+    showRows(ListBatchBills(ctx().database(), m_query));
+}
+
+QList<int> TickedBillsScreen::tickedIds() const
 {
     QList<int> ids = m_ticked.values();
     std::sort(ids.begin(), ids.end());
     return ids;
 }
 
-void BatchCollectionScreen::search()
+void TickedBillsScreen::search()
 {
     m_query = filters();
     showRows(ListBatchBills(ctx().database(), m_query));
 }
 
-void BatchCollectionScreen::tickAll()
+void TickedBillsScreen::tickAll()
 {
     m_query = filters();
     const QList<QVariantMap> rows = ListBatchBills(ctx().database(), m_query);
@@ -366,7 +385,7 @@ void BatchCollectionScreen::tickAll()
     showRows(rows);
 }
 
-void BatchCollectionScreen::untickAll()
+void TickedBillsScreen::untickAll()
 {
     m_query = filters();
     const QList<QVariantMap> rows = ListBatchBills(ctx().database(), m_query);
@@ -375,9 +394,19 @@ void BatchCollectionScreen::untickAll()
     showRows(rows);
 }
 
+BatchCollectionScreen::BatchCollectionScreen(QWidget *parent)
+    : TickedBillsScreen({.formName = QStringLiteral("TfrmPl_sf"), .title = QStringLiteral("批量选择要收费的数据"),
+                         .tickCaption = QStringLiteral("选择收费"), .bankFilter = true},
+                        parent)
+{
+    auto *payButton = MakeButton(QStringLiteral("确定收费"), QStringLiteral("btnPay"), this);
+    connect(payButton, &QPushButton::clicked, this, &BatchCollectionScreen::payTicked);
+    addActionButton(payButton);
+}
+
 bool BatchCollectionScreen::payTicked()
 {
-    if (m_ticked.isEmpty()) {
+    if (ticked().isEmpty()) {
         Messages::info(this, noBillText());
         return false;
     }
@@ -388,9 +417,9 @@ bool BatchCollectionScreen::payTicked()
         Messages::info(this, paid.message());
         return false;
     }
-    m_ticked.clear();
+    clearTicks();
     Messages::info(this, QStringLiteral("批量收费处理完毕！"));
-    showRows(ListBatchBills(ctx().database(), m_query));
+    reloadRows();
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,20 +66,33 @@ private:
     QLineEdit *m_balance;
 };
 
-// "批量选择要收费的数据": ticked unpaid bills settled in full at once. The
-// ticks belong to this screen, so two desks never share them.
-class BatchCollectionScreen : public QDialog {
+// The batch screens of unpaid bills: ticks in a list filtered by 管理处 and
+// 楼栋号 (and the bank account on the collection screen), "选择全部" and
+// "选择取消" over what the filters match, and the screen's own action on
+// the ticked bills. The ticks belong to the screen, so two desks never
+// share them.
+class TickedBillsScreen : public QDialog {
     Q_OBJECT
 public:
-    explicit BatchCollectionScreen(QWidget *parent = nullptr);
-
     DataGrid *grid() const { return m_grid; }
     QList<int> tickedIds() const;
 
     void search();          // 查询显示
     void tickAll();         // 选择全部
     void untickAll();       // 选择取消
-    bool payTicked();       // 确定收费
+
+protected:
+    struct Options {
+        QString formName, title, tickCaption;
+        bool bankFilter = false;    // "特殊查询"
+        bool showOrder = false;     // 房屋序号
+    };
+    TickedBillsScreen(const Options &options, QWidget *parent);
+    // Adds the screen's action button after "选择取消".
+    void addActionButton(QPushButton *button);
+    void reloadRows();
+    void clearTicks() { m_ticked.clear(); }
+    const QSet<int> &ticked() const { return m_ticked; }
 
 private:
     BatchBillQuery filters() const;
@@ -87,10 +101,19 @@ private:
     BuildingBar *m_bar;
     QLineEdit *m_glc;
     QLineEdit *m_house;
-    QComboBox *m_special;
+    QComboBox *m_special = nullptr;
     DataGrid *m_grid;
+    QHBoxLayout *m_buttons;
     BatchBillQuery m_query;
     QSet<int> m_ticked;
+};
+
+// "批量选择要收费的数据" (TfrmPl_sf): ticked unpaid bills settled in full at once.
+class BatchCollectionScreen : public TickedBillsScreen {
+    Q_OBJECT
+public:
+    explicit BatchCollectionScreen(QWidget *parent = nullptr);
+    bool payTicked();       // 确定收费
 };
 
 } // namespace yx::ui

@@ -105,8 +105,7 @@ FeeCorrectionScreen::FeeCorrectionScreen(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {edit, m_save, m_cancel, del, readings})
         buttons->addWidget(b);
-    if (QPushButton *reprint = receiptButton(QStringLiteral("补打收费单")))
-        buttons->addWidget(reprint);
+    buttons->addWidget(receiptButton(QStringLiteral("补打收费单"), BillPrintKind::Reprint));
     buttons->addStretch();
 
     auto menuAction = [this](const QString &caption, const QString &name, void (FeeCorrectionScreen::*slot)()) {

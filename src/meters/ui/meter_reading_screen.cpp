@@ -7,6 +7,7 @@
 #include "data/checks.h"
 #include "meters/bill_claim.h"
 #include "meters/meter_reading.h"
+#include "meters/ui/bill_print_screens.h"
 #include "meters/ui/bill_widgets.h"
 #include "property/ui/house_picker.h"
 #include "ui/building_bar.h"
@@ -215,9 +216,26 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     split->setStretchFactor(1, 2);
     split->setSizes({620, 480});
 
+    auto *notice = MakeButton(QStringLiteral("单个通知单"), QStringLiteral("btnNotice"), this);
+    auto *notices = MakeButton(QStringLiteral("批量通知单"), QStringLiteral("btnNotices"), this);
+    connect(notice, &QPushButton::clicked, this, [this] {
+        const QVariantMap row = m_grid->currentRecord();
+        if (row.isEmpty())
+            Messages::info(this, NoDataToPrintText());
+        else
+            PrintBill(this, BillPrintKind::Notice, row.value(QStringLiteral("id")).toInt());
+    });
+    connect(notices, &QPushButton::clicked, this, [this] {
+        BatchBillPrintScreen screen(BatchPrintKind::Notices, this);
+        screen.exec();
+    });
+
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {add, edit, del, m_save, m_cancel})
         buttons->addWidget(b);
+    buttons->addSpacing(16);
+    buttons->addWidget(notice);
+    buttons->addWidget(notices);
     buttons->addStretch();
     buttons->addWidget(help);
 

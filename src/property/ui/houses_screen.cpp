@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -273,6 +274,29 @@ QWidget *HousesScreen::buildListPage()
     buttons->addWidget(action(QStringLiteral("BitBtn4"), QStringLiteral("批量新增房间"), &HousesScreen::openBatchCreation));
     buttons->addWidget(action(QStringLiteral("BitBtn5"), QStringLiteral("房屋顺序调整"), &HousesScreen::openDisplayOrder));
     buttons->addWidget(action(QStringLiteral("SpeedButton1"), QStringLiteral("查看本房号图片"), &HousesScreen::openHousePictures));
+    buttons->addSpacing(16);
+    buttons->addWidget(action(QStringLiteral("BitBtn7"), QStringLiteral("打印合同"),
+                              [this] { PrintForListHouse(this, HousePrint::Contract); }));
+    buttons->addWidget(action(QStringLiteral("BitBtn8"), QStringLiteral("入住收据"),
+                              [this] { PrintForListHouse(this, HousePrint::CheckinReceipt); }));
+    buttons->addWidget(action(QStringLiteral("BitBtn12"), QStringLiteral("押金单"),
+                              [this] { PrintForListHouse(this, HousePrint::DepositSlip); }));
+    // The same three prints from one menu button.
+    auto *printMenu = new QMenu(page);
+    auto printItem = [&](const QString &caption, HousePrint what) {
+        QAction *a = printMenu->addAction(caption);
+        connect(a, &QAction::triggered, this, [this, what] { PrintForListHouse(this, what); });
+        m_menuActions << a;
+    };
+    printItem(QStringLiteral("打印押金单"), HousePrint::DepositSlip);
+    printItem(QStringLiteral("打印入住收据"), HousePrint::CheckinReceipt);
+    printItem(QStringLiteral("打印合同"), HousePrint::Contract);
+    auto *printButton = new QPushButton(QStringLiteral("打印"), page);
+    printButton->setObjectName(QStringLiteral("btnPrintMenu"));
+    printButton->setAutoDefault(false);
+    printButton->setMenu(printMenu);
+    m_browseButtons << printButton;
+    buttons->addWidget(printButton);
     buttons->addStretch();
 
     auto *middle = new QHBoxLayout;
@@ -431,8 +455,8 @@ bool HousesScreen::checkAmount(QLineEdit *box)
         box->setText(QStringLiteral("0"));
         return true;
     }
-    if (!CheckNumber(box->text())) {
-        Messages::info(this, NumberRefusalText());
+    if (const Result<double> v = ParseAmount(box->text()); !v) {
+        Messages::info(this, v.message());
         box->setFocus();
         box->selectAll();
         return false;

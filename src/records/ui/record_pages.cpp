@@ -6,10 +6,12 @@
 #include "data/checks.h"
 #include "data/settings.h"
 #include "records/buildings.h"
+#include "records/expense_prints.h"
 #include "records/expenses.h"
 #include "records/house_types.h"
 #include "records/operators.h"
 #include "ui/datagrid.h"
+#include "ui/print_preview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -215,6 +217,11 @@ ExpensePage::ExpensePage(Context &ctx, QWidget *parent)
     q->addWidget(new QLabel(QStringLiteral("支出标题："), m_query), 1, 0);
     q->addWidget(m_titleFilter, 1, 1, 1, 2);
     q->addWidget(queryButton, 1, 3);
+    auto *printButton = new QPushButton(QStringLiteral("打印其他支出"), m_query);
+    printButton->setObjectName(QStringLiteral("btnPrint"));
+    printButton->setAutoDefault(false);
+    connect(printButton, &QPushButton::clicked, this, &ExpensePage::printCurrent);
+    q->addWidget(printButton, 0, 4);
     const QDate today = Clock::today();
     m_from->setDate(QDate(today.year(), today.month(), 1));
     m_to->setDate(today);
@@ -232,6 +239,13 @@ ExpensePage::ExpensePage(Context &ctx, QWidget *parent)
     form->addRow(QStringLiteral("付款方："), m_payee);
     form->addRow(QStringLiteral("详细说明："), m_details);
     arrange();
+}
+
+void ExpensePage::printCurrent()
+{
+    const int id = m_grid->currentRecord().value(kId).toInt();
+    if (id != 0)
+        ShowPrint(this, ExpensePrintJob(m_ctx, id), false);
 }
 
 void ExpensePage::loadTypes()
@@ -278,9 +292,10 @@ Result<int> ExpensePage::save(int id)
     // An amount left empty counts as 0.
     if (m_amount->text().trimmed().isEmpty())
         m_amount->setText(QStringLiteral("0"));
-    double amount = 0;
-    if (!CheckNumber(m_amount->text(), &amount))
-        return refused(NumberRefusalText());
+    const Result<double> parsed = ParseAmount(m_amount->text());
+    if (!parsed)
+        return refused(parsed.message());
+    const double amount = parsed.value();
     ExpenseInput in;
     in.id = id;
     in.title = m_title->text();

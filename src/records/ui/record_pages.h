@@ -125,6 +125,7 @@ public:
     Result<int> save(int id) override;
     QString deleteItem() const override;
     Status remove(int id) override;
+    void printCurrent();    // 打印其他支出
 
 private:
     void loadTypes();

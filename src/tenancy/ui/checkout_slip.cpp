@@ -1,25 +1,14 @@
 #include "tenancy/ui/checkout_slip.h"
 
+#include "app/session.h"
+#include "tenancy/tenancy_prints.h"
+#include "ui/print_preview.h"
+
 namespace yx::ui {
-
-namespace {
-CheckoutSlipPrinter &printer()
-{
-    static CheckoutSlipPrinter p;
-    return p;
-}
-} // namespace
-
-void SetCheckoutSlipPrinter(CheckoutSlipPrinter p) { printer() = std::move(p); }
-
-bool HasCheckoutSlipPrinter() { return bool(printer()); }
 
 bool PrintCheckoutSlip(QWidget *parent, int checkoutId)
 {
-    if (!printer())
-        return false;
-    printer()(parent, checkoutId);
-    return true;
+    return ShowPrint(parent, CheckoutSlipPrintJob(AppSession::instance().ctx(), checkoutId), false);
 }
 
 } // namespace yx::ui

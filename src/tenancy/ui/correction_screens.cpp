@@ -9,6 +9,7 @@
 #include "tenancy/checkin.h"
 #include "tenancy/checkout.h"
 #include "tenancy/tenancy_rules.h"
+#include "printing/print_job.h"
 #include "tenancy/ui/checkout_slip.h"
 #include "tenancy/ui/form_fields.h"
 #include "ui/datagrid.h"
@@ -475,8 +476,6 @@ CheckOutCorrectionScreen::CheckOutCorrectionScreen(QWidget *parent, const QStrin
     addEditButtons();
     auto *deleteButton = button(QStringLiteral("删除"), QStringLiteral("btnDelete"));
     auto *reprintButton = button(QStringLiteral("补打退房单"), QStringLiteral("btnReprint"));
-    // Printing arrives with the print work; without it there is nothing to reprint with.
-    reprintButton->setVisible(HasCheckoutSlipPrinter());
     connect(deleteButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::remove);
     connect(reprintButton, &QPushButton::clicked, this, &CheckOutCorrectionScreen::reprint);
     auto *readingsButton = button(QStringLiteral("修改水电刻度"), QStringLiteral("btnReadings"));
@@ -547,7 +546,7 @@ void CheckOutCorrectionScreen::remove()
 void CheckOutCorrectionScreen::reprint()
 {
     if (m_grid->rowCount() == 0) {
-        Messages::info(this, QStringLiteral("没有数据打印"));
+        Messages::info(this, NoDataToPrintText());
         return;
     }
     PrintCheckoutSlip(this, m_grid->currentRecord().value(QStringLiteral("id")).toInt());

@@ -27,11 +27,11 @@ QLineEdit *NumberField(QWidget *parent, const QString &objectName, std::function
         edit->setProperty("yxExiting", true);
         if (edit->text().trimmed().isEmpty())
             edit->setText(QStringLiteral("0"));
-        double v = 0;
-        if (!CheckNumber(edit->text(), &v))
-            Messages::info(edit->window(), NumberRefusalText());
+        const Result<double> v = ParseAmount(edit->text());
+        if (!v)
+            Messages::info(edit->window(), v.message());
         else if (accepted)
-            accepted(v);
+            accepted(v.value());
         edit->setProperty("yxExiting", false);
     });
     return edit;
@@ -39,9 +39,12 @@ QLineEdit *NumberField(QWidget *parent, const QString &objectName, std::function
 
 bool ReadNumberField(QLineEdit *edit, double *value)
 {
-    if (CheckNumber(edit->text(), value))
+    const Result<double> v = ParseAmount(edit->text());
+    if (v) {
+        *value = v.value();
         return true;
-    Messages::info(edit->window(), NumberRefusalText());
+    }
+    Messages::info(edit->window(), v.message());
     edit->setFocus();
     return false;
 }

@@ -3,10 +3,12 @@
 #include "property/houses.h"
 #include "property/ui/house_board.h"
 #include "property/ui/houses_screen.h"
+#include "tenancy/tenancy_prints.h"
 #include "tenancy/ui/tenancy_screens.h"
 #include "app/session.h"
 #include "ui/datagrid.h"
 #include "ui/messages.h"
+#include "ui/print_preview.h"
 
 namespace yx::ui {
 
@@ -99,6 +101,32 @@ void RunBoardTenancyAction(HousesScreen *screen, HouseTenancyAction action)
         t.let = h->colour != BoardColour::White;
     }
     run(screen, action, t);
+}
+
+void PrintForListHouse(HousesScreen *screen, HousePrint what)
+{
+    const QVariantMap row = screen->grid()->currentRecord();
+    if (row.isEmpty() || !row.value(QStringLiteral("expand10")).toBool()) {
+        Messages::info(screen, QStringLiteral("不能打印"));
+        return;
+    }
+    Context &ctx = AppSession::instance().ctx();
+    const int house = row.value(QStringLiteral("id")).toInt();
+    switch (what) {
+    case HousePrint::Contract: {
+        // The let flag was checked; a tenancy that cannot be found prints nothing.
+        PrintJob job = ContractPrintJob(ctx, house);
+        if (!job.rows.isEmpty())
+            ShowPrint(screen, std::move(job), false);
+        return;
+    }
+    case HousePrint::CheckinReceipt:
+        ShowPrint(screen, CheckinReceiptPrintJob(ctx, house), false);
+        return;
+    case HousePrint::DepositSlip:
+        ShowPrint(screen, DepositSlipPrintJob(ctx, house), false);
+        return;
+    }
 }
 
 } // namespace yx::ui

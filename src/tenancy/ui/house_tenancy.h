@@ -1,6 +1,6 @@
 #pragma once
-// The tenancy buttons and menu items of the houses screen: each checks the
-// house it acts on (the current list row, or the pressed board button),
+// The tenancy buttons, prints and menu items of the houses screen: each
+// checks the house it acts on (the current list row, or the pressed board button),
 // opens its tenancy screen and re-reads the list and the board afterwards,
 // so the row colours and the board's colours and hints follow.
 class QWidget;
@@ -20,6 +20,14 @@ enum class HouseTenancyAction {
 
 // On the list page's current house.
 void RunListTenancyAction(HousesScreen *screen, HouseTenancyAction action);
+
+enum class HousePrint {
+    Contract,           // 打印合同
+    CheckinReceipt,     // 入住收据
+    DepositSlip,        // 押金单
+};
+// Prints for the list page's current house: "不能打印" without a let house.
+void PrintForListHouse(HousesScreen *screen, HousePrint what);
 // On the status board's pressed button.
 void RunBoardTenancyAction(HousesScreen *screen, HouseTenancyAction action);
 

@@ -7,6 +7,7 @@
 #include "meters/bill_lists.h"
 #include "meters/fee_collection.h"
 #include "meters/meter_reading.h"
+#include "meters/ui/bill_print_screens.h"
 #include "meters/ui/bill_widgets.h"
 #include "meters/ui/fee_collection_screen.h"
 #include "meters/ui/fee_correction_screen.h"
@@ -17,6 +18,7 @@
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/messages.h"
+#include "ui/print_preview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -246,25 +248,129 @@ private Q_SLOTS:
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("没有可收费的抄表记录!")});
     }
 
-    // With is_dy_sf the receipt is printed right after the payment, through
-    // the print hook; without a hook there is no receipt button at all.
+    // With is_dy_sf the receipt (bill3, with the tenancy) is printed right
+    // after the payment, and it never asks for a notice.
     void receiptAfterPayment()
     {
         Run run(QDate(2024, 2, 10));
         const RentedHouse h = addRentedHouse(run.db());
         const Result<Bill> b = ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100});
         YX_VERIFY_OK(b);
-        QVERIFY(!FeeCollectionScreen().findChild<QPushButton *>(QStringLiteral("btnReceipt")));
 
-        QList<int> printed;
-        SetReceiptPrinter([&](QWidget *, int id) { printed << id; });
-        const auto unhook = qScopeGuard([] { SetReceiptPrinter({}); });
+        QList<PrintJob> printed;
+        SetPrintTesting({.preview = [&](const PrintJob &job) { printed << job; }, .noticeBox = [] { return QStringLiteral("停水"); }});
+        const auto unhook = qScopeGuard([] { ClearPrintTesting(); });
         run.t.ctx().settings.is_dy_sf = true;
+        run.t.ctx().settings.is_dy_tz = true;
         FeeCollectionScreen s;
-        QVERIFY(s.findChild<QPushButton *>(QStringLiteral("btnReceipt")));
         whenOpen<PaymentDialog>([](PaymentDialog *d) { QVERIFY(d->confirm()); });
         s.pay();
-        QCOMPARE(printed, QList<int>{b->id});
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed[0].templateName, QStringLiteral("bill3"));
+        QCOMPARE(printed[0].rows.value(0).value(QStringLiteral("id")).toInt(), b->id);
+        QVERIFY(printed[0].rows.value(0).contains(QStringLiteral("startdate")));
+        QVERIFY(!printed[0].objects.contains(QStringLiteral("Memo_tz")));
+        QCOMPARE(CurrentPrintTesting().noticesAsked, 0);
+    }
+
+    // Each print button reaches the print service with its template and bill;
+    // with is_dy_tz the notice is asked once per print and an empty box
+    // clears it, without it the last notice is printed again.
+    void printButtons()
+    {
+        Run run(QDate(2024, 2, 10));
+        const RentedHouse h = addRentedHouse(run.db());
+        const Result<Bill> b = ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100});
+        YX_VERIFY_OK(b);
+        QList<PrintJob> printed;
+        QString box;
+        SetPrintTesting({.preview = [&](const PrintJob &job) { printed << job; }, .noticeBox = [&] { return box; }});
+        const auto unhook = qScopeGuard([] { ClearPrintTesting(); });
+        auto printedNotice = [&] { return printed.last().objects.value(QStringLiteral("Memo_tz")).toString(); };
+
+        run.t.ctx().settings.is_dy_tz = true;
+        MeterReadingScreen reading;
+        box = QStringLiteral("下月停水<一天>");
+        child<QPushButton>(reading, QStringLiteral("btnNotice"))->click();
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed[0].templateName, QStringLiteral("bill2"));
+        QCOMPARE(printed[0].rows.value(0).value(QStringLiteral("id")).toInt(), b->id);
+        QCOMPARE(printedNotice(), QStringLiteral("公告：下月停水<一天>"));
+        QCOMPARE(CurrentPrintTesting().noticesAsked, 1);
+
+        FeeCollectionScreen collection;
+        box = QStringLiteral("   ");
+        child<QPushButton>(collection, QStringLiteral("btnReceipt"))->click();
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(printed[1].templateName, QStringLiteral("bill"));
+        QCOMPARE(printedNotice(), QString());
+        QCOMPARE(CurrentPrintTesting().noticesAsked, 2);
+
+        box = QStringLiteral("水费调整");
+        child<QPushButton>(collection, QStringLiteral("btnReceipt"))->click();
+        run.t.ctx().settings.is_dy_tz = false;
+        YX_VERIFY_OK(PayBill(run.t.ctx(), {.billId = b->id, .amount = QStringLiteral("1000")}));
+        FeeCorrectionScreen correction;
+        child<QPushButton>(correction, QStringLiteral("btnReceipt"))->click();
+        QCOMPARE(printed.size(), 4);
+        QCOMPARE(printed[3].templateName, QStringLiteral("bill3"));
+        QVERIFY(!printed[3].rows.value(0).contains(QStringLiteral("startdate")));
+        QCOMPARE(printedNotice(), QStringLiteral("公告：水费调整"));
+        QCOMPARE(CurrentPrintTesting().noticesAsked, 3);
+
+        // Paid: no notice to print any more; nothing is asked first.
+        reading.showAll();
+        child<QPushButton>(reading, QStringLiteral("btnNotice"))->click();
+        QCOMPARE(printed.size(), 4);
+        QVERIFY(Messages::takeShown().contains(NoDataToPrintText()));
+    }
+
+    // The two batch print screens keep their own ticks and print only the
+    // ticked bills, notices by the houses' display order.
+    void batchPrintScreens()
+    {
+        Run run(QDate(2024, 2, 10));
+        const RentedHouse a = addRentedHouse(run.db(), {.code = QStringLiteral("1#101"), .order = 3});
+        const RentedHouse b = addRentedHouse(run.db(), {.code = QStringLiteral("1#102"), .tenant = QStringLiteral("李四"), .order = 2});
+        const RentedHouse c = addRentedHouse(run.db(), {.code = QStringLiteral("2#201"), .tenant = QStringLiteral("王五"), .order = 1});
+        for (const RentedHouse &h : {a, b, c})
+            YX_VERIFY_OK(ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202402, .cold = 110, .elec = 1100}));
+        QList<PrintJob> printed;
+        SetPrintTesting({.preview = [&](const PrintJob &job) { printed << job; }});
+        const auto unhook = qScopeGuard([] { ClearPrintTesting(); });
+
+        BatchBillPrintScreen notices(BatchPrintKind::Notices);
+        BatchBillPrintScreen receipts(BatchPrintKind::Receipts);
+        QCOMPARE(notices.objectName(), QStringLiteral("TfrmPl_dysfd1"));
+        QCOMPARE(receipts.objectName(), QStringLiteral("TfrmPl_dysfd"));
+        QVERIFY(!notices.printTicked());
+        QCOMPARE(Messages::takeShown(), QStringList{NoDataToPrintText()});
+
+        type(notices, QStringLiteral("edtHouse"), QStringLiteral("1#"));
+        notices.tickAll();
+        QCOMPARE(notices.grid()->rowCount(), 2);
+        QCOMPARE(notices.tickedIds().size(), 2);
+        QVERIFY(receipts.tickedIds().isEmpty());
+        QVERIFY(notices.printTicked());
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed[0].templateName, QStringLiteral("bill2"));
+        QCOMPARE(printed[0].rows.size(), 2);
+        QCOMPARE(printed[0].rows[0].value(QStringLiteral("fw_code")).toString(), b.code);
+        QCOMPARE(printed[0].rows[1].value(QStringLiteral("fw_code")).toString(), a.code);
+
+        receipts.search();
+        QCOMPARE(receipts.grid()->rowCount(), 3);
+        // Ticked as a click does it.
+        QAbstractItemModel *model = receipts.grid()->findChild<QTableView *>()->model();
+        int tickColumn = 0;
+        while (model->headerData(tickColumn, Qt::Horizontal).toString() != QStringLiteral("选择打印"))
+            ++tickColumn;
+        QVERIFY(model->setData(model->index(0, tickColumn), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(receipts.tickedIds().size(), 1);
+        QVERIFY(receipts.printTicked());
+        QCOMPARE(printed[1].templateName, QStringLiteral("bill"));
+        QCOMPARE(printed[1].rows.size(), 1);
+        QCOMPARE(notices.tickedIds().size(), 2);
     }
 
     // Check-out sends the operator here with the house in the slot.

@@ -14,6 +14,7 @@
 #include "tenancy/ui/room_change_screen.h"
 #include "ui/datagrid.h"
 #include "ui/messages.h"
+#include "ui/print_preview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,40 @@ private Q_SLOTS:
             d->reject();
         });
         menuAction(s, QStringLiteral("房屋信息强行变更"))->trigger();
+    }
+
+    // The print buttons: "不能打印" without a let house, else the contract,
+    // check-in receipt and deposit slip of its live tenancy.
+    void printButtons()
+    {
+        TestInstallation t(QDate(2024, 3, 10));
+        AppSession::instance().context = std::shared_ptr<Context>(std::shared_ptr<Context>(), &t.ctx());
+        Messages::setAutoAnswer([](const QString &) { return true; });
+        QList<PrintJob> printed;
+        SetPrintTesting({.preview = [&](const PrintJob &job) { printed << job; }});
+        const auto unhook = qScopeGuard([] { ClearPrintTesting(); });
+        Database &db = t.db();
+        AddBuilding(db, QStringLiteral("A"), QStringLiteral("幸福路1号"));
+        const int a = AddHouse(db, QStringLiteral("A#101"));
+        {
+            HousesScreen s;
+            QVERIFY(s.grid()->selectKey(a));
+            click(s, "BitBtn7");
+            QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("不能打印")});
+        }
+        CheckInTenant(t.ctx(), a, AddTenant(db, QStringLiteral("张三")));
+        HousesScreen s;
+        QVERIFY(s.grid()->selectKey(a));
+        for (const char *b : {"BitBtn7", "BitBtn8", "BitBtn12"})
+            click(s, b);
+        QCOMPARE(printed.size(), 3);
+        QCOMPARE(printed[0].templateName, QStringLiteral("contract"));
+        QCOMPARE(printed[0].objects.value(QStringLiteral("Memofh")).toString(), QStringLiteral("A#101"));
+        QCOMPARE(printed[0].rows.value(0).value(QStringLiteral("addr")).toString(), QStringLiteral("幸福路1号"));
+        QCOMPARE(printed[1].templateName, QStringLiteral("receipt"));
+        QCOMPARE(printed[2].templateName, QStringLiteral("yajin"));
+        QCOMPARE(printed[2].rows.value(0).value(QStringLiteral("name")).toString(), QStringLiteral("张三"));
+        QVERIFY(Messages::takeShown().isEmpty());
     }
 
     void statusBoard()

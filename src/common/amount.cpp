@@ -1,0 +1,66 @@
+#include "common/amount.h"
+
+#include "common/money.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace yx {
+
+QString NumberRefusalText() { return QStringLiteral("输入不正确,请输入数值型!"); }
+
+Result<double> ParseAmount(const QString &text, NumberKind kind)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!re.match(t).hasMatch())
+        return Result<double>::refused(NumberRefusalText());
+    // Past twelve whole digits a value is out of every range; conversion would
+    // give infinity or drop digits silently, so it is not attempted.
+    QStringView whole = QStringView(t).left(t.indexOf(u'.') < 0 ? t.size() : t.indexOf(u'.'));
+    if (whole.startsWith(u'-') || whole.startsWith(u'+'))
+        whole = whole.mid(1);
+    while (whole.startsWith(u'0'))
+        whole = whole.mid(1);
+    double v = HUGE_VAL;
+    if (whole.size() <= 12) {
+        bool ok = false;
+        v = t.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            return Result<double>::refused(NumberRefusalText());
+        v = RoundAmount(v, false);
+    }
+    if (kind == NumberKind::Reading) {
+        if (!(v >= 0 && v <= kMaxReading))
+            return Result<double>::refused(QStringLiteral("读数超出范围,应在0到999999999之间!"));
+    } else if (!(std::fabs(v) <= kMaxAmount)) {
+        return Result<double>::refused(QStringLiteral("金额超出范围,应在-99999999.99到99999999.99之间!"));
+    }
+    return v;
+}
+
+QDate FirstAcceptedDate() { return QDate(1900, 1, 1); }
+QDate LastAcceptedDate() { return QDate(2099, 12, 31); }
+
+bool IsAcceptedDate(const QDate &d)
+{
+    return d.isValid() && d >= FirstAcceptedDate() && d <= LastAcceptedDate();
+}
+
+QString DateRangeText() { return QStringLiteral("日期超出范围(1900-01-01至2099-12-31)!"); }
+
+Result<QDate> ParseDate(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QString t = text.trimmed();
+    const QDate d = re.match(t).hasMatch() ? QDate::fromString(t, Qt::ISODate) : QDate();
+    if (!d.isValid())
+        return Result<QDate>::refused(QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!"));
+    if (!IsAcceptedDate(d))
+        return Result<QDate>::refused(DateRangeText());
+    return d;
+}
+
+} // namespace yx

@@ -1,0 +1,291 @@
+#include "printing/report_renderer.h"
+
+#include "common/money.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <kainjow/mustache.hpp>
+
+namespace yx {
+
+namespace mstch = kainjow::mustache;
+
+namespace {
+
+// Templates are laid out at 96 dots per inch whatever the device, so that
+// pixel sizes in a template (image widths, cell padding) mean the same on
+// screen, on paper and in a PDF; the painter scales to the device.
+constexpr qreal kLayoutDpi = 96;
+
+QPaintDevice *layoutDevice()
+{
+    // Fonts are measured against this device (not the screen, which a
+    // machine without a display does not have).
+    thread_local QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dpm = qRound(kLayoutDpi / 0.0254);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return &device;
+}
+
+int lineOfOffset(const QByteArray &utf8, qsizetype offset)
+{
+    return int(utf8.left(offset).count('\n')) + 1;
+}
+
+QString templateError(const QString &file, int line, const QString &what)
+{
+    return QStringLiteral("打印模板有错误: %1 第 %2 行: %3").arg(file).arg(line).arg(what);
+}
+
+// The text of a field as a template shows it.
+mstch::data valueData(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return mstch::data(false);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return mstch::data(v.toBool());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return mstch::data(MoneyText(v.toDouble()).toStdString());
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        // 2000-01-01 stands for "no date" in columns that must hold one.
+        if (d == QDate(2000, 1, 1))
+            return mstch::data(false);
+        return mstch::data(d.toString(Qt::ISODate).toStdString());
+    }
+    case QMetaType::QDateTime:
+        return mstch::data(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString());
+    default:
+        break;
+    }
+    const QString text = v.toString();
+    if (text.isEmpty() || text == QLatin1String("2000-01-01"))
+        return mstch::data(false);
+    return mstch::data(text.toStdString());
+}
+
+void addAll(mstch::data &object, const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        object.set(it.key().toStdString(), valueData(it.value()));
+}
+
+struct PageSpec {
+    QPageLayout layout;
+    QString error;      // with the line, empty when good
+};
+
+// The paper a template asks for in its <meta> tags.
+PageSpec readPageSpec(const QString &file, const QString &html)
+{
+    static const QRegularExpression metaRe(
+        QStringLiteral(R"(<meta\s+name\s*=\s*["']?(paper|orientation|margins)["']?\s+content\s*=\s*["']([^"']*)["'])"),
+        QRegularExpression::CaseInsensitiveOption);
+    QPageSize size(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    qreal margin = 10;
+    PageSpec spec;
+    auto it = metaRe.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString key = m.captured(1).toLower();
+        const QString value = m.captured(2).trimmed();
+        const int line = int(html.left(m.capturedStart()).count(u'\n')) + 1;
+        if (key == QLatin1String("paper")) {
+            static const QHash<QString, QPageSize::PageSizeId> named = {
+                {QStringLiteral("a3"), QPageSize::A3}, {QStringLiteral("a4"), QPageSize::A4},
+                {QStringLiteral("a5"), QPageSize::A5}, {QStringLiteral("b5"), QPageSize::B5},
+                {QStringLiteral("letter"), QPageSize::Letter}};
+            static const QRegularExpression mmRe(QStringLiteral(R"(^(\d+(?:\.\d+)?)\s*[x×*]\s*(\d+(?:\.\d+)?)\s*(mm)?$)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+            if (named.contains(value.toLower())) {
+                size = QPageSize(named.value(value.toLower()));
+            } else if (const QRegularExpressionMatch mm = mmRe.match(value); mm.hasMatch()
+                       && mm.captured(1).toDouble() >= 20 && mm.captured(2).toDouble() >= 20) {
+                size = QPageSize(QSizeF(mm.captured(1).toDouble(), mm.captured(2).toDouble()), QPageSize::Millimeter,
+                                 QString(), QPageSize::ExactMatch);
+            } else {
+                spec.error = templateError(file, line, QStringLiteral("纸张 \"%1\" 无法识别 (A3, A4, A5, B5, Letter 或 宽x高 毫米)").arg(value));
+                return spec;
+            }
+        } else if (key == QLatin1String("orientation")) {
+            if (value.compare(QLatin1String("landscape"), Qt::CaseInsensitive) == 0)
+                orientation = QPageLayout::Landscape;
+            else if (value.compare(QLatin1String("portrait"), Qt::CaseInsensitive) == 0)
+                orientation = QPageLayout::Portrait;
+            else {
+                spec.error = templateError(file, line, QStringLiteral("纸张方向 \"%1\" 只能是 portrait 或 landscape").arg(value));
+                return spec;
+            }
+        } else {
+            bool ok = false;
+            margin = value.toDouble(&ok);
+            if (!ok || margin < 0 || margin > 50) {
+                spec.error = templateError(file, line, QStringLiteral("页边距 \"%1\" 应为 0 至 50 毫米").arg(value));
+                return spec;
+            }
+        }
+    }
+    spec.layout = QPageLayout(size, orientation, QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
+    return spec;
+}
+
+} // namespace
+
+struct ReportRenderer::Impl {
+    QString file;
+    QByteArray source;              // the template, UTF-8
+    PrintJob job;
+    QPageLayout layout;
+    QHash<QString, QImage> pictures;   // resource name -> picture
+    // The parsed template; rendering keeps no state in it between rows
+    // but is not thread-safe, so paint() renders under one thread only.
+    std::unique_ptr<mstch::mustache> tmpl;
+
+    Result<QString> render(int row) const
+    {
+        mstch::data data(mstch::data::type::object);
+        addAll(data, job.rows.at(row));
+        addAll(data, job.objects);
+        for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+            data.set(it.key().toStdString(), mstch::data(it.key().toStdString()));
+        const std::string out = tmpl->render(data);
+        if (!tmpl->is_valid())
+            return Result<QString>::refused(templateError(file, 1, QString::fromStdString(tmpl->error_message())));
+        return QString::fromStdString(out);
+    }
+};
+
+ReportRenderer::ReportRenderer(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+ReportRenderer::~ReportRenderer() = default;
+
+const QString &ReportRenderer::templateFile() const { return d->file; }
+QPageLayout ReportRenderer::pageLayout() const { return d->layout; }
+int ReportRenderer::rowCount() const { return int(d->job.rows.size()); }
+Result<QString> ReportRenderer::html(int row) const { return d->render(row); }
+
+Result<std::shared_ptr<ReportRenderer>> ReportRenderer::prepare(const QString &homeDir, PrintJob job)
+{
+    using R = Result<std::shared_ptr<ReportRenderer>>;
+    if (job.rows.isEmpty())
+        return R::refused(NoDataToPrintText());
+    auto impl = std::make_unique<Impl>();
+    impl->file = ReportFile(homeDir, job.templateName);
+    QFile f(impl->file);
+    if (!f.exists())
+        return R::refused(QStringLiteral("找不到打印模板: %1").arg(impl->file));
+    if (!f.open(QIODevice::ReadOnly))
+        return R::refused(QStringLiteral("打印模板不能读取: %1 (%2)").arg(impl->file, f.errorString()));
+    impl->source = f.readAll();
+    const QString html = QString::fromUtf8(impl->source);
+    PageSpec spec = readPageSpec(impl->file, html);
+    if (!spec.error.isEmpty())
+        return R::refused(spec.error);
+    impl->layout = spec.layout;
+
+    impl->tmpl = std::make_unique<mstch::mustache>(impl->source.toStdString());
+    if (!impl->tmpl->is_valid()) {
+        const QString what = QString::fromStdString(impl->tmpl->error_message());
+        // The parser names the byte offset of the faulty tag ("... at 123").
+        static const QRegularExpression atRe(QStringLiteral(R"(\bat (\d+)$)"));
+        const QRegularExpressionMatch m = atRe.match(what);
+        const int line = m.hasMatch() ? lineOfOffset(impl->source, m.captured(1).toLongLong()) : 1;
+        return R::refused(templateError(impl->file, line, what));
+    }
+    for (auto it = job.pictures.cbegin(); it != job.pictures.cend(); ++it) {
+        QImage img(it.value());
+        if (!img.isNull())
+            impl->pictures.insert(it.key(), img);
+    }
+    impl->job = std::move(job);
+    // A fault that only shows when a row is rendered (a lambda, a partial)
+    // is reported now rather than after a blank page.
+    if (Result<QString> first = impl->render(0); !first)
+        return R::refused(first.message());
+    return std::shared_ptr<ReportRenderer>(new ReportRenderer(std::move(impl)));
+}
+
+Status ReportRenderer::paint(QPagedPaintDevice *device, const std::function<bool(int, int)> &progress) const
+{
+    QPainter painter;
+    if (!painter.begin(device))
+        return Status::refused(QStringLiteral("无法打印到该设备 (文件不能写入或打印机不可用)"));
+    const qreal deviceDpi = device->logicalDpiY();
+    const QRectF paintRect = d->layout.paintRect(QPageLayout::Inch);
+    const QSizeF pageSize(paintRect.width() * kLayoutDpi, paintRect.height() * kLayoutDpi);
+    const qreal scale = deviceDpi / kLayoutDpi;
+    const int total = rowCount();
+    bool firstPage = true;
+    for (int row = 0; row < total; ++row) {
+        const Result<QString> html = d->render(row);
+        if (!html) {
+            painter.end();
+            return Status::refused(html.message());
+        }
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(layoutDevice());
+        for (auto it = d->pictures.cbegin(); it != d->pictures.cend(); ++it)
+            doc.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+        doc.setPageSize(pageSize);
+        doc.setHtml(html.value());
+        const int pages = doc.pageCount();
+        for (int page = 0; page < pages; ++page) {
+            if (!firstPage && !device->newPage()) {
+                painter.end();
+                return Status::refused(QStringLiteral("无法打印到该设备 (新页失败)"));
+            }
+            firstPage = false;
+            painter.save();
+            painter.scale(scale, scale);
+            const QRectF view(0, page * pageSize.height(), pageSize.width(), pageSize.height());
+            painter.translate(0, -view.top());
+            doc.drawContents(&painter, view);
+            painter.restore();
+        }
+        if (progress && !progress(row + 1, total)) {
+            painter.end();
+            return Status::refused(QStringLiteral("打印已取消"));
+        }
+    }
+    if (!painter.end())
+        return Status::refused(QStringLiteral("打印未能完成 (文件不能写入或打印机出错)"));
+    return done();
+}
+
+Status PrintToPdf(const QString &homeDir, const PrintJob &job, const QString &pdfFile,
+                  const std::function<bool(int, int)> &progress)
+{
+    const auto renderer = ReportRenderer::prepare(homeDir, job);
+    if (!renderer)
+        return Status::refused(renderer.message());
+    // QPdfWriter reports an unwritable file only through a failing painter;
+    // check first so that the message names the file.
+    QFile probe(pdfFile);
+    if (!probe.open(QIODevice::WriteOnly))
+        return Status::refused(QStringLiteral("PDF 文件不能写入: %1 (%2)").arg(pdfFile, probe.errorString()));
+    probe.close();
+    QPdfWriter writer(pdfFile);
+    writer.setCreator(QStringLiteral("檐下账"));
+    writer.setTitle(job.templateName);
+    writer.setResolution(300);
+    writer.setPageLayout(renderer.value()->pageLayout());
+    Status s = renderer.value()->paint(&writer, progress);
+    if (!s)
+        QFile::remove(pdfFile);
+    return s;
+}
+
+} // namespace yx

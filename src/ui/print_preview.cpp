@@ -1,0 +1,142 @@
+#include "ui/print_preview.h"
+
+#include "app/session.h"
+#include "printing/report_renderer.h"
+#include "ui/messages.h"
+#include "ui/worker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <atomic>
+
+namespace yx::ui {
+
+namespace {
+
+PrintTesting &testing()
+{
+    static PrintTesting t;
+    return t;
+}
+
+// Lays the pages out onto the printer (or the preview's recording of it).
+// A batch is painted on a worker thread, page after page, while a progress
+// box shows how far it is and offers to stop.
+Status paintPages(QWidget *parent, const ReportRenderer &renderer, QPrinter *printer)
+{
+    if (renderer.rowCount() <= 1)
+        return renderer.paint(printer);
+    QProgressDialog progress(QStringLiteral("正在生成打印页…"), QStringLiteral("取消"), 0, renderer.rowCount(), parent);
+    progress.setWindowTitle(QStringLiteral("提示信息"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    std::atomic<bool> cancelled{false};
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancelled] { cancelled = true; });
+    const Status s = RunOnWorker([&] {
+        return renderer.paint(printer, [&](int done, int) {
+            QMetaObject::invokeMethod(&progress, [&progress, done] { progress.setValue(done); }, Qt::QueuedConnection);
+            return !cancelled.load();
+        });
+    });
+    return s;
+}
+
+} // namespace
+
+NoticeDialog::NoticeDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmPrint_Tz"));
+    setWindowTitle(QStringLiteral("打印单据通知输入框"));
+    m_box = new QPlainTextEdit(this);
+    m_box->setObjectName(QStringLiteral("Memo1"));
+    auto *note = new QLabel(QStringLiteral("说明：如果想在单据上面附加通知内容告诉各租户的话，请在这里输入通知内容。"), this);
+    note->setWordWrap(true);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    auto *quit = new QPushButton(QStringLiteral("退出"), this);
+    quit->setObjectName(QStringLiteral("btnQuit"));
+    // Enter in the box starts a new line; neither button is the default.
+    ok->setAutoDefault(false);
+    quit->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(quit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("要在打印单上显示的通知内容："), this));
+    layout->addWidget(m_box, 1);
+    layout->addWidget(note);
+    layout->addLayout(buttons);
+    resize(480, 300);
+    // Whichever way the dialog closes, the box's text becomes the notice.
+    connect(this, &QDialog::finished, this, &NoticeDialog::takeText);
+}
+
+void NoticeDialog::takeText()
+{
+    AppSession::instance().noticeText = NoticeFromBox(m_box->toPlainText());
+}
+
+QString AskNotice(QWidget *parent)
+{
+    AppSession &session = AppSession::instance();
+    if (session.ctx().settings.is_dy_tz) {
+        PrintTesting &t = testing();
+        ++t.noticesAsked;
+        if (t.noticeBox) {
+            session.noticeText = NoticeFromBox(t.noticeBox());
+        } else {
+            NoticeDialog dialog(parent);
+            dialog.exec();
+        }
+    }
+    return session.noticeText;
+}
+
+bool ShowPrint(QWidget *parent, PrintJob job, bool withNotice)
+{
+    if (job.rows.isEmpty()) {
+        Messages::info(parent, NoDataToPrintText());
+        return false;
+    }
+    if (withNotice)
+        job.objects.insert(QStringLiteral("Memo_tz"), AskNotice(parent));
+    const auto renderer = ReportRenderer::prepare(AppSession::instance().ctx().homeDir, job);
+    if (!renderer) {
+        Messages::info(parent, renderer.message());
+        return false;
+    }
+    if (testing().preview) {
+        testing().preview(job);
+        return true;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(renderer.value()->pageLayout());
+    printer.setDocName(job.templateName);
+    printer.setCreator(QStringLiteral("檐下账"));
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setObjectName(QStringLiteral("TFrmPreView"));
+    preview.setWindowTitle(QStringLiteral("打印预览"));
+    preview.resize(1000, 700);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
+        const Status s = paintPages(&preview, *renderer.value(), target);
+        if (!s && s.message() != QLatin1String("打印已取消"))
+            Messages::info(&preview, s.message());
+    });
+    preview.exec();
+    return true;
+}
+
+void SetPrintTesting(const PrintTesting &t) { testing() = t; }
+void ClearPrintTesting() { testing() = PrintTesting(); }
+PrintTesting &CurrentPrintTesting() { return testing(); }
+
+} // namespace yx::ui

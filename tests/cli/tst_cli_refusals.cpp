@@ -1,0 +1,175 @@
+// Bad numbers, dates and ids through the command line, and the operator's
+// rights: each is refused with exit 1 and the system's message, on the
+// engine of the run (login.ini of the test home names it).
+#include "app/login.h"
+#include "support/ctl.h"
+#include "support/testdb.h"
+#include "tenancy/tenancy_fixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace yx;
+using namespace yx::test;
+
+namespace {
+
+const QDate kToday(2024, 3, 15);
+
+using Run = CtlRun;
+
+Run Ctl(TestInstallation &t, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    return RunCtl(t.home(), kToday, args, env);
+}
+
+} // namespace
+
+class TestCliRefusals : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QFileInfo::exists(YanxiactlPath()))
+            QSKIP("yanxiactl is not built");
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QString huge(401, u'9');
+        const QString bad = QStringLiteral("输入不正确,请输入数值型!");
+        const QString money = QStringLiteral("金额超出范围");
+        auto row = [](const char *name, QStringList args, const QString &message) { QTest::newRow(name) << args << message; };
+        row("pay: 401 digits", {"pay", "1", "--amount", huge}, money);
+        row("pay: empty amount", {"pay", "1", "--amount", ""}, bad);
+        row("pay: not a number", {"pay", "1", "--amount", "abc"}, bad);
+        row("expense: not a number", {"expense", "add", "水费", "--amount", "abc"}, bad);
+        row("expense: infinity", {"expense", "add", "水费", "--amount", "inf"}, bad);
+        row("house add: rent too large", {"house", "add", "A#109", "--type", "一室", "--rent", huge}, money);
+        row("house add: rent 1e999", {"house", "add", "A#109", "--type", "一室", "--rent", "1e999"}, bad);
+        row("force: balance too large", {"force", "A#101", "--balance", huge}, money);
+        row("checkin: received too large", {"checkin", "A#102", "1", "--received", huge}, money);
+        row("checkout: rent due too large", {"checkout", "A#101", "--rent-due", huge}, money);
+        row("read: reading too large", {"read", "A#101", "--month", "202403", "--cold", huge, "--elec", "1"},
+            QStringLiteral("读数超出范围"));
+        row("read: negative reading", {"read", "A#101", "--month", "202403", "--cold", "-1", "--elec", "1"},
+            QStringLiteral("读数超出范围"));
+        row("read: month 13", {"read", "A#101", "--month", "202513", "--cold", "1", "--elec", "1"},
+            QStringLiteral("抄表月份不正确"));
+        row("checkin: date 9999", {"checkin", "A#102", "1", "--date", "9999-12-31"}, QStringLiteral("日期超出范围"));
+        row("checkin: date malformed", {"checkin", "A#102", "1", "--date", "2024-13-01"}, QStringLiteral("日期格式不正确"));
+        row("checkin: no such tenant", {"checkin", "A#102", "999999"}, QStringLiteral("该客户不存在,请核对!"));
+        row("checkin: tenant id not a number", {"checkin", "A#102", "x"}, bad);
+        row("extend: end 9999", {"extend", "A#101", "--end", "9999-01-01"}, QStringLiteral("日期超出范围"));
+        row("bill: id not a number", {"bill", "delete", "x"}, QStringLiteral("收费记录号应为正整数"));
+        // Text longer than a column holds: the system's sentence, never the driver's.
+        row("tenant: name too long", {"tenant", "add", QString(256, u'张'), "--id", "11010519491231002X"},
+            QStringLiteral("客户名称太长(最多255个字)"));
+        row("building: address too long", {"building", "add", "B1", QString(300, u'路')}, QStringLiteral("房屋地址太长(最多255个字)"));
+    }
+    void badInput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        TestInstallation t(kToday);
+        Database &db = t.db();
+        AddBuilding(db, QStringLiteral("A"), QStringLiteral("幸福路1号"));
+        WriteBaseinfoRecord(db, Kind::HouseType, 0, {{QStringLiteral("code"), QStringLiteral("一室")}});
+        const int let = AddHouse(db, QStringLiteral("A#101"));
+        AddHouse(db, QStringLiteral("A#102"));
+        CheckInTenant(t.ctx(), let, AddTenant(db, QStringLiteral("张三")));
+        const int tenancies = Count(db, QStringLiteral("select count(*) from client_into"));
+
+        const Run r = Ctl(t, args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(Count(db, QStringLiteral("select count(*) from client_into")), tenancies);
+        QCOMPARE(Count(db, QStringLiteral("select count(*) from baseinfo where flag=4")), 2);
+    }
+
+    // Only init makes an installation: a mistyped --home, a lost fw.db and a
+    // damaged login.ini are refused and nothing is written.
+    void noInstallationByAccident()
+    {
+        TestInstallation t(kToday);
+        QTemporaryDir other;
+        const QString typo = other.filePath(QStringLiteral("typo"));
+        Run r = Ctl(t, {"--home", typo, "house", "list"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("请先初始化")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(typo));
+        QCOMPARE(Ctl(t, {"--home", typo, "init"}).code, 0);
+        QCOMPARE(Ctl(t, {"--home", typo, "house", "list"}).code, 0);
+
+        // fw.db gone (or emptied) beside the rest of an installation.
+        const QString db = typo + QStringLiteral("/fw.db");
+        QVERIFY(QFile::remove(db));
+        for (const bool empty : {false, true}) {
+            if (empty)
+                QFile(db).open(QIODevice::WriteOnly);
+            r = Ctl(t, {"--home", typo, "house", "list"});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("数据库文件不存在或已损坏")), qPrintable(r.err));
+            QCOMPARE(QFileInfo(db).exists(), empty);
+            QCOMPARE(QFileInfo(db).size(), 0);
+        }
+
+        // A login.ini that cannot be read may name a server: never a local
+        // database instead, and the file stays as it is.
+        const QString ini = t.home() + QStringLiteral("/login.ini");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[login1]\nip=postgresql://") + QByteArray(64, '\0'));
+        f.close();
+        const QByteArray damaged = [&] { QFile g(ini); g.open(QIODevice::ReadOnly); return g.readAll(); }();
+        for (const char *command : {"house", "init"}) {
+            r = Ctl(t, command == QByteArray("init") ? QStringList{"init"} : QStringList{"house", "list"});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("login.ini")), qPrintable(r.err));
+        }
+        QFile g(ini);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), damaged);
+    }
+
+    // The command line applies the rights of the desktop's buttons; without
+    // --operator it is "system", and only while "system" has no password.
+    void rights()
+    {
+        TestInstallation t(kToday);
+        Database &db = t.db();
+        AddBuilding(db, QStringLiteral("A"), QStringLiteral("幸福路1号"));
+        QCOMPARE(Ctl(t, {"operator", "add", "clerk", "--password", "pw"}).code, 0);
+
+        const QStringList clerk{"--operator", "clerk", "--password", "pw"};
+        Run r = Ctl(t, clerk + QStringList{"building", "add", "B1", "路2号"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("当前操作员没有[房屋楼栋]的权限!")), qPrintable(r.err));
+        r = Ctl(t, clerk + QStringList{"operator", "add", "boss"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("[基础设置]")), qPrintable(r.err));
+        r = Ctl(t, clerk + QStringList{"backup", t.home() + QStringLiteral("/a.jbk")});
+        QCOMPARE(r.code, 1);
+        QVERIFY(!QFileInfo::exists(t.home() + QStringLiteral("/a.jbk")));
+        QCOMPARE(Ctl(t, clerk + QStringList{"house", "list"}).code, 0);       // lists need no right
+        QCOMPARE(Ctl(t, {"--operator", "clerk", "--password", "wrong", "house", "list"}).code, 1);
+
+        db.exec(QStringLiteral("update baseinfo set is_field3=? where flag=9 and code='clerk'"), {true});
+        QCOMPARE(Ctl(t, clerk + QStringList{"building", "add", "B1", "路2号"}).code, 0);
+
+        // Once "system" has a password, every command needs an operator.
+        YX_VERIFY_OK(ChangePassword(db, {QStringLiteral("system"), QString(), QStringLiteral("secret"), QStringLiteral("secret")}));
+        r = Ctl(t, {"house", "list"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("--operator")), qPrintable(r.err));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("YANXIA_OPERATOR"), QStringLiteral("system"));
+        env.insert(QStringLiteral("YANXIA_PASSWORD"), QStringLiteral("secret"));
+        QCOMPARE(Ctl(t, {"house", "list"}, env).code, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliRefusals)
+#include "tst_cli_refusals.moc"
