@@ -214,7 +214,7 @@ bool WriteDefaultSettingsFiles(const QString &homeDir, QString *error)
         {"field0", "电视费"}, {"field01", "其它费"}, {"field1", "管理费"}, {"field2", "卫生费"},
         {"field3", "网络费"}, {"field4", "停车费"}, {"field5", "费用七"}, {"field6", "费用八"},
         {"ls", "冷水"}, {"db", "电"}, {"rs", "热水"}, {"mq", "煤气"},
-        {"dx1", "您好，您本月应交房租水电等费用合计"}, {"dx2", "元，请按时交纳，谢谢！"},
+        {"dx1", "，本期应交房租水电等费用合计"}, {"dx2", "请按时交纳，谢谢！"},
     };
     IniFile login(loginPath(homeDir));
     for (const Default &d : loginDefaults)

@@ -19,7 +19,10 @@ Status RunOnWorker(const std::function<Status()> &work)
     // still only read once the work is over.
     if (!thread->isFinished())
         loop.exec();
-    thread->wait();
+    // Work that waits for this thread to answer a call (an SMS run writes
+    // each accepted message here) is still served if the loop ended early.
+    while (!thread->wait(QDeadlineTimer(20)))
+        QCoreApplication::processEvents();
     return result;
 }
 
