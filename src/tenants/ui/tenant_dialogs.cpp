@@ -7,6 +7,7 @@
 #include "tenants/ui/tenant_fields.h"
 #include "ui/datagrid.h"
 #include "ui/edit_mode.h"
+#include "ui/help_screen.h"
 #include "ui/messages.h"
 
 #include <QDialogButtonBox>
@@ -142,6 +143,7 @@ TenantPickerDialog::TenantPickerDialog(QWidget *parent) : QDialog(parent)
     choose->setObjectName(QStringLiteral("btnChoose"));
     auto *close = button(QStringLiteral("返回"), &QDialog::reject);
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(HelpButton(HelpPage::ChooseTenant, this));
     bottom->addStretch();
     bottom->addWidget(choose);
     bottom->addWidget(close);

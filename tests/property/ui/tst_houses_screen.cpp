@@ -168,10 +168,20 @@ private Q_SLOTS:
         QCOMPARE(codes(s.grid()), QStringList{"A#101"});
 
         QString opened;
-        HousesScreen::setFolderOpener([&](const QString &path) { opened = path; });
+        HousesScreen::setFolderOpener([&](const QString &path) {
+            opened = path;
+            return true;
+        });
         s.openHousePictures();
         QVERIFY(opened.endsWith(QStringLiteral("image_dj/A#101")));
         QVERIFY(QDir(opened).exists());
+        QVERIFY(Messages::takeShown().isEmpty());
+        // A desktop without a file browser: the operator is told where the folder is.
+        HousesScreen::setFolderOpener([](const QString &) { return false; });
+        s.openHousePictures();
+        const QStringList shown = Messages::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().endsWith(QDir::toNativeSeparators(opened)));
     }
 
     void statusBoard()
