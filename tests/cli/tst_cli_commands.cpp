@@ -30,6 +30,7 @@ struct Step {
     int exit = 0;           // 0 done, 1 refused, 2 usage error
     QStringList keys = {};  // JSON keys of the output (of its first element when it is a list)
     QString keep = {};      // "name=key": the output's key is {name} in later steps
+    QString note = {};      // the start of a note on stderr (with exit 0)
 };
 
 QStringList A(const char *words) { return QString::fromUtf8(words).split(u' ', Qt::SkipEmptyParts); }
@@ -57,7 +58,7 @@ QList<Step> steps()
         // property
         {"house add", A("house add 测试楼#101 --type 测试房型 --rent 1000 --cold-price 5 --elec-price 1"), 0, K("id,code"),
          "house=id"},
-        {"house batch", A("house batch 测试楼 102,103 --type 测试房型 --rent 800"), 0, K("id,code")},
+        {"house batch", A("house batch 测试楼 102,103 --type 测试房型 --rent 800"), 0, K("created,existing")},
         {"house list", A("house list --building 测试楼"), 0, K("code,expand5,zjyxq,yskye")},
         {"house order", A("house order 测试楼#103 1"), 0, K("code,bm_id")},
         {"property: refusal", A("house add 测试楼#101 --type 测试房型 --rent 1000"), 1},
@@ -69,15 +70,16 @@ QList<Step> steps()
         {"tenants: refusal", A("tenant add 钱七 --id 110105194912310021"), 1},
         {"tenants: usage", A("tenant add 钱七"), 2},
         // tenancy
-        {"checkin", A("--today 2026-11-05 checkin 测试楼#101 {tenant} --received 2000"), 0, K("id,zjyxq")},
+        {"checkin", A("--today 2026-11-05 checkin 测试楼#101 {tenant} --received 2000"), 0, K("id,fw_code,zjyxq_zx,yskye")},
         {"checkin: second", A("--today 2026-11-05 checkin 测试楼#102 {tenant2}"), 0, K("id")},
         {"extend", A("extend 测试楼#101 --end 2027-12-31"), 0, K("enddate")},
-        {"force", A("force 测试楼#102 --balance 50"), 0, K("yskye")},
-        {"room-change", A("room-change 测试楼#102 测试楼#103"), 0, K("from,to")},
+        {"force", A("force 测试楼#102 --balance 50"), 0, K("code,yskye,zjyxq,jzlx")},
+        {"room-change", A("room-change 测试楼#102 测试楼#103"), 0, K("id,fw_code")},
         {"tenancy: refusal", A("checkin 测试楼#101 {tenant2}"), 1},
         {"tenancy: usage", A("extend 测试楼#101"), 2},
         // meters
-        {"read", A("read 测试楼#101 --month 202612 --cold 12 --elec 100"), 0, K("id,ysje,zjyxq"), "bill=id"},
+        // a reading in the month of check-in charges rent already paid: made, with a note
+        {"read", A("read 测试楼#101 --month 202611 --cold 12 --elec 100"), 0, K("id,ysje,zjyxq"), "bill=id", "该房租金已交至 "},
         {"read: second", A("read 测试楼#103 --month 202612 --cold 5 --elec 50"), 0, K("id"), "bill2=id"},
         {"bills", A("bills --unpaid --house 测试楼#101"), 0, K("id,fw_code,ysje")},
         {"bill edit", A("bill edit {bill} --fwzj 900"), 0, K("id,fwzj")},
@@ -88,12 +90,12 @@ QList<Step> steps()
         {"meters: usage", A("read 测试楼#101 --month 202701 --cold 13"), 2},
         // analysis
         {"dashboard", A("dashboard"), 0, K("counters,arrears")},
-        {"ledger", A("ledger --from 2026-01-01 --to 2026-12-31"), 0, K("rq,fw_code")},
-        {"check", A("check"), 0, K("checks")},
+        {"ledger", A("ledger --from 2026-01-01 --to 2026-12-31"), 0, K("rows,sums,count")},
+        {"check", A("check"), 0, K("rent_paid_until,no_building,payment_cycle,left_behind")},
         {"analysis: refusal", A("ledger --from 2026-12-31 --to 2026-01-01"), 1},
         {"analysis: usage", A("ledger --from 2026-01-01"), 2},
         // tenancy again: the house is checked out at the end
-        {"checkout", A("checkout 测试楼#101 --cold 20 --elec 150"), 0, K("id,tfje")},
+        {"checkout", A("checkout 测试楼#101 --cold 20 --elec 150"), 0, K("id,tfje,cxzs")},
         // backup
         {"backup", A("backup {home}/session.jbk"), 0, K("file"), "backup=file"},
         {"restore", A("restore {backup}"), 0, K("file,previous")},
@@ -157,8 +159,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("exit");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("keep");
+        QTest::addColumn<QString>("note");
         for (const Step &s : steps())
-            QTest::newRow(qPrintable(s.name)) << s.args << s.exit << s.keys << s.keep;
+            QTest::newRow(qPrintable(s.name)) << s.args << s.exit << s.keys << s.keep << s.note;
     }
     void everyCommand()
     {
@@ -166,6 +169,7 @@ private Q_SLOTS:
         QFETCH(int, exit);
         QFETCH(QStringList, keys);
         QFETCH(QString, keep);
+        QFETCH(QString, note);
         QStringList words;
         for (const QString &a : args)
             words << fill(a);
@@ -187,6 +191,8 @@ private Q_SLOTS:
             QVERIFY2(out.trimmed().isEmpty(), qPrintable(said));
             return;
         }
+        if (!note.isEmpty())
+            QVERIFY2(err.startsWith(note), qPrintable(said));
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(out.toUtf8(), &error);
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + QStringLiteral(": ") + said));

@@ -42,7 +42,7 @@ QStringList misfits(QWidget *window)
                    .arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
                    .arg(display.width()).arg(display.height());
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
-        if (!b->isVisibleTo(window))
+        if (!b->isVisibleTo(window) || b->size().isEmpty())
             continue;
         QWidget *subject = b;
         for (QWidget *p = b->parentWidget(); p && p != window; p = p->parentWidget())

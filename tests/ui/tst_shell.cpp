@@ -255,12 +255,15 @@ private Q_SLOTS:
         logIn(t);
         MainWindow w(t.home());
         AppSession::instance().screenMode = 68;
-        QString opened, title;
+        ExecuteAction(QStringLiteral("act_base_maintp"), &w);
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：主页..."));
+        QString opened, title, panelInside;
         int modeInside = 0;
         whenModal([&](QWidget *m) {
             opened = m->objectName();
             title = m->windowTitle();
             modeInside = AppSession::instance().screenMode;
+            panelInside = w.statusPanel(0)->text();
             m->close();
         });
         w.toolAction(QStringLiteral("act_help_about"))->trigger();
@@ -268,7 +271,9 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("关于..."));
         QCOMPARE(modeInside, 22);
         QCOMPARE(AppSession::instance().screenMode, 68);
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：供应商"));
+        QCOMPARE(panelInside, QStringLiteral("当前窗体：供应商"));
+        // Closed: the status bar names the home page again.
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：主页..."));
     }
 
     void correctionScreenRoutesToItsScreens()

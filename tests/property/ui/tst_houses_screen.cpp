@@ -111,6 +111,9 @@ private Q_SLOTS:
         QVERIFY(!s.amountBox(QStringLiteral("z2"))->isEnabled());
         QVERIFY(s.grid()->view()->isEnabled());
         QCOMPARE(s.currentHouseCode(), QStringLiteral("A#102"));
+        // Browsing shows the house under the cursor in the (disabled) input box.
+        QCOMPARE(s.numberBox()->text(), QStringLiteral("A#102"));
+        QCOMPARE(s.amountBox(QStringLiteral("expand5"))->text(), QStringLiteral("1200"));
         const QVariantMap h = HouseRecord(f.t.db(), s.currentHouseId());
         QCOMPARE(h.value(QStringLiteral("ckzj")).toDouble(), 1200.0);
         QCOMPARE(h.value(QStringLiteral("expand20")).toString(), QStringLiteral("空调"));
@@ -134,6 +137,7 @@ private Q_SLOTS:
         s.numberBox()->setText(QStringLiteral("999"));
         s.button(QStringLiteral("btnCancel"))->click();
         QVERIFY(!s.editing());
+        QCOMPARE(s.numberBox()->text(), s.currentHouseCode());
         QCOMPARE(f.t.db().firstField(QStringLiteral("select count(*) from baseinfo where flag=4")).toInt(), 2);
     }
 
