@@ -12,8 +12,7 @@ namespace yx::ui {
 namespace {
 
 // Window frame and title bar around the client area.
-constexpr int kFrameWidth = 8;
-constexpr int kFrameHeight = 36;
+const QMargins kFrame(4, 32, 4, 4);
 
 const char *const kFitted = "yxFitted";
 
@@ -49,15 +48,16 @@ void FitToScreen(QWidget *window)
     const QScreen *screen = window->screen();
     if (!screen)
         return;
-    const QRect room = screen->availableGeometry().adjusted(0, 0, -kFrameWidth, -kFrameHeight);
-    const QSize size = window->size().boundedTo(room.size()).expandedTo(window->minimumSize());
-    if (size == window->size())
-        return;
-    window->resize(size);
-    QRect frame(QPoint(0, 0), size + QSize(kFrameWidth, kFrameHeight));
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft().x() < room.left() ? room.left() : frame.left(),
-                 frame.top() < room.top() ? room.top() : frame.top());
+    const QRect display = screen->availableGeometry();
+    const QRect room = display.marginsRemoved(kFrame);
+    QRect client(window->geometry().topLeft(), window->size().boundedTo(room.size()).expandedTo(window->minimumSize()));
+    // Placed partly off the display (or shrunk): centred on it.
+    if (!display.contains(client.marginsAdded(kFrame)) || client.size() != window->size()) {
+        client.moveCenter(room.center());
+        client.moveTopLeft(QPoint(qMax(client.left(), room.left()), qMax(client.top(), room.top())));
+    }
+    if (client != window->geometry())
+        window->setGeometry(client);
 }
 
 QScrollArea *ScrollingPanel(QWidget *panel, QWidget *parent)

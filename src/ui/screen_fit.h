@@ -11,7 +11,7 @@ namespace yx::ui {
 // Once per program: applies FitToScreen to every dialog as it first shows.
 void InstallScreenFit();
 // Shrinks window to the room of its display (never below its minimum size)
-// and centres it there when it had to shrink.
+// and centres it there when it had to shrink or lay partly off the display.
 void FitToScreen(QWidget *window);
 
 // panel inside a frameless scroll area that scrolls vertically when the

@@ -67,8 +67,8 @@ QList<Step> steps()
         {"tenant add", A("tenant add 王五 --id 11010519491231002X --phone 13900000000"), 0, K("id,name"), "tenant=id"},
         {"tenant add: second", A("tenant add 赵六 --id 110105194912310029"), 0, K("id,name"), "tenant2=id"},
         {"tenant list", A("tenant list"), 0, K("id,name")},
-        {"tenants: refusal", A("tenant add 钱七 --id 110105194912310021"), 1},
-        {"tenants: usage", A("tenant add 钱七"), 2},
+        {"tenants: refusal", A("tenant add 钱七"), 1},
+        {"tenants: usage", A("tenant add 钱七 --id 110105194912310021 --sex 未知"), 2},
         // tenancy
         {"checkin", A("--today 2026-11-05 checkin 测试楼#101 {tenant} --received 2000"), 0, K("id,fw_code,zjyxq_zx,yskye")},
         {"checkin: second", A("--today 2026-11-05 checkin 测试楼#102 {tenant2}"), 0, K("id")},
@@ -150,6 +150,8 @@ private Q_SLOTS:
         if (!QFileInfo::exists(Yanxiactl()))
             QSKIP("yanxiactl is not built");
         m_t = std::make_unique<TestInstallation>(kToday);
+        // Everything happens in yanxiactl.
+        m_t->closeConnection();
     }
     void cleanupTestCase() { m_t.reset(); }
 
@@ -207,6 +209,8 @@ private Q_SLOTS:
             const QJsonValue v = object.value(keep.section(u'=', 1));
             m_kept.insert(keep.section(u'=', 0, 0), v.isDouble() ? QString::number(v.toInteger()) : v.toString());
         }
+    }
+
     // The table keeps up with the program: every command that yanxiactl
     // lists has a row that runs it successfully.
     void everyCommandHasARow()

@@ -4,7 +4,8 @@
 // dispatcher knows (also those registered after this test was written),
 // and the tenancy screens of a house. Each must lie on the display with
 // its frame and title bar, and every button it shows must lie inside it; a
-// tall input panel scrolls instead of pushing its buttons out.
+// tall input panel scrolls instead of pushing its buttons out. With
+// YANXIA_SCREENSHOTS=DIR it leaves a picture of every screen there.
 #include "app/demo.h"
 #include "app/login.h"
 #include "app/session.h"
@@ -103,10 +104,14 @@ private Q_SLOTS:
         QVERIFY(!let.isEmpty());
         m_let = let.first().value(QStringLiteral("id")).toInt();
         m_letCode = let.first().value(QStringLiteral("code")).toString();
-        m_vacant = m_t->db().firstField(QStringLiteral("select min(id) from baseinfo where flag=4 and expand10=%1")
-                                            .arg(m_t->db().isSqlite() ? QStringLiteral("0") : QStringLiteral("false")))
-                       .toInt();
-        QVERIFY(m_vacant != 0);
+        // A vacant house like the let one, for the check-in.
+        HouseInput vacant = HouseInputFromRecord(HouseRecord(m_t->db(), m_let));
+        vacant.id = 0;
+        vacant.number = m_letCode.section(u'#', 0, 0) + QStringLiteral("#9901");
+        vacant.internalCode.clear();
+        const Result<int> added = SaveHouse(ctx, vacant);
+        YX_VERIFY_OK(added);
+        m_vacant = added.value();
         QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1366, 728));
     }
     void init()
@@ -146,6 +151,9 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             for (const QString &f : misfits(w))
                 faults << QStringLiteral("%1 (%2): %3").arg(w->windowTitle(), w->objectName(), f);
+            // YANXIA_SCREENSHOTS=DIR keeps a picture of each screen as shown.
+            if (const QString dir = qEnvironmentVariable("YANXIA_SCREENSHOTS"); !dir.isEmpty())
+                w->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, w->objectName()));
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();
             else

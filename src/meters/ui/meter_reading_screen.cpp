@@ -562,12 +562,21 @@ void MeterReadingScreen::fillCharts(const QList<MonthlyUsage> &usage)
         }
         auto *series = new QBarSeries;
         series->append(set);
+        // Values above the bars in a small font, so that a year of narrow
+        // bars keeps them readable; the axis leaves room for them.
+        QFont small = view->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        set->setLabelFont(small);
+        set->setLabelColor(view->palette().color(QPalette::WindowText));
+        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         series->setLabelsVisible(true);
         chart->addSeries(series);
         auto *x = new QBarCategoryAxis;
         x->append(months);
+        x->setLabelsFont(small);
         auto *y = new QValueAxis;
-        y->setRange(0, top > 0 ? top * 1.15 : 1);
+        y->setLabelsFont(small);
+        y->setRange(0, top > 0 ? top * 1.25 : 1);
         y->applyNiceNumbers();
         y->setLabelFormat(QStringLiteral("%g"));
         chart->addAxis(x, Qt::AlignBottom);
