@@ -183,7 +183,8 @@ private Q_SLOTS:
         QVERIFY(AppSession::instance().loggedIn());
         QCOMPARE(w.windowTitle(), QStringLiteral("檐下账(简易版)"));
         QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("操作员：系统管理员"));
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：基本设置"));
+        // The settings screen is closed: the status bar names the home page again.
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：主页..."));
         // Closing the settings screen without 确定 saves nothing.
         QVERIFY(!ProgramEnding());
         QCOMPARE(t.db().firstField(QStringLiteral("select comp from cs")).toString(), QString());
