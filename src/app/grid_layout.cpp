@@ -33,14 +33,17 @@ QList<GridColumnLayout> readRows(Database &db, const GridLayoutKey &key)
     return out;
 }
 
-void insertRows(Database &db, const GridLayoutKey &key, const QList<GridColumnLayout> &columns,
+// One row per column; shown as the list shows it now, or every column shown
+// (the chooser's "重新获取字段" starts over).
+void insertRows(Database &db, const GridLayoutKey &key, const QList<GridColumnLayout> &columns, bool allShown,
                 const std::function<void(int, int)> &progress)
 {
     const int total = int(columns.size());
     for (int i = 0; i < total; ++i) {
         db.exec(QStringLiteral("insert into cxgrid_fields(formname, cxgridname, fields_name, czy, cd, xh, istrue)"
                                " values(?, ?, ?, ?, ?, ?, ?)"),
-                {key.formName, key.viewName, columns[i].caption, key.operatorName, columns[i].width, i, true});
+                {key.formName, key.viewName, columns[i].caption, key.operatorName, columns[i].width, i,
+                 allShown || columns[i].visible});
         if (progress)
             progress(i + 1, total);
     }
@@ -90,7 +93,7 @@ Result<QList<GridColumnLayout>> OpenGridFields(Context &ctx, const GridLayoutKey
     return onFieldsDb<QList<GridColumnLayout>>(ctx, [&](Database &db) {
         QList<GridColumnLayout> rows = readRows(db, key);
         if (rows.isEmpty()) {
-            insertRows(db, key, columns, {});
+            insertRows(db, key, columns, false, {});
             rows = readRows(db, key);
         }
         return rows;
@@ -103,7 +106,7 @@ Result<QList<GridColumnLayout>> RefetchGridFields(Context &ctx, const GridLayout
 {
     return onFieldsDb<QList<GridColumnLayout>>(ctx, [&](Database &db) {
         db.exec(QStringLiteral("delete from cxgrid_fields") + kWhere, keyParams(key));
-        insertRows(db, key, columns, progress);
+        insertRows(db, key, columns, true, progress);
         return readRows(db, key);
     });
 }

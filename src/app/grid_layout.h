@@ -44,7 +44,8 @@ QList<GridColumnLayout> LayGridLayout(const QList<GridColumnLayout> &columns,
 Status SaveGridLayout(Context &ctx, const GridLayoutKey &key, const QList<GridColumnLayout> &columns);
 
 // The column chooser's rows, in position order. When the operator has no
-// rows yet, one row per current column is stored first (shown).
+// rows yet, one row per current column is stored first, shown or hidden as
+// the list has it.
 Result<QList<GridColumnLayout>> OpenGridFields(Context &ctx, const GridLayoutKey &key,
                                                const QList<GridColumnLayout> &columns);
 // "重新获取字段": drops the operator's rows of the view and stores the

@@ -90,6 +90,12 @@ const bool readRegistered = RegisterCommand(
         const Result<Bill> r = ReadMeters(env.context(), in);
         if (!r)
             return Refused(env, r.message());
+        // The bill is made all the same; the operator is told what the
+        // reading screen would have asked.
+        if (const QString note = RentAlreadyPaidQuestion(env.context().database(), r.value()); !note.isEmpty()) {
+            env.err << note << "\n";
+            env.err.flush();
+        }
         return printBill(env, r->id, QStringLiteral("抄表完成"));
     });
 

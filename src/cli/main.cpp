@@ -1,6 +1,7 @@
 // yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...
 #include "cli/cli.h"
 #include "common/clock.h"
+#include "common/language.h"
 #include "data/installation.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication &app = *application;
     using namespace yx;
+    UseChineseLanguage();
     cli::Env env;
     QStringList words = app.arguments().mid(1);
     QString home, today;

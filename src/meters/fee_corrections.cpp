@@ -34,6 +34,15 @@ Status DeletePaidBill(Context &ctx, int billId)
                 db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = ? and code = ?"),
                         {b.cbdatetime, Kind::House, b.fw_code});
         }
+        // The newest live bill of the house set the house's balance when it
+        // was paid; without it the house owes what it owed before that bill.
+        // An older bill, or one of a tenancy already ended, leaves it alone.
+        const QVariant newestOfHouse = db.firstField(
+            QStringLiteral("select id from cb where fw_id = ? and istrue = %1 order by thismonth desc, id desc limit 1")
+                .arg(db.trueLit()),
+            {b.fw_id});
+        if (b.istrue && newestOfHouse.toInt() == b.id)
+            db.exec(QStringLiteral("update baseinfo set yskye = ? where flag = ? and id = ?"), {b.up_yskye, Kind::House, b.fw_id});
         db.exec(QStringLiteral("delete from cb where id = ?"), {billId});
     });
 }

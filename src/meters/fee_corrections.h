@@ -2,7 +2,8 @@
 // Fee corrections: a settled bill corrected afterwards (charges, amount
 // paid, payment date, rent period) or deleted. A correction changes the
 // bill only; deleting the newest rent-carrying bill of a tenancy puts the
-// house's rent-paid-until date back to that bill's reading date.
+// house's rent-paid-until date back to that bill's reading date, and deleting
+// the house's newest bill puts its balance back to the bill's opening one.
 #include "billing/bill.h"
 #include "common/result.h"
 #include "data/context.h"
@@ -15,8 +16,9 @@ namespace yx {
 // sets the balance) and stores the amount paid in capitals. Returns the bill.
 Result<Bill> SavePaidBillCorrection(Context &ctx, int billId, const FieldEdits &edits);
 
-// "删除" of the correction screen (after its question). The house's
-// carried balance stays as it is.
+// "删除" of the correction screen (after its question). When the bill is
+// the house's newest live bill, the house's carried balance goes back to the
+// bill's opening balance (up_yskye).
 Status DeletePaidBill(Context &ctx, int billId);
 
 } // namespace yx

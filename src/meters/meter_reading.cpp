@@ -60,8 +60,10 @@ Status prepare(Context &ctx, Bill &b, const HouseTenancy *known = nullptr)
     return done();
 }
 
-// The save sequence, inside the caller's operation.
-Bill saveReading(Context &ctx, Bill b)
+// The save sequence, inside the caller's operation; a preview runs the
+// checks and computes the bill as it would be stored without writing.
+enum class Write { Store, Preview };
+Bill saveReading(Context &ctx, Bill b, Write write = Write::Store)
 {
     Database &db = ctx.database();
     const Settings &s = ctx.settings;
@@ -76,7 +78,8 @@ Bill saveReading(Context &ctx, Bill b)
     // Readings of one house are saved one after the other, also from two
     // desks on one server: the second waits here and then finds the bill
     // of the first in the check below.
-    db.exec(QStringLiteral("update baseinfo set bm_id = bm_id where id = ? and flag = ?"), {b.fw_id, Kind::House});
+    if (write == Write::Store)
+        db.exec(QStringLiteral("update baseinfo set bm_id = bm_id where id = ? and flag = ?"), {b.fw_id, Kind::House});
 
     const std::optional<HouseTenancy> h = ReadHouseTenancy(db, b.fw_id);
     if (isNew) {
@@ -107,6 +110,8 @@ Bill saveReading(Context &ctx, Bill b)
     CompleteNewBillPeriod(b, month, h ? h->rentPaidUntil : QDate(), s.qxcb);
     b.oprman_cb = ctx.operatorName;
     b.dxze = MoneyInCapitals(b.ssje);
+    if (write == Write::Preview)
+        return b;
     if (isNew)
         InsertBill(db, b);
     else
@@ -194,6 +199,22 @@ Status PrepareReading(Context &ctx, Bill &b)
 Result<Bill> SaveReading(Context &ctx, const Bill &bill)
 {
     return RunOperation<Bill>(ctx.database(), [&] { return saveReading(ctx, bill); });
+}
+
+Result<Bill> PreviewReading(Context &ctx, const Bill &bill)
+{
+    return RunOperation<Bill>(ctx.database(), [&] { return saveReading(ctx, bill, Write::Preview); });
+}
+
+QString RentAlreadyPaidQuestion(Database &db, const Bill &bill)
+{
+    if (bill.fwzj <= 0 || !bill.zjyxq.isValid())
+        return {};
+    const QDate paidUntil = ToDate(db.firstField(QStringLiteral("select zjyxq from baseinfo where id = ? and flag = ?"),
+                                                 {bill.fw_id, Kind::House}));
+    if (IsEmptyDate(paidUntil) || bill.zjyxq > paidUntil)
+        return {};
+    return QStringLiteral("该房租金已交至 %1，本次抄表仍将计收一个月房租，是否继续?").arg(DateText(paidUntil));
 }
 
 Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in)

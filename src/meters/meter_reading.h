@@ -50,6 +50,17 @@ Status PrepareReading(Context &ctx, Bill &bill);
 // the house already has a bill for. Returns the bill as saved.
 Result<Bill> SaveReading(Context &ctx, const Bill &bill);
 
+// The bill as SaveReading would store it, with the same checks and
+// refusals; nothing is written.
+Result<Bill> PreviewReading(Context &ctx, const Bill &bill);
+
+// Every bill carries a month of rent (for the monthly cycle at least), also
+// one whose rent period the house has already paid, as a reading in the
+// month of check-in. For such a bill (its rent period ends on or before the
+// house's rent-paid-until date) the question asked before it is saved
+// ("该房租金已交至 …，本次抄表仍将计收一个月房租，是否继续?"); empty otherwise.
+QString RentAlreadyPaidQuestion(Database &db, const Bill &bill);
+
 // What the command line (and any caller without a screen) reads: a house by
 // number, a month and the current readings. A meter marked changed takes
 // its usage as given (by default the new meter's reading, counted from 0).

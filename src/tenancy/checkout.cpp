@@ -17,7 +17,7 @@ Result<CheckOutForm> StartCheckOut(Context &ctx, int houseId)
     return RunOperation<CheckOutForm>(db, [&] {
         const auto [house, t] = LoadLetHouse(db, houseId, TenancyStep::CheckOut);
         const QVariantMap tenant = BaseinfoRecord(db, Kind::Tenant, t.kh_id);
-        const QVariantMap bill = db.row(QStringLiteral("select rs, ls, df, mq, yskye, cbdatetime from cb where fw_id=? and lxr=?"
+        const QVariantMap bill = db.row(QStringLiteral("select rs, ls, df, mq, cbdatetime from cb where fw_id=? and lxr=?"
                                                        " order by id desc limit 1"),
                                         {houseId, t.zkhname});
 
@@ -58,7 +58,10 @@ Result<CheckOutForm> StartCheckOut(Context &ctx, int houseId)
         r.swf = house.value(QStringLiteral("expand14")).toDouble();
         for (int i = 0; i < 6; ++i)
             r.field[i] = house.value(QStringLiteral("field%1").arg(i + 1)).toDouble();
-        r.yskye = bill.isEmpty() ? t.yskye : bill.value(QStringLiteral("yskye")).toDouble();
+        // The house's balance is what every operation keeps current (the
+        // check-in, each payment, a forced change); the latest bill's would
+        // miss a forced change made after it.
+        r.yskye = house.value(QStringLiteral("yskye")).toDouble();
         r.kdr = r.sfr = ctx.operatorName;
         // Closing the readings dialog without "确定" leaves final = previous.
         if (Status s = SetFinalReadings(form, form.previous, form.previous, ctx.settings.ismoney); !s)

@@ -17,8 +17,8 @@ struct CheckOutForm {
 };
 
 // Opens the check-out of a let house: the check-out record with the
-// tenancy's deposit, the house's rent and one month of its fees, the
-// previous readings and carried balance from the tenant's latest bill (else
+// tenancy's deposit, the house's rent, one month of its fees and its
+// carried balance, the previous readings from the tenant's latest bill (else
 // from the tenancy), final readings equal to the previous ones and the
 // refund. Refuses a house that is not let.
 Result<CheckOutForm> StartCheckOut(Context &ctx, int houseId);

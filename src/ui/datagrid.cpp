@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -490,7 +491,18 @@ protected:
             const QString t = model->footerText(c);
             if (t.isEmpty() || header->isSectionHidden(c))
                 continue;
-            const QRect cellRect(dx + header->sectionViewportPosition(c) + 3, 0, header->sectionSize(c) - 6, height());
+            // A text wider than its column runs on over the columns to its
+            // right that have no footer of their own.
+            int width = header->sectionSize(c);
+            for (int v = header->visualIndex(c) + 1; v < header->count(); ++v) {
+                const int next = header->logicalIndex(v);
+                if (header->isSectionHidden(next))
+                    continue;
+                if (!model->footerText(next).isEmpty() || fontMetrics().horizontalAdvance(t) + 6 <= width)
+                    break;
+                width += header->sectionSize(next);
+            }
+            const QRect cellRect(dx + header->sectionViewportPosition(c) + 3, 0, width - 6, height());
             const ColumnKind k = model->columns[c].kind;
             const bool right = k == ColumnKind::Money || k == ColumnKind::Number || k == ColumnKind::Int;
             p.drawText(cellRect, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
@@ -547,8 +559,12 @@ DataGrid::DataGrid(QWidget *parent)
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emitCurrent(); });
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (size > 0 && logical < m_widths.size())
+        if (size > 0 && logical < m_widths.size()) {
             m_widths[logical] = size;
+            // Widened or narrowed by the operator: it keeps that width.
+            if (!m_sizing && logical < m_autoWidth.size())
+                m_autoWidth[logical] = false;
+        }
         m_footer->update();
     });
     connect(header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
@@ -571,17 +587,57 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     for (int c = 0; c < columns.size(); ++c)
         header->moveSection(header->visualIndex(c), c);
     m_widths.clear();
+    m_autoWidth = QList<bool>(columns.size(), true);
     bool anyFooter = false;
-    for (int c = 0; c < columns.size(); ++c) {
-        m_widths << columns[c].width;
-        header->resizeSection(c, columns[c].width);
-        header->setSectionHidden(c, !columns[c].visible);
-        anyFooter = anyFooter || columns[c].footer != FooterKind::None;
+    {
+        const QScopedValueRollback sizing(m_sizing, true);
+        for (int c = 0; c < columns.size(); ++c) {
+            m_widths << columns[c].width;
+            header->resizeSection(c, columns[c].width);
+            header->setSectionHidden(c, !columns[c].visible);
+            anyFooter = anyFooter || columns[c].footer != FooterKind::None;
+        }
     }
     m_footer->setVisible(anyFooter);
     m_layoutLoaded = false;
     if (isVisible())
         loadLayout();
+    sizeColumnsToContents();
+}
+
+int DataGrid::contentWidth(int c) const
+{
+    constexpr int kSampleRows = 300;
+    const GridColumn &col = m_model->columns[c];
+    const QFontMetrics headerFont(m_view->horizontalHeader()->font());
+    const QFontMetrics cellFont(m_view->font());
+    const QStyle *st = m_view->style();
+    // Caption with the header's margins and room for the sort arrow.
+    int w = headerFont.horizontalAdvance(col.caption) + 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_view)
+          + st->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, m_view) + 8;
+    const QString footer = m_model->footerText(c);
+    if (!footer.isEmpty())
+        w = qMax(w, m_footer->fontMetrics().horizontalAdvance(footer) + 12);
+    if (col.kind == ColumnKind::Bool)
+        return qMax(w, st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_view) + 16);
+    const int rows = qMin(rowCount(), kSampleRows);
+    for (int r = 0; r < rows; ++r)
+        w = qMax(w, cellFont.horizontalAdvance(m_model->text(r, c)) + 14);
+    return qMin(w, 420);
+}
+
+void DataGrid::sizeColumnsToContents()
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    const QScopedValueRollback sizing(m_sizing, true);
+    for (int c = 0; c < m_model->columns.size() && c < m_autoWidth.size(); ++c) {
+        if (!m_autoWidth[c])
+            continue;
+        const int w = contentWidth(c);
+        m_widths[c] = w;
+        header->resizeSection(c, w);
+    }
+    m_footer->update();
 }
 
 const QList<GridColumn> &DataGrid::columns() const { return m_model->columns; }
@@ -592,6 +648,7 @@ void DataGrid::setRows(QList<QVariantMap> rows)
 {
     const QVariant key = m_model->keyColumn.isEmpty() ? QVariant() : currentRecord().value(m_model->keyColumn);
     m_model->setRows(std::move(rows));
+    sizeColumnsToContents();
     // The reset cleared the current row silently; choosing one signals it.
     if (!selectKey(key))
         setCurrentRow(rowCount() > 0 ? 0 : -1);
@@ -602,6 +659,7 @@ void DataGrid::setRows(QList<QVariantMap> rows)
 void DataGrid::setPagedRows(int count, PageFetcher fetch, const QMap<QString, double> &sums)
 {
     m_model->setPagedRows(count, std::move(fetch), sums);
+    sizeColumnsToContents();
     setCurrentRow(count > 0 ? 0 : -1);
     if (currentRow() < 0)
         emitCurrent();
@@ -767,7 +825,10 @@ void DataGrid::applyLayout(const QList<GridColumnLayout> &layout)
         if (c < 0)
             continue;
         header->moveSection(header->visualIndex(c), v);
-        if (layout[v].width > 0) {
+        if (layout[v].width > 0 && layout[v].width != m_widths[c]) {
+            // A width the operator kept wins over sizing to the contents.
+            const QScopedValueRollback sizing(m_sizing, true);
+            m_autoWidth[c] = false;
             m_widths[c] = layout[v].width;
             header->resizeSection(c, layout[v].width);
         }

@@ -55,7 +55,7 @@ struct GridColumn {
     QString key = {};               // key in the row maps (a column name)
     QString caption = {};           // header text; also the key of stored layouts
     ColumnKind kind = ColumnKind::Text;
-    int width = 90;                 // built-in width in pixels
+    int width = 90;                 // stored with a new layout; shown columns size to their contents
     bool visible = true;            // built-in visibility
     FooterKind footer = FooterKind::None;
     QString footerLabel = {};
@@ -168,6 +168,10 @@ protected:
 private:
     int columnIndex(const QString &key) const;
     void emitCurrent();
+    // Columns are as wide as their caption, footer and the texts of the
+    // first rows, unless a stored layout or the operator set their width.
+    int contentWidth(int column) const;
+    void sizeColumnsToContents();
 
     class Footer;
     DataGridModel *m_model;
@@ -180,6 +184,8 @@ private:
     bool m_layoutLoaded = false;
     QObject *m_watchedWindow = nullptr;
     QList<int> m_widths;            // last width of each column, kept while hidden
+    QList<bool> m_autoWidth;        // sized to its contents (no stored or dragged width)
+    bool m_sizing = false;          // the grid itself is resizing columns
 };
 
 } // namespace yx::ui

@@ -92,6 +92,13 @@ bool RegisterScreen(const QString &actionName, ScreenFactory factory)
 
 bool HasScreen(const QString &actionName) { return factories().contains(actionName); }
 
+QStringList RegisteredScreens()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
 void SetActionHook(const QString &actionName, ActionHook hook)
 {
     if (hook)
@@ -114,6 +121,7 @@ bool ExecuteAction(const QString &actionName, QWidget *parent)
         s.screenMode = saved;
         return false;
     }
+    const QString savedCaption = s.screenCaption;
     s.screenMode = a->screenMode;
     s.screenCaption = a->caption;
     if (captionListener())
@@ -127,6 +135,10 @@ bool ExecuteAction(const QString &actionName, QWidget *parent)
     const bool ownCaption = actionName == QLatin1String("act_start_system") || actionName == QLatin1String("act_help_about");
     openScreen(factories().value(actionName), parent, ownCaption ? QString() : a->caption);
     s.screenMode = saved;
+    // The screen is gone: the status bar names the one that is current again.
+    s.screenCaption = savedCaption;
+    if (captionListener())
+        captionListener()(savedCaption);
     return true;
 }
 

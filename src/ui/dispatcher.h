@@ -4,6 +4,7 @@
 // the screens they build (YX_REGISTER_SCREEN in their ui/ sources); the
 // dispatcher opens them modally and restores the screen mode afterwards.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -26,6 +27,8 @@ using ScreenFactory = std::function<QDialog *(QWidget *parent)>;
 // Registers the screen of an action. Returns true (for static initialisers).
 bool RegisterScreen(const QString &actionName, ScreenFactory factory);
 bool HasScreen(const QString &actionName);
+// The names of every registered screen, sorted.
+QStringList RegisteredScreens();
 
 // Special actions handled by the main window (退出, the home page); set by it.
 // A hook takes precedence over a registered screen; an empty hook removes it.

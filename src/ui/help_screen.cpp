@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTextBrowser>
 
 namespace yx::ui {
@@ -22,6 +23,15 @@ void OpenHelp(HelpPage page, QWidget *parent)
 {
     HelpScreen help(parent, page);
     help.exec();
+}
+
+QPushButton *HelpButton(HelpPage page, QWidget *parent)
+{
+    auto *b = new QPushButton(QStringLiteral("查看帮助"), parent);
+    b->setObjectName(QStringLiteral("btnHelp"));
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, parent, [page, parent] { OpenHelp(page, parent); });
+    return b;
 }
 
 HelpScreen::HelpScreen(QWidget *parent, HelpPage page) : QDialog(parent)

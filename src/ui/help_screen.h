@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QListWidget;
+class QPushButton;
 class QTextBrowser;
 
 namespace yx::ui {
@@ -31,6 +32,8 @@ const QStringList &HelpPageTitles();
 
 // Opens the help screen modally at a page.
 void OpenHelp(HelpPage page, QWidget *parent);
+// A "查看帮助" button (btnHelp) that opens the help screen at page.
+QPushButton *HelpButton(HelpPage page, QWidget *parent);
 
 class HelpScreen : public QDialog {
     Q_OBJECT

@@ -1,7 +1,9 @@
 // yanxia: the desktop program.
 #include "common/clock.h"
+#include "common/language.h"
 #include "data/installation.h"
 #include "ui/main_window.h"
+#include "ui/screen_fit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,6 +17,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("yanxia"));
     // The program's own windows set their titles.
     QApplication::setApplicationDisplayName(QString());
+    yx::UseChineseLanguage();
+    yx::ui::InstallScreenFit();
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption homeOpt(QStringLiteral("home"), QStringLiteral("数据文件夹"), QStringLiteral("DIR"));

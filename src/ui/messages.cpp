@@ -1,5 +1,6 @@
 #include "ui/messages.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,7 +10,19 @@ namespace {
 std::function<bool(const QString &)> g_answerer;
 bool g_automatic = false;
 QStringList g_shown;
+
+// A box as narrow as a short text leaves its title "提示信息" no room on
+// the title bar, which then shows it cut ("提…息"): the box is kept wide
+// enough for the title and the window buttons.
+int exec(QMessageBox &box)
+{
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 200;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    return box.exec();
 }
+} // namespace
 
 void Messages::info(QWidget *parent, const QString &text)
 {
@@ -17,7 +30,7 @@ void Messages::info(QWidget *parent, const QString &text)
     if (g_automatic)
         return;
     QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), text, QMessageBox::Ok, parent);
-    box.exec();
+    exec(box);
 }
 
 bool Messages::ask(QWidget *parent, const QString &text)
@@ -28,7 +41,7 @@ bool Messages::ask(QWidget *parent, const QString &text)
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示信息"), text, QMessageBox::NoButton, parent);
     QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
     box.setDefaultButton(box.addButton(QStringLiteral("否"), QMessageBox::NoRole));
-    box.exec();
+    exec(box);
     return box.clickedButton() == yes;
 }
 

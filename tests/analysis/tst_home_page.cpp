@@ -254,6 +254,10 @@ private Q_SLOTS:
         QCOMPARE(OneYearEarlier(QDate(2024, 2, 29)), QDate(2023, 2, 28));
         QCOMPARE(ChineseCalendarDateText(QDate(2024, 3, 15)), QStringLiteral("2024甲辰年二月初六"));
         QCOMPARE(ChineseCalendarDateText(QDate(2024, 2, 10)), QStringLiteral("2024甲辰年正月初一"));
+        // The year word once; a leap month; the last month before the new year.
+        QCOMPARE(ChineseCalendarDateText(QDate(2026, 12, 1)), QStringLiteral("2026丙午年十月廿三"));
+        QCOMPARE(ChineseCalendarDateText(QDate(2023, 3, 22)), QStringLiteral("2023癸卯年闰二月初一"));
+        QCOMPARE(ChineseCalendarDateText(QDate(2025, 1, 28)), QStringLiteral("2024甲辰年腊月廿九"));
     }
 };
 

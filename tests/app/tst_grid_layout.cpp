@@ -86,10 +86,15 @@ private Q_SLOTS:
         const GridLayoutKey a{QStringLiteral("frmFw"), QStringLiteral("cxGrid1DBTableView1"), QStringLiteral("张会计")};
         const GridLayoutKey b{a.formName, a.viewName, QStringLiteral("system")};
 
-        // The chooser stores the operator's rows on first opening.
-        auto rows = OpenGridFields(ctx, a, builtIn());
+        // The chooser stores the operator's rows on first opening, a column
+        // the list hides unticked.
+        QList<GridColumnLayout> shown = builtIn();
+        shown[3].visible = false;
+        auto rows = OpenGridFields(ctx, a, shown);
         YX_VERIFY_OK(rows);
         QCOMPARE(captions(rows.value()), captions(builtIn()));
+        QVERIFY(rows->at(0).visible);
+        QVERIFY(!rows->at(3).visible);
         QList<GridColumnLayout> choices = rows.value();
         choices[1].visible = false;
         YX_VERIFY_OK(SaveGridFieldChoices(ctx, a, choices));

@@ -1,7 +1,7 @@
 // Fee collection and corrections on the database of the run: payments with
 // the balance carried to the next bill, the paid-until date, batch payment,
 // a second desk paying the same bill, the charge edits with their totals,
-// and the delete of a settled bill with the paid-until rollback.
+// and the delete of a settled bill with the paid-until and balance rollback.
 #include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
@@ -319,36 +319,47 @@ private Q_SLOTS:
 
     // Deleting the newest rent-carrying bill of a tenancy puts the house's
     // paid-until date back to its reading date; an older bill, or one
-    // without rent, leaves it alone. The balance is never restored.
+    // without rent, leaves it alone. Deleting the house's newest bill puts
+    // its balance back to the balance the bill opened with, whether the
+    // payment left money owing or paid ahead; an older bill leaves it.
     void deletePaidBill_data()
     {
         QTest::addColumn<int>("which");         // 0 the older, 1 the newest bill
         QTest::addColumn<double>("rent");
+        QTest::addColumn<QString>("newestPaid");
         QTest::addColumn<bool>("rollsBack");
-        QTest::newRow("newest with rent") << 1 << 1000.0 << true;
-        QTest::newRow("older with rent") << 0 << 1000.0 << false;
-        QTest::newRow("newest without rent") << 1 << 0.0 << false;
+        QTest::addColumn<bool>("balanceBack");
+        QTest::newRow("newest, paid in part") << 1 << 1000.0 << QStringLiteral("10") << true << true;
+        QTest::newRow("newest, paid ahead") << 1 << 1000.0 << QStringLiteral("3000") << true << true;
+        QTest::newRow("older") << 0 << 1000.0 << QStringLiteral("10") << false << false;
+        QTest::newRow("newest without rent") << 1 << 0.0 << QStringLiteral("3000") << false << true;
     }
     void deletePaidBill()
     {
         QFETCH(int, which);
         QFETCH(double, rent);
+        QFETCH(QString, newestPaid);
         QFETCH(bool, rollsBack);
+        QFETCH(bool, balanceBack);
         TestInstallation t(D(2024, 3, 20));
         Context &ctx = t.ctx();
         ctx.settings.qxcb = false;
         const RentedHouse h = addRentedHouse(t.db(), {.rent = rent});
-        const Bill bills[] = {read(ctx, h.code, 202402, 110, 1100), read(ctx, h.code, 202403, 120, 1200)};
-        YX_VERIFY_OK(PayBills(ctx, {bills[0].id}));
-        YX_VERIFY_OK(PayBill(ctx, {.billId = bills[1].id, .amount = QStringLiteral("10")}));
+        const Bill older = read(ctx, h.code, 202402, 110, 1100);
+        YX_VERIFY_OK(PayBill(ctx, {.billId = older.id, .amount = QStringLiteral("1000")}));
+        const Bill newest = read(ctx, h.code, 202403, 120, 1200);
+        QCOMPARE(newest.up_yskye, older.ysje - 1000);
+        YX_VERIFY_OK(PayBill(ctx, {.billId = newest.id, .amount = newestPaid}));
         const QDate paidUntil = housePaidUntil(t.db(), h.house);
         const double balance = houseBalance(t.db(), h.house);
         QCOMPARE(paidUntil, D(2024, 4, 5));
+        QCOMPARE(balance, newest.zj - newestPaid.toDouble());
 
-        YX_VERIFY_OK(DeletePaidBill(ctx, bills[which].id));
-        QVERIFY(!LoadBill(t.db(), bills[which].id));
-        QCOMPARE(housePaidUntil(t.db(), h.house), rollsBack ? bills[which].cbdatetime : paidUntil);
-        QCOMPARE(houseBalance(t.db(), h.house), balance);
+        const Bill &gone = which ? newest : older;
+        YX_VERIFY_OK(DeletePaidBill(ctx, gone.id));
+        QVERIFY(!LoadBill(t.db(), gone.id));
+        QCOMPARE(housePaidUntil(t.db(), h.house), rollsBack ? gone.cbdatetime : paidUntil);
+        QCOMPARE(houseBalance(t.db(), h.house), balanceBack ? newest.up_yskye : balance);
         QCOMPARE(ListPaidBills(t.db(), {}).size(), 1);
     }
 

@@ -224,6 +224,46 @@ private Q_SLOTS:
         QCOMPARE(ReadingMonth(b), month);
     }
 
+    // A reading in the month of check-in still charges a month of rent that
+    // the check-in payment covered: the bill is made, but the question says
+    // so. The preview computes that bill without writing it.
+    void rentAlreadyPaidIsAskedFirst_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("month of check-in") << 202401
+                                           << QStringLiteral("该房租金已交至 2024-02-05，本次抄表仍将计收一个月房租，是否继续?");
+        QTest::newRow("month the paid rent runs out") << 202402 << QString();
+    }
+    void rentAlreadyPaidIsAskedFirst()
+    {
+        QFETCH(int, month);
+        QFETCH(QString, question);
+        TestInstallation t(D(2024, 1, 20));
+        Context &ctx = t.ctx();
+        ctx.settings.qxcb = false;
+        const RentedHouse h = addRentedHouse(t.db());
+        Bill b = NewReadingBill();
+        YX_VERIFY_OK(ChooseReadingHouse(ctx, b, h.house));
+        SetReadingMonth(b, month);
+        YX_VERIFY_OK(PrepareReading(ctx, b));
+        b.ls = 110;
+        b.df = 1100;
+
+        const Result<Bill> preview = PreviewReading(ctx, b);
+        YX_VERIFY_OK(preview);
+        QCOMPARE(billCount(t.db()), 0);
+        QCOMPARE(RentAlreadyPaidQuestion(t.db(), preview.value()), question);
+        const Result<Bill> saved = SaveReading(ctx, b);
+        YX_VERIFY_OK(saved);
+        QCOMPARE(saved->fwzj, 1000.0);
+        QCOMPARE(saved->zjyxq, preview->zjyxq);
+        QCOMPARE(saved->zj, preview->zj);
+        QCOMPARE(RentAlreadyPaidQuestion(t.db(), saved.value()), question);
+        // A second preview of the same month is refused as the save would be.
+        QCOMPARE(PreviewReading(ctx, b).message(), AlreadyReadText());
+    }
+
     void monthChangeCarriesOverAgain()
     {
         TestInstallation t(D(2024, 3, 10));

@@ -36,6 +36,8 @@ TestInstallation::TestInstallation(const QDate &today)
 
 TestInstallation::~TestInstallation()
 {
+    if (!m_schema.isEmpty() && !m_ctx)
+        m_ctx = openAgain();
     if (!m_schema.isEmpty() && m_ctx) {
         m_ctx->db->execSql(QStringLiteral("drop schema \"%1\" cascade").arg(m_schema));
     }
@@ -51,6 +53,8 @@ std::shared_ptr<Context> TestInstallation::openAgain()
     r.value()->operatorName = QStringLiteral("system");
     return r.value();
 }
+
+void TestInstallation::closeConnection() { m_ctx.reset(); }
 
 void TestInstallation::reloadSettings()
 {

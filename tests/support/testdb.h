@@ -26,6 +26,9 @@ public:
     std::shared_ptr<Context> openAgain();
     // Reloads the settings files and the cs row into ctx().settings.
     void reloadSettings();
+    // Closes this test's own connection, for a test that works only through
+    // other programs (a restore refuses while a connection is open).
+    void closeConnection();
 
 private:
     QTemporaryDir m_dir;

@@ -213,15 +213,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rentalType");
         QTest::addColumn<double>("balance");
         QTest::addColumn<double>("refund");
-        QTest::newRow("house") << QStringLiteral("房屋出租") << 0.0 << 810.0;
-        QTest::newRow("paid ahead") << QStringLiteral("房屋出租") << -200.0 << 1010.0;
-        QTest::newRow("shop") << QStringLiteral("商铺出租") << 0.0 << 970.0;
+        QTest::addColumn<bool>("forced");       // the balance set by a forced change after the last bill
+        QTest::newRow("house") << QStringLiteral("房屋出租") << 0.0 << 810.0 << false;
+        QTest::newRow("paid ahead") << QStringLiteral("房屋出租") << -200.0 << 1010.0 << false;
+        QTest::newRow("shop") << QStringLiteral("商铺出租") << 0.0 << 970.0 << false;
+        QTest::newRow("forced after the last bill") << QStringLiteral("房屋出租") << 150.0 << 660.0 << true;
     }
     void checkOutRefund()
     {
         QFETCH(QString, rentalType);
         QFETCH(double, balance);
         QFETCH(double, refund);
+        QFETCH(bool, forced);
         TestInstallation t(QDate(2024, 3, 10));
         Database &db = t.db();
         const int house = AddHouse(db, QStringLiteral("A#101"),
@@ -230,9 +233,14 @@ private Q_SLOTS:
                                     {QStringLiteral("z2"), 5}, {QStringLiteral("z3"), 1}, {QStringLiteral("expand18"), rentalType}});
         const int tenant = AddTenant(db, QStringLiteral("张三"));
         CheckInTenant(t.ctx(), house, tenant);
-        // The latest paid bill gives the previous readings and the balance.
-        AddBill(db, house, QStringLiteral("张三"), {.thismonth = 202404, .ls = 100, .df = 500, .yskye = balance,
+        // The latest paid bill gives the previous readings; its payment left
+        // the balance on the house, or a forced change set it afterwards.
+        AddBill(db, house, QStringLiteral("张三"), {.thismonth = 202404, .ls = 100, .df = 500, .yskye = forced ? 0 : balance,
                                                      .cbdatetime = QDate(2024, 4, 10)});
+        if (forced)
+            YX_VERIFY_OK(ForceHouseChange(t.ctx(), {house, balance, QDate(2024, 5, 10), QStringLiteral("月交租")}));
+        else
+            db.exec(QStringLiteral("update baseinfo set yskye=? where id=?"), {balance, house});
         db.exec(QStringLiteral("insert into baseinfo(id, flag, expand8) values(9001, 14, ?)"), {house});
 
         Clock::setToday(QDate(2024, 5, 2));

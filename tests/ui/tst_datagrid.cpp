@@ -117,6 +117,28 @@ private Q_SLOTS:
         QVERIFY(g.currentRecord().isEmpty());
     }
 
+    // Columns are as wide as their caption, footer and texts, whatever
+    // width the screen gave; a width the operator dragged stays.
+    void columnsFitTheirContents()
+    {
+        DataGrid g;
+        g.setColumns({{.key = QStringLiteral("code"), .caption = QStringLiteral("房号"), .width = 20,
+                       .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
+                      {.key = QStringLiteral("memo"), .caption = QStringLiteral("设备及其他详细说明"), .width = 20},
+                      {.key = QStringLiteral("yskye"), .caption = QStringLiteral("结余"), .kind = ColumnKind::Money, .width = 20,
+                       .footer = FooterKind::Sum}});
+        g.setRows({{{QStringLiteral("code"), QStringLiteral("幸福小区3号楼#1201")}, {QStringLiteral("memo"), QStringLiteral("空调")},
+                    {QStringLiteral("yskye"), 1234567.5}}});
+        const QFontMetrics cell(g.view()->font()), header(g.view()->horizontalHeader()->font());
+        QVERIFY(g.columnWidth(QStringLiteral("code")) > cell.horizontalAdvance(QStringLiteral("幸福小区3号楼#1201")));
+        QVERIFY(g.columnWidth(QStringLiteral("memo")) > header.horizontalAdvance(QStringLiteral("设备及其他详细说明")));
+        QVERIFY(g.columnWidth(QStringLiteral("yskye")) > cell.horizontalAdvance(QStringLiteral("1234567.50")));
+        g.view()->horizontalHeader()->resizeSection(1, 300);
+        g.setRows({});
+        QCOMPARE(g.columnWidth(QStringLiteral("memo")), 300);
+        QVERIFY(g.columnWidth(QStringLiteral("code")) > cell.horizontalAdvance(QStringLiteral("记录数：0")));
+    }
+
     void sorting_data()
     {
         QTest::addColumn<QString>("key");
@@ -261,8 +283,12 @@ private Q_SLOTS:
             screen.accept();
         };
         // 张会计 hides 房号 in the chooser and widens 结余.
+        int sized = 0, codeSized = 0;
         openAs(QStringLiteral("张会计"), [&](DataGrid *g) {
             QVERIFY(g->isColumnVisible(QStringLiteral("code")));
+            sized = g->columnWidth(QStringLiteral("yskye"));
+            codeSized = g->columnWidth(QStringLiteral("code"));
+            QVERIFY(sized != 140);
             auto rows = OpenGridFields(t.ctx(), g->layoutKey(), g->currentLayout());
             YX_VERIFY_OK(rows);
             ColumnChooserDialog chooser(g, t.ctx(), g->layoutKey(), g->currentLayout(), rows.value());
@@ -277,14 +303,14 @@ private Q_SLOTS:
         openAs(QStringLiteral("system"), [&](DataGrid *g) {
             QVERIFY(g->isColumnVisible(QStringLiteral("code")));
             QCOMPARE(g->columnPosition(QStringLiteral("yskye")), 2);
-            QCOMPARE(g->columnWidth(QStringLiteral("yskye")), 90);
+            QCOMPARE(g->columnWidth(QStringLiteral("yskye")), sized);
         });
         // Reopened: still hidden, and width and position were saved on closing.
         openAs(QStringLiteral("张会计"), [&](DataGrid *g) {
             QVERIFY(!g->isColumnVisible(QStringLiteral("code")));
             QCOMPARE(g->columnPosition(QStringLiteral("yskye")), 0);
             QCOMPARE(g->columnWidth(QStringLiteral("yskye")), 140);
-            QCOMPARE(g->columnWidth(QStringLiteral("code")), 80);   // a hidden column keeps its width
+            QCOMPARE(g->columnWidth(QStringLiteral("code")), codeSized);   // a hidden column keeps its width
         });
         QVERIFY(Messages::takeShown().isEmpty());
     }

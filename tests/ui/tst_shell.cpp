@@ -183,7 +183,8 @@ private Q_SLOTS:
         QVERIFY(AppSession::instance().loggedIn());
         QCOMPARE(w.windowTitle(), QStringLiteral("檐下账(简易版)"));
         QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("操作员：系统管理员"));
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：基本设置"));
+        // The settings screen is closed: the status bar names the home page again.
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：主页..."));
         // Closing the settings screen without 确定 saves nothing.
         QVERIFY(!ProgramEnding());
         QCOMPARE(t.db().firstField(QStringLiteral("select comp from cs")).toString(), QString());
@@ -255,12 +256,15 @@ private Q_SLOTS:
         logIn(t);
         MainWindow w(t.home());
         AppSession::instance().screenMode = 68;
-        QString opened, title;
+        ExecuteAction(QStringLiteral("act_base_maintp"), &w);
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：主页..."));
+        QString opened, title, panelInside;
         int modeInside = 0;
         whenModal([&](QWidget *m) {
             opened = m->objectName();
             title = m->windowTitle();
             modeInside = AppSession::instance().screenMode;
+            panelInside = w.statusPanel(0)->text();
             m->close();
         });
         w.toolAction(QStringLiteral("act_help_about"))->trigger();
@@ -268,7 +272,9 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("关于..."));
         QCOMPARE(modeInside, 22);
         QCOMPARE(AppSession::instance().screenMode, 68);
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：供应商"));
+        QCOMPARE(panelInside, QStringLiteral("当前窗体：供应商"));
+        // Closed: the status bar names the home page again.
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：主页..."));
     }
 
     void correctionScreenRoutesToItsScreens()

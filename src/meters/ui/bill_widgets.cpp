@@ -208,7 +208,9 @@ QDateEdit *BillChargePanel::addDate(const QString &column)
     e->setObjectName(column);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     e->setCalendarPopup(true);
+    // The empty-date marker shows as an empty box.
     e->setMinimumDate(EmptyDateMarker());
+    e->setSpecialValueText(QStringLiteral(" "));
     connect(e, &QDateEdit::editingFinished, this, [this, column] { commitField(column); });
     m_fields.insert(column, e);
     return e;

@@ -114,8 +114,10 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     m_grid->setCellStyle(PeriodCellStyle());
     m_grid->setLayoutName(QStringLiteral("cxGrid1DBTableView1"));
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] {
-        if (!m_editing)
-            loadChartsForRow();
+        if (m_editing)
+            return;
+        showBill();
+        loadChartsForRow();
     });
     connect(m_grid, &DataGrid::rowDoubleClicked, this, &MeterReadingScreen::editBill);
 
@@ -331,13 +333,25 @@ void MeterReadingScreen::showAll()
 
 void MeterReadingScreen::showBill()
 {
-    m_house->setText(m_bill.fw_code);
-    m_cycle->setText(m_bill.jzlx);
-    m_start->setText(IsEmptyDate(m_bill.zfdate) ? QString() : DateText(m_bill.zfdate));
+    if (m_editing) {
+        displayBill(m_bill);
+        return;
+    }
+    // Browsing: the input box shows the bill under the cursor, disabled.
+    const QVariantMap row = m_grid->currentRecord();
+    const std::optional<Bill> current = row.isEmpty() ? std::nullopt : LoadBill(ctx().database(), row.value(QStringLiteral("id")).toInt());
+    displayBill(current.value_or(Bill()));
+}
+
+void MeterReadingScreen::displayBill(const Bill &bill)
+{
+    m_house->setText(bill.fw_code);
+    m_cycle->setText(bill.jzlx);
+    m_start->setText(IsEmptyDate(bill.zfdate) ? QString() : DateText(bill.zfdate));
     {
         const QSignalBlocker y(m_year), mo(m_month);
-        m_year->setValue(m_bill.cb_year.toInt() ? m_bill.cb_year.toInt() : Clock::today().year());
-        m_month->setValue(m_bill.cb_month.toInt() ? m_bill.cb_month.toInt() : Clock::today().month());
+        m_year->setValue(bill.cb_year.toInt() ? bill.cb_year.toInt() : Clock::today().year());
+        m_month->setValue(bill.cb_month.toInt() ? bill.cb_month.toInt() : Clock::today().month());
     }
     struct Meter {
         MeterInputs *in;
@@ -345,10 +359,10 @@ void MeterReadingScreen::showBill()
         bool changed;
     };
     const Meter meters[] = {
-        {&m_cold, m_bill.ls, m_bill.upls, m_bill.sfprice, m_bill.lsyl, m_bill.isls},
-        {&m_elec, m_bill.df, m_bill.upydl, m_bill.dfprice, m_bill.ydl, m_bill.isdb},
-        {&m_hot, m_bill.rs, m_bill.uprs, m_bill.rsprice, m_bill.rsyl, m_bill.isrs},
-        {&m_gas, m_bill.mq, m_bill.upmqyl, m_bill.mqprice, m_bill.mqyl, m_bill.ismq},
+        {&m_cold, bill.ls, bill.upls, bill.sfprice, bill.lsyl, bill.isls},
+        {&m_elec, bill.df, bill.upydl, bill.dfprice, bill.ydl, bill.isdb},
+        {&m_hot, bill.rs, bill.uprs, bill.rsprice, bill.rsyl, bill.isrs},
+        {&m_gas, bill.mq, bill.upmqyl, bill.mqprice, bill.mqyl, bill.ismq},
     };
     for (const Meter &m : meters) {
         m.in->current->setText(AmountText(m.current));
@@ -468,6 +482,17 @@ bool MeterReadingScreen::saveBill()
     const auto done = qScopeGuard([this] { m_saving = false; });
     if (!takeInputs())
         return false;
+    // A new bill whose rent the house has already paid still charges it:
+    // the operator says whether that is meant. A refusal of the preview is
+    // shown by the save below.
+    if (m_bill.id == 0) {
+        const Result<Bill> preview = PreviewReading(ctx(), m_bill);
+        if (preview) {
+            const QString question = RentAlreadyPaidQuestion(ctx().database(), preview.value());
+            if (!question.isEmpty() && !Messages::ask(this, question))
+                return false;
+        }
+    }
     const Result<Bill> saved = SaveReading(ctx(), m_bill);
     if (!saved) {
         // The operator corrects the input and saves again.
@@ -560,12 +585,21 @@ void MeterReadingScreen::fillCharts(const QList<MonthlyUsage> &usage)
         }
         auto *series = new QBarSeries;
         series->append(set);
+        // Values above the bars in a small font, so that a year of narrow
+        // bars keeps them readable; the axis leaves room for them.
+        QFont small = view->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        set->setLabelFont(small);
+        set->setLabelColor(view->palette().color(QPalette::WindowText));
+        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         series->setLabelsVisible(true);
         chart->addSeries(series);
         auto *x = new QBarCategoryAxis;
         x->append(months);
+        x->setLabelsFont(small);
         auto *y = new QValueAxis;
-        y->setRange(0, top > 0 ? top * 1.15 : 1);
+        y->setLabelsFont(small);
+        y->setRange(0, top > 0 ? top * 1.25 : 1);
         y->applyNiceNumbers();
         y->setLabelFormat(QStringLiteral("%g"));
         chart->addAxis(x, Qt::AlignBottom);

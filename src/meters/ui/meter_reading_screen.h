@@ -56,7 +56,9 @@ private:
     MeterInputs addMeter(QGridLayout *grid, int row, const QString &name, const QString &key, bool visible);
     void setEditing(bool editing);
     void reload(const BillQuery &query);
+    // The bill being edited, or while browsing the one under the cursor.
     void showBill();
+    void displayBill(const Bill &bill);
     bool takeInputs();
     void monthChanged();
     void prepare();

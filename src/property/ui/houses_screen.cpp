@@ -49,10 +49,10 @@ namespace {
 
 Context &ctx() { return AppSession::instance().ctx(); }
 
-std::function<void(const QString &)> &folderOpener()
+std::function<bool(const QString &)> &folderOpener()
 {
-    static std::function<void(const QString &)> open = [](const QString &path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    static std::function<bool(const QString &)> open = [](const QString &path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     return open;
 }
@@ -72,7 +72,7 @@ QList<QPair<QString, QString>> amountColumns(const Settings &s)
 
 } // namespace
 
-void HousesScreen::setFolderOpener(std::function<void(const QString &)> opener) { folderOpener() = std::move(opener); }
+void HousesScreen::setFolderOpener(std::function<bool(const QString &)> opener) { folderOpener() = std::move(opener); }
 
 HousesScreen::HousesScreen(QWidget *parent) : QDialog(parent)
 {
@@ -174,6 +174,10 @@ QWidget *HousesScreen::buildListPage()
     m_grid->setColumns(cols);
     m_grid->setKeyColumn(QStringLiteral("id"));
     m_grid->setLayoutName(QStringLiteral("cxGrid1DBTableView1"));
+    connect(m_grid, &DataGrid::currentRowChanged, this, [this] {
+        if (!m_editing)
+            showCurrentHouse();
+    });
     m_grid->setRowStyle([](const QVariantMap &row) {
         CellStyle st;
         switch (HouseListColour(row, Clock::today())) {
@@ -482,6 +486,15 @@ void HousesScreen::clearInput()
     m_details->clear();
 }
 
+void HousesScreen::showCurrentHouse()
+{
+    const QVariantMap house = m_grid->currentRecord();
+    if (house.isEmpty())
+        clearInput();
+    else
+        loadInput(house);
+}
+
 void HousesScreen::loadInput(const QVariantMap &house)
 {
     const HouseInput in = HouseInputFromRecord(house);
@@ -564,8 +577,8 @@ bool HousesScreen::saveHouse()
 
 void HousesScreen::cancelEdit()
 {
-    clearInput();
     setEditing(false);
+    showCurrentHouse();
 }
 
 void HousesScreen::deleteHouse()
@@ -609,7 +622,9 @@ void HousesScreen::openHousePictures()
     }
     const QString dir = ctx().filePath(QStringLiteral("image_dj/") + currentHouseCode());
     QDir().mkpath(dir);
-    folderOpener()(dir);
+    // Without a file browser on the desktop nothing would appear at all.
+    if (!folderOpener()(dir))
+        Messages::info(this, QStringLiteral("没有可以打开文件夹的程序，本房号的图片请放在文件夹：\n") + QDir::toNativeSeparators(dir));
 }
 
 void HousesScreen::editTenantOfHouse()

@@ -72,8 +72,9 @@ public:
     QPlainTextEdit *detailsBox() const { return m_details; }
     QPushButton *button(const QString &objectName) const;
 
-    // Opening a folder in the file browser; tests replace it.
-    static void setFolderOpener(std::function<void(const QString &path)> opener);
+    // Opening a folder in the file browser, false when no program could
+    // open it; tests replace it.
+    static void setFolderOpener(std::function<bool(const QString &path)> opener);
 
 private:
     QWidget *buildListPage();
@@ -81,6 +82,8 @@ private:
     void setEditing(bool on);
     void loadInput(const QVariantMap &house);
     void clearInput();
+    // While browsing, the input box shows the current house (disabled).
+    void showCurrentHouse();
     void reloadChoices();
     void reloadBuildingTree();
     bool checkAmount(QLineEdit *box);

@@ -11,6 +11,7 @@
 #include "records/house_types.h"
 #include "records/operators.h"
 #include "ui/datagrid.h"
+#include "ui/help_screen.h"
 #include "ui/print_preview.h"
 
 #include <QCheckBox>
@@ -69,7 +70,7 @@ RecordPage::RecordPage(Context &ctx, const QString &inputCaption, QWidget *paren
     m_input->setObjectName(QStringLiteral("inputGroup"));
 }
 
-void RecordPage::arrange()
+void RecordPage::arrange(QWidget *extra)
 {
     auto *left = new QVBoxLayout;
     if (QWidget *q = queryGroup())
@@ -78,7 +79,14 @@ void RecordPage::arrange()
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(left, 3);
-    layout->addWidget(m_input, 2);
+    if (!extra) {
+        layout->addWidget(m_input, 2);
+        return;
+    }
+    auto *right = new QVBoxLayout;
+    right->addWidget(m_input, 1);
+    right->addWidget(extra, 0, Qt::AlignLeft);
+    layout->addLayout(right, 2);
 }
 
 // ---- 户型, 护类 ----
@@ -135,7 +143,7 @@ BuildingPage::BuildingPage(Context &ctx, QWidget *parent)
     auto *note = new QLabel(QStringLiteral("楼栋号至少2个字节（一个汉字或两个字母），保存后不能修改。"), m_input);
     note->setWordWrap(true);
     form->addRow(note);
-    arrange();
+    arrange(HelpButton(HelpPage::Buildings, this));
 }
 
 void BuildingPage::reload() { m_grid->setRows(ListBuildings(db())); }

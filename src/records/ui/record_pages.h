@@ -51,7 +51,8 @@ public:
 protected:
     // Lays out the page: the query group (if any) over the list on the
     // left, the input group on the right. Called by each page once built.
-    void arrange();
+    // extra (a help link) goes under the input group, usable while browsing.
+    void arrange(QWidget *extra = nullptr);
     Database &db() { return m_ctx.database(); }
 
     Context &m_ctx;

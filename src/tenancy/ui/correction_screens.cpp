@@ -16,6 +16,7 @@
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/messages.h"
+#include "ui/screen_fit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -105,7 +106,7 @@ void CorrectionScreenBase::finishLayout(QWidget *search, QGroupBox *input, const
     row->addStretch();
     auto *middle = new QHBoxLayout;
     middle->addWidget(m_grid, 1);
-    middle->addWidget(input);
+    middle->addWidget(ScrollingPanel(input, this));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(search);
     layout->addLayout(middle, 1);

@@ -104,6 +104,9 @@ QDateEdit *DateField(QWidget *parent, const QString &objectName)
     edit->setObjectName(objectName);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
+    // No date (the empty-date marker) shows as an empty box.
+    edit->setMinimumDate(EmptyDateMarker());
+    edit->setSpecialValueText(QStringLiteral(" "));
     return edit;
 }
 

@@ -11,6 +11,7 @@
 #include "tenants/ui/tenant_register_screen.h"
 #include "ui/datagrid.h"
 #include "ui/edit_mode.h"
+#include "ui/help_screen.h"
 #include "ui/messages.h"
 
 #include <QDateEdit>
@@ -214,6 +215,7 @@ TenantPickerDialog::TenantPickerDialog(QWidget *parent) : QDialog(parent)
     choose->setObjectName(QStringLiteral("btnChoose"));
     auto *close = button(QStringLiteral("返回"), &QDialog::reject);
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(HelpButton(HelpPage::ChooseTenant, this));
     bottom->addStretch();
     bottom->addWidget(choose);
     bottom->addWidget(close);

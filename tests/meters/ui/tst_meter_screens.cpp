@@ -201,6 +201,38 @@ private Q_SLOTS:
         QVERIFY(!child<QWidget>(s, QStringLiteral("grpInput"))->isEnabled());
     }
 
+    // A reading in the month of check-in charges a month of rent the check-in
+    // already took: the screen asks first, and No saves nothing. While
+    // browsing, the input box shows the bill under the cursor.
+    void readingOfRentAlreadyPaidAsksFirst()
+    {
+        Run run(QDate(2024, 1, 20));
+        const RentedHouse h = addRentedHouse(run.db());
+        MeterReadingScreen s;
+        s.addBill();
+        s.chooseHouse(h.house);
+        child<QSpinBox>(s, QStringLiteral("spnMonth"))->setValue(1);
+        type(s, QStringLiteral("edt_ls"), QStringLiteral("110"));
+        type(s, QStringLiteral("edt_db"), QStringLiteral("1100"));
+        const QStringList question{QStringLiteral("该房租金已交至 2024-02-05，本次抄表仍将计收一个月房租，是否继续?")};
+        run.answer = false;
+        QVERIFY(!s.saveBill());
+        QCOMPARE(Messages::takeShown(), question);
+        QVERIFY(s.editing());
+        QCOMPARE(run.bills(), 0);
+        run.answer = true;
+        QVERIFY(s.saveBill());
+        QCOMPARE(Messages::takeShown(), question);
+        QCOMPARE(run.bills(), 1);
+
+        MeterReadingScreen browsing;
+        QCOMPARE(browsing.grid()->rowCount(), 1);
+        QVERIFY(!child<QWidget>(browsing, QStringLiteral("grpInput"))->isEnabled());
+        QCOMPARE(child<QLineEdit>(browsing, QStringLiteral("edtHouse"))->text(), h.code);
+        QCOMPARE(child<QLineEdit>(browsing, QStringLiteral("edt_ls"))->text(), QStringLiteral("110"));
+        QCOMPARE(child<QSpinBox>(browsing, QStringLiteral("spnMonth"))->value(), 1);
+    }
+
     void collectionScreenEditAndPay()
     {
         Run run(QDate(2024, 2, 10));

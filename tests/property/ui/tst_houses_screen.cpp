@@ -111,6 +111,9 @@ private Q_SLOTS:
         QVERIFY(!s.amountBox(QStringLiteral("z2"))->isEnabled());
         QVERIFY(s.grid()->view()->isEnabled());
         QCOMPARE(s.currentHouseCode(), QStringLiteral("A#102"));
+        // Browsing shows the house under the cursor in the (disabled) input box.
+        QCOMPARE(s.numberBox()->text(), QStringLiteral("A#102"));
+        QCOMPARE(s.amountBox(QStringLiteral("expand5"))->text(), QStringLiteral("1200"));
         const QVariantMap h = HouseRecord(f.t.db(), s.currentHouseId());
         QCOMPARE(h.value(QStringLiteral("ckzj")).toDouble(), 1200.0);
         QCOMPARE(h.value(QStringLiteral("expand20")).toString(), QStringLiteral("空调"));
@@ -134,6 +137,7 @@ private Q_SLOTS:
         s.numberBox()->setText(QStringLiteral("999"));
         s.button(QStringLiteral("btnCancel"))->click();
         QVERIFY(!s.editing());
+        QCOMPARE(s.numberBox()->text(), s.currentHouseCode());
         QCOMPARE(f.t.db().firstField(QStringLiteral("select count(*) from baseinfo where flag=4")).toInt(), 2);
     }
 
@@ -168,10 +172,20 @@ private Q_SLOTS:
         QCOMPARE(codes(s.grid()), QStringList{"A#101"});
 
         QString opened;
-        HousesScreen::setFolderOpener([&](const QString &path) { opened = path; });
+        HousesScreen::setFolderOpener([&](const QString &path) {
+            opened = path;
+            return true;
+        });
         s.openHousePictures();
         QVERIFY(opened.endsWith(QStringLiteral("image_dj/A#101")));
         QVERIFY(QDir(opened).exists());
+        QVERIFY(Messages::takeShown().isEmpty());
+        // A desktop without a file browser: the operator is told where the folder is.
+        HousesScreen::setFolderOpener([](const QString &) { return false; });
+        s.openHousePictures();
+        const QStringList shown = Messages::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().endsWith(QDir::toNativeSeparators(opened)));
     }
 
     void statusBoard()

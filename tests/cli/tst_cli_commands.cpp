@@ -1,0 +1,256 @@
+// Every command of yanxiactl, run once through the executable on one small
+// installation of the engine of the run (login.ini of the test home names
+// it), in the order a landlord would use them: its exit code, the shape of
+// its --json output, and per command family a refusal (exit 1, message on
+// stderr) and a usage error (exit 2).
+//
+// A command added later gets its rows in the table of steps(): one line
+// each. In the arguments, {name} stands for a value an earlier step kept
+// ("tenant=id" keeps the output's "id" as {tenant}); {home} is the
+// installation's folder.
+#include "support/testdb.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace yx;
+using namespace yx::test;
+
+namespace {
+
+const QDate kToday(2026, 12, 1);
+
+struct Step {
+    QString name;           // the row's name: the command, and what is tried
+    QStringList args;       // after the global options
+    int exit = 0;           // 0 done, 1 refused, 2 usage error
+    QStringList keys = {};  // JSON keys of the output (of its first element when it is a list)
+    QString keep = {};      // "name=key": the output's key is {name} in later steps
+    QString note = {};      // the start of a note on stderr (with exit 0)
+};
+
+QStringList A(const char *words) { return QString::fromUtf8(words).split(u' ', Qt::SkipEmptyParts); }
+QStringList K(const char *keys) { return QString::fromUtf8(keys).split(u',', Qt::SkipEmptyParts); }
+
+// The session, in order. Refusals and usage errors name their family.
+QList<Step> steps()
+{
+    return {
+        // install
+        {"init", A("init"), 0, K("home")},
+        {"refresh", A("refresh"), 0, K("refreshed")},
+        {"install: usage", A("init --now"), 2},
+        // demo: a few houses to list, then refused on a filled installation
+        {"demo", A("demo --houses 3 --months 2 --seed 5"), 0, K("houses,bills")},
+        {"demo: refusal", A("demo --houses 3 --months 2"), 1},
+        {"demo: usage", A("demo --months 2"), 2},
+        // records
+        {"building add", A("building add 测试楼 幸福路9号"), 0, K("id")},
+        {"house-type add", A("house-type add 测试房型"), 0, K("id")},
+        {"expense add", A("expense add 修水管 --type 维修费 --amount 80"), 0, K("id")},
+        {"operator add", A("operator add clerk --password pw1"), 0, K("id")},
+        {"records: refusal", A("building add 测试楼 别的地址"), 1},
+        {"records: usage", A("expense add 修水管 --type 维修费"), 2},
+        // property
+        {"house add", A("house add 测试楼#101 --type 测试房型 --rent 1000 --cold-price 5 --elec-price 1"), 0, K("id,code"),
+         "house=id"},
+        {"house batch", A("house batch 测试楼 102,103 --type 测试房型 --rent 800"), 0, K("created,existing")},
+        {"house list", A("house list --building 测试楼"), 0, K("code,expand5,zjyxq,yskye")},
+        {"house order", A("house order 测试楼#103 1"), 0, K("code,bm_id")},
+        {"property: refusal", A("house add 测试楼#101 --type 测试房型 --rent 1000"), 1},
+        {"property: usage", A("house add 测试楼#104 --type 测试房型"), 2},
+        // tenants
+        {"tenant add", A("tenant add 王五 --id 11010519491231002X --phone 13900000000"), 0, K("id,name"), "tenant=id"},
+        {"tenant add: second", A("tenant add 赵六 --id 110105194912310029"), 0, K("id,name"), "tenant2=id"},
+        {"tenant list", A("tenant list"), 0, K("id,name")},
+        {"tenants: refusal", A("tenant add 钱七"), 1},
+        {"tenants: usage", A("tenant add 钱七 --id 110105194912310021 --sex 未知"), 2},
+        // tenancy
+        {"checkin", A("--today 2026-11-05 checkin 测试楼#101 {tenant} --received 2000"), 0, K("id,fw_code,zjyxq_zx,yskye")},
+        {"checkin: second", A("--today 2026-11-05 checkin 测试楼#102 {tenant2}"), 0, K("id")},
+        {"extend", A("extend 测试楼#101 --end 2027-12-31"), 0, K("enddate")},
+        {"force", A("force 测试楼#102 --balance 50"), 0, K("code,yskye,zjyxq,jzlx")},
+        {"room-change", A("room-change 测试楼#102 测试楼#103"), 0, K("id,fw_code")},
+        {"tenancy: refusal", A("checkin 测试楼#101 {tenant2}"), 1},
+        {"tenancy: usage", A("extend 测试楼#101"), 2},
+        // meters
+        // a reading in the month of check-in charges rent already paid: made, with a note
+        {"read", A("read 测试楼#101 --month 202611 --cold 12 --elec 100"), 0, K("id,ysje,zjyxq"), "bill=id", "该房租金已交至 "},
+        {"read: second", A("read 测试楼#103 --month 202612 --cold 5 --elec 50"), 0, K("id"), "bill2=id"},
+        {"bills", A("bills --unpaid --house 测试楼#101"), 0, K("id,fw_code,ysje")},
+        {"bill edit", A("bill edit {bill} --fwzj 900"), 0, K("id,fwzj")},
+        {"pay", A("pay {bill} --amount 500"), 0, K("id,ssje,yskye")},
+        {"pay-batch", A("pay-batch {bill2}"), 0, K("paid")},
+        {"bill delete", A("bill delete {bill2}"), 0, K("deleted")},
+        {"meters: refusal", A("pay {bill}"), 1},
+        {"meters: usage", A("read 测试楼#101 --month 202701 --cold 13"), 2},
+        // analysis
+        {"dashboard", A("dashboard"), 0, K("counters,arrears")},
+        {"ledger", A("ledger --from 2026-01-01 --to 2026-12-31"), 0, K("rows,sums,count")},
+        {"check", A("check"), 0, K("rent_paid_until,no_building,payment_cycle,left_behind")},
+        {"analysis: refusal", A("ledger --from 2026-12-31 --to 2026-01-01"), 1},
+        {"analysis: usage", A("ledger --from 2026-01-01"), 2},
+        // tenancy again: the house is checked out at the end
+        {"checkout", A("checkout 测试楼#101 --cold 20 --elec 150"), 0, K("id,tfje,cxzs")},
+        // backup
+        {"backup", A("backup {home}/session.jbk"), 0, K("file"), "backup=file"},
+        {"restore", A("restore {backup}"), 0, K("file,previous")},
+        {"backup: refusal", A("restore {home}/no-such-file.jbk"), 1},
+        {"backup: usage", A("backup"), 2},
+        // any command: an unknown operator is refused, an unknown command is a usage error
+        {"login: refusal", A("--operator nobody dashboard"), 1},
+        {"unknown command", A("no-such-command"), 2},
+    };
+}
+
+QString Yanxiactl()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/cli/yanxiactl");
+}
+
+// The global options (--today, --operator) of a step come first.
+QStringList globalsFirst(const QStringList &args)
+{
+    QStringList globals, rest = args;
+    while (rest.size() >= 2 && (rest.first() == QLatin1String("--today") || rest.first() == QLatin1String("--operator"))) {
+        globals << rest.takeFirst();
+        globals << rest.takeFirst();
+    }
+    return globals + rest;
+}
+
+} // namespace
+
+class TestCliCommands : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestInstallation> m_t;
+    QMap<QString, QString> m_kept;
+
+    QString fill(QString word) const
+    {
+        static const QRegularExpression slot(QStringLiteral("\\{(\\w+)\\}"));
+        QRegularExpressionMatch m;
+        while ((m = slot.match(word)).hasMatch()) {
+            const QString name = m.captured(1);
+            const QString value = name == QLatin1String("home") ? m_t->home() : m_kept.value(name);
+            if (value.isEmpty())
+                qFatal("no value kept for {%s}", qPrintable(name));
+            word.replace(m.capturedStart(), m.capturedLength(), value);
+        }
+        return word;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QFileInfo::exists(Yanxiactl()))
+            QSKIP("yanxiactl is not built");
+        m_t = std::make_unique<TestInstallation>(kToday);
+        // Everything happens in yanxiactl.
+        m_t->closeConnection();
+    }
+    void cleanupTestCase() { m_t.reset(); }
+
+    void everyCommand_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("keep");
+        QTest::addColumn<QString>("note");
+        for (const Step &s : steps())
+            QTest::newRow(qPrintable(s.name)) << s.args << s.exit << s.keys << s.keep << s.note;
+    }
+    void everyCommand()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exit);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, keep);
+        QFETCH(QString, note);
+        QStringList words;
+        for (const QString &a : args)
+            words << fill(a);
+        words = globalsFirst(words);
+        QStringList cmd = {QStringLiteral("--home"), m_t->home(), QStringLiteral("--json")};
+        if (!words.contains(QStringLiteral("--today")))
+            cmd << QStringLiteral("--today") << kToday.toString(Qt::ISODate);
+        QProcess p;
+        p.start(Yanxiactl(), cmd + words);
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString said = words.join(u' ') + QStringLiteral("\nstdout: ") + out + QStringLiteral("\nstderr: ") + err;
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(said));
+        QVERIFY2(p.exitCode() == exit, qPrintable(QStringLiteral("exit %1, expected %2: ").arg(p.exitCode()).arg(exit) + said));
+        if (exit != 0) {
+            // The reason is on stderr, nothing on stdout.
+            QVERIFY2(!err.trimmed().isEmpty(), qPrintable(said));
+            QVERIFY2(out.trimmed().isEmpty(), qPrintable(said));
+            return;
+        }
+        if (!note.isEmpty())
+            QVERIFY2(err.startsWith(note), qPrintable(said));
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(out.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + QStringLiteral(": ") + said));
+        QJsonObject object = doc.object();
+        if (doc.isArray()) {
+            QVERIFY2(!doc.array().isEmpty(), qPrintable(QStringLiteral("an empty list: ") + said));
+            object = doc.array().first().toObject();
+        }
+        for (const QString &key : keys)
+            QVERIFY2(object.contains(key), qPrintable(QStringLiteral("no \"%1\": ").arg(key) + said));
+        if (!keep.isEmpty()) {
+            const QJsonValue v = object.value(keep.section(u'=', 1));
+            m_kept.insert(keep.section(u'=', 0, 0), v.isDouble() ? QString::number(v.toInteger()) : v.toString());
+        }
+    }
+
+    // The table keeps up with the program: every command that yanxiactl
+    // lists has a row that runs it successfully.
+    void everyCommandHasARow()
+    {
+        QProcess p;
+        p.start(Yanxiactl(), {});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 2);
+        QStringList commands;
+        static const QRegularExpression word(QStringLiteral("^[a-z][a-z-]*$"));
+        for (const QString &line : QString::fromUtf8(p.readAllStandardError()).split(u'\n')) {
+            if (!line.startsWith(QStringLiteral("  ")))
+                continue;
+            QStringList name;
+            for (const QString &w : line.split(u' ', Qt::SkipEmptyParts)) {
+                if (!word.match(w).hasMatch())
+                    break;
+                name << w;
+            }
+            if (!name.isEmpty())
+                commands << name.join(u' ');
+        }
+        QVERIFY(commands.contains(QStringLiteral("init")));
+        QStringList missing;
+        for (const QString &c : commands) {
+            bool found = false;
+            for (const Step &s : steps()) {
+                const QStringList words = globalsFirst(s.args);
+                int first = 0;
+                while (first < words.size() && words[first].startsWith(QStringLiteral("--")))
+                    first += 2;
+                if (s.exit == 0 && words.mid(first).join(u' ').append(u' ').startsWith(c + u' '))
+                    found = true;
+            }
+            if (!found)
+                missing << c;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("commands without a row: ") + missing.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliCommands)
+#include "tst_cli_commands.moc"
