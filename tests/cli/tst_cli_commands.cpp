@@ -68,6 +68,9 @@ QList<Step> steps()
         {"tenant add: second", A("tenant add 赵六 --id 110105194912310029"), 0, K("id,name"), "tenant2=id"},
         {"tenant list", A("tenant list"), 0, K("id,name")},
         {"tenants: refusal", A("tenant add 钱七"), 1},
+        {"tenant import: refusal", A("tenant import {home}/no-such-sheet.xlsx"), 1},
+        {"tenant read-card: refusal", A("tenant read-card --library {home}/no-such-reader.so"), 1},
+        {"tenant photo: refusal", A("tenant photo {tenant} {home}/no-such-picture.jpg"), 1},
         {"tenants: usage", A("tenant add 钱七 --id 110105194912310021 --sex 未知"), 2},
         // tenancy
         {"checkin", A("--today 2026-11-05 checkin 测试楼#101 {tenant} --received 2000"), 0, K("id,fw_code,zjyxq_zx,yskye")},
@@ -86,6 +89,11 @@ QList<Step> steps()
         {"pay", A("pay {bill} --amount 500"), 0, K("id,ssje,yskye")},
         {"pay-batch", A("pay-batch {bill2}"), 0, K("paid")},
         {"bill delete", A("bill delete {bill2}"), 0, K("deleted")},
+        {"readings list", A("readings list --month 202612 --out {home}/readings.xlsx"), 0, K("")},
+        {"readings: refusal", A("readings import {home}/no-such-sheet.xlsx"), 1},
+        {"print", A("print bill2 --bill {bill2} --pdf {home}/notice.pdf"), 0, K("file,rows")},
+        {"print: refusal", A("print bill2 --bill 999999 --pdf {home}/none.pdf"), 1},
+        {"print: usage", A("print no-such-template --bill {bill2} --pdf {home}/none.pdf"), 2},
         {"meters: refusal", A("pay {bill}"), 1},
         {"meters: usage", A("read 测试楼#101 --month 202701 --cold 13"), 2},
         // analysis
@@ -101,6 +109,9 @@ QList<Step> steps()
         {"restore", A("restore {backup}"), 0, K("file,previous")},
         {"backup: refusal", A("restore {home}/no-such-file.jbk"), 1},
         {"backup: usage", A("backup"), 2},
+        // sms: the account is checked before anything is sent
+        {"sms: refusal", A("sms notices --unpaid --corp 1 --account 2 --sms-password 3 --gateway ftp:nowhere"), 1},
+        {"sms: usage", A("sms greetings --corp 1 --account 2 --sms-password 3 --text 你好"), 2},
         // any command: an unknown operator is refused, an unknown command is a usage error
         {"login: refusal", A("--operator nobody dashboard"), 1},
         {"unknown command", A("no-such-command"), 2},
@@ -234,8 +245,17 @@ private Q_SLOTS:
                 commands << name.join(u' ');
         }
         QVERIFY(commands.contains(QStringLiteral("init")));
+        // These succeed only with something from outside the installation (a
+        // filled-in sheet, a card reader, a picture, an SMS gateway); their
+        // own tests run them against fixtures, a stand-in reader library and
+        // a local gateway, and the table above has their refusals.
+        const QStringList outside = {QStringLiteral("readings import"), QStringLiteral("tenant import"),
+                                     QStringLiteral("tenant read-card"), QStringLiteral("tenant photo"),
+                                     QStringLiteral("sms notices"), QStringLiteral("sms greetings")};
         QStringList missing;
         for (const QString &c : commands) {
+            if (outside.contains(c))
+                continue;
             bool found = false;
             for (const Step &s : steps()) {
                 const QStringList words = globalsFirst(s.args);
