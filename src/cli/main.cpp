@@ -1,6 +1,7 @@
 // yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...
 #include "cli/cli.h"
 #include "common/clock.h"
+#include "common/version.h"
 #include "data/installation.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,18 @@ namespace yx::cli {
 int Dispatch(Env &env, const QStringList &words);
 QStringList Usages();
 }
+
+namespace {
+// The usage and every command, one a line (the manual page is made from it).
+void PrintUsage(QTextStream &to)
+{
+    to << QStringLiteral("用法: yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...\n"
+                         "      yanxiactl --version | --help\n命令:\n");
+    for (const QString &u : yx::cli::Usages())
+        to << "  " << u << "\n";
+    to.flush();
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,8 +46,14 @@ int main(int argc, char **argv)
         else if (opt == QLatin1String("--operator")) env.operatorCode = need(opt);
         else if (opt == QLatin1String("--password")) env.password = need(opt);
         else if (opt == QLatin1String("--json")) env.json = true;
-        else if (opt == QLatin1String("--help")) { words.clear(); break; }
-        else {
+        else if (opt == QLatin1String("--help")) {
+            PrintUsage(env.out);
+            return 0;
+        } else if (opt == QLatin1String("--version")) {
+            env.out << "yanxiactl " << VersionText() << "\n";
+            env.out.flush();
+            return 0;
+        } else {
             env.err << QStringLiteral("未知选项 %1\n").arg(opt);
             env.err.flush();
             return 2;
@@ -56,10 +75,7 @@ int main(int argc, char **argv)
     }
     env.home = ResolveHomeDir(home);
     if (words.isEmpty()) {
-        env.err << QStringLiteral("用法: yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...\n命令:\n");
-        for (const QString &u : cli::Usages())
-            env.err << "  " << u << "\n";
-        env.err.flush();
+        PrintUsage(env.err);
         return 2;
     }
     return cli::Dispatch(env, words);

@@ -2,6 +2,7 @@
 // dispatcher, small dialog, settings, help and the shared editing widgets.
 #include "app/login.h"
 #include "common/ini.h"
+#include "common/version.h"
 #include "data/newid.h"
 #include "support/testdb.h"
 #include "ui/dispatcher.h"
@@ -255,17 +256,25 @@ private Q_SLOTS:
         logIn(t);
         MainWindow w(t.home());
         AppSession::instance().screenMode = 68;
-        QString opened, title;
+        QString opened, title, aboutTitle;
+        bool hasPicture = false;
         int modeInside = 0;
         whenModal([&](QWidget *m) {
             opened = m->objectName();
             title = m->windowTitle();
+            aboutTitle = m->findChild<QLabel *>(QStringLiteral("lblTitle"))->text();
+            // Drawn from the icon's SVG: the middle of the picture is opaque.
+            const QImage picture = m->findChild<QLabel *>(QStringLiteral("imgPicture"))->pixmap().toImage();
+            hasPicture = !picture.isNull() && picture.pixelColor(picture.rect().center()).alpha() == 255;
             modeInside = AppSession::instance().screenMode;
             m->close();
         });
         w.toolAction(QStringLiteral("act_help_about"))->trigger();
         QCOMPARE(opened, QStringLiteral("TfrmWelcome"));
         QCOMPARE(title, QStringLiteral("关于..."));
+        // The version and source revision, and the program's icon.
+        QVERIFY2(aboutTitle.endsWith(QStringLiteral("版本 ") + VersionText()), qPrintable(aboutTitle));
+        QVERIFY(hasPicture);
         QCOMPARE(modeInside, 22);
         QCOMPARE(AppSession::instance().screenMode, 68);
         QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：供应商"));
