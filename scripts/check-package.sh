@@ -96,7 +96,6 @@ session building add A栋 幸福路1号
 session house-type add 一室一厅
 session house add 'A栋#101' --type 一室一厅 --rent 1000 --cold-price 5 --elec-price 1
 tenant="$(session --json tenant add 张三 --id 11010519491231002X --phone 13800000000)"
-echo "$tenant"
 tenant_id="$(sed -n 's/.*"id": *\([0-9]*\).*/\1/p' <<<"$tenant" | head -1)"
 [ -n "$tenant_id" ] || fail "tenant add printed no id"
 # The native place comes from the region table inside the program.
@@ -104,6 +103,5 @@ session --json tenant list | grep -q '北京市朝阳区' || fail "native place 
 session checkin 'A栋#101' "$tenant_id" --received 1000
 session --today 2025-01-05 read 'A栋#101' --month 202501 --cold 10 --elec 100
 bills="$(session --json bills --unpaid)"
-echo "$bills"
 grep -q '"thismonth": 202501' <<<"$bills" || fail "the reading made no unpaid bill"
 echo "package check passed: $(basename "$deb")"
