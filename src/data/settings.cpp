@@ -50,6 +50,7 @@ void LoadSettingsFiles(const QString &homeDir, Settings &s)
     s.dy_tf = login.value(kLogin, QStringLiteral("dy_tf")) == QLatin1String("1");
     s.is_dy_tz = login.value(kLogin, QStringLiteral("is_dy_tz")) == QLatin1String("1");
     s.is_dy_sf = login.value(kLogin, QStringLiteral("is_dy_sf")) == QLatin1String("1");
+    s.idcardLib = login.value(kLogin, QStringLiteral("idcard_lib"));
 
     const IniFile fields(fieldsPath(homeDir));
     s.field0 = fields.value(kFields, QStringLiteral("field0"));
@@ -107,6 +108,7 @@ SettingsInput CurrentSettingsInput(Database &db, const QString &homeDir)
     in.is_dy_sf = s.is_dy_sf;
     in.fyx_sf = s.fyx_sf;
     in.iszc = s.iszc;
+    in.idcardLib = s.idcardLib;
     return in;
 }
 
@@ -163,6 +165,7 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
         login.setValue(kLogin, QStringLiteral("dy_tf"), flag(in.dy_tf));
         login.setValue(kLogin, QStringLiteral("is_dy_tz"), flag(in.is_dy_tz));
         login.setValue(kLogin, QStringLiteral("is_dy_sf"), flag(in.is_dy_sf));
+        login.setValue(kLogin, QStringLiteral("idcard_lib"), in.idcardLib.trimmed());
         iniOk = login.save() && iniOk;
     }
     if (!iniOk)
@@ -176,7 +179,7 @@ bool WriteDefaultSettingsFiles(const QString &homeDir, QString *error)
     const Default loginDefaults[] = {
         {"ip", ""}, {"compname", "檐下账(简易版)"}, {"comp", ""}, {"tel", ""}, {"email", ""}, {"www", ""},
         {"sj", ""}, {"qxcb", "1"}, {"fyx_sf", "1"}, {"dy_tf", "0"}, {"is_dy_tz", "0"}, {"is_dy_sf", "0"},
-        {"pwd", ""}, {"sb", ""}, {"xzf", ""}, {"gftj", ""},
+        {"idcard_lib", "libsdtapi.so"}, {"pwd", ""}, {"sb", ""}, {"xzf", ""}, {"gftj", ""},
     };
     const Default fieldDefaults[] = {
         {"field0", "电视费"}, {"field01", "其它费"}, {"field1", "管理费"}, {"field2", "卫生费"},

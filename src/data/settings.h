@@ -20,6 +20,7 @@ struct Settings {
     bool dy_tf = false;         // print the check-out slip at once
     bool is_dy_tz = false;      // ask for a notice text before printing
     bool is_dy_sf = false;      // print the receipt when a payment is taken
+    QString idcardLib;          // the ID card reader's library (file name or path)
 
     // fields.ini [Ffield]: names of fees and meters
     QString field0, field01;            // fixed monthly fees 1 and 2
@@ -61,6 +62,7 @@ struct SettingsInput {
     QString fee1, fee2, fee3, fee4;     // fields.ini field0, field01, field1, field2
     bool qxcb = false, dy_tf = false, is_dy_tz = false, is_dy_sf = false, fyx_sf = false;
     bool iszc = false;
+    QString idcardLib;                  // login.ini idcard_lib
 };
 
 // Saves the cs row and the INI keys. Refuses empty comp / lxdh, non-numbers

@@ -113,6 +113,36 @@ Status DeleteTenant(Context &ctx, int id)
     });
 }
 
+Result<int> SaveCardTenant(Context &ctx, const TenantInput &in, const QByteArray &photo)
+{
+    if (in.name.trimmed().isEmpty())
+        return Result<int>::refused(QStringLiteral("姓名不能为空！"));
+    return RunOperation<int>(ctx.database(), [&] {
+        QVariantMap v = tenantValues(in);
+        v.insert(QStringLiteral("tp2"), photo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(photo));
+        return createTenant(ctx, v);
+    });
+}
+
+bool TenantIdNumberRegistered(Database &db, const QString &idNumber)
+{
+    const QString number = idNumber.trimmed();
+    if (number.isEmpty())
+        return false;
+    return db.hasRows(QStringLiteral("select 1 from baseinfo where flag=2 and istrue=%1 and upper(expand2)=upper(?)").arg(db.trueLit()),
+                      {number});
+}
+
+Status SetTenantPhotoPath(Context &ctx, int id, const QString &path)
+{
+    Database &db = ctx.database();
+    return RunStatusOperation(db, [&] {
+        if (!BaseinfoRecordExists(db, Kind::Tenant, id))
+            throw Refusal(QStringLiteral("没有找到客户资料 %1").arg(id));
+        WriteBaseinfoRecord(db, Kind::Tenant, id, {{QStringLiteral("tp"), path}});
+    });
+}
+
 QList<QVariantMap> ListTenantsForPicker(Database &db, const QString &name)
 {
     return db.rows(QStringLiteral("select t.id, t.expand8, h.code as house, t.name, t.expand1, t.expand2, t.expand4, t.expand5, t.expand9,"

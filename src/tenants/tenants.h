@@ -46,6 +46,14 @@ Result<int> SaveTenant(Context &ctx, const TenantInput &in);
 // tenant with a house: "该客户有对应的房号，不能删除！".
 Status DeleteTenant(Context &ctx, int id);
 
+// A tenant registered from an ID card ("保存信息"): the name is required
+// ("姓名不能为空！"); the card photo's bytes go into tp2.
+Result<int> SaveCardTenant(Context &ctx, const TenantInput &in, const QByteArray &photo);
+// Whether a current tenant has this ID number (the card screen warns first).
+bool TenantIdNumberRegistered(Database &db, const QString &idNumber);
+// Stores a saved photo file's path on the tenant (tp).
+Status SetTenantPhotoPath(Context &ctx, int id, const QString &path);
+
 // ---- picker --------------------------------------------------------------
 
 // Current tenants whose name contains the text, with `house` = the number

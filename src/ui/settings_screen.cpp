@@ -118,6 +118,12 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QDialog(parent)
     m_fyxSf = check(other, "chkFyxSf", QStringLiteral("管理费、卫生费等费用项每月都收。"));
     for (QCheckBox *c : {m_qxcb, m_dyTf, m_isDyTz, m_isDySf, m_fyxSf})
         otherLayout->addWidget(c);
+    m_idcardLib = new QLineEdit(other);
+    m_idcardLib->setObjectName(QStringLiteral("edtIdcardLib"));
+    m_idcardLib->setPlaceholderText(QStringLiteral("libsdtapi.so"));
+    auto *idcardRow = new QFormLayout;
+    idcardRow->addRow(QStringLiteral("身份证读卡器驱动库："), m_idcardLib);
+    otherLayout->addLayout(idcardRow);
     otherLayout->addStretch();
     m_tabs->addTab(other, QStringLiteral("其他参数"));
 
@@ -171,6 +177,7 @@ void SettingsScreen::fill(const SettingsInput &in)
     m_isDyTz->setChecked(in.is_dy_tz);
     m_isDySf->setChecked(in.is_dy_sf);
     m_fyxSf->setChecked(in.fyx_sf);
+    m_idcardLib->setText(in.idcardLib);
     m_rs->setText(in.rs);
     m_mq->setText(in.mq);
     m_iszc->setChecked(in.iszc);
@@ -194,6 +201,7 @@ SettingsInput SettingsScreen::input() const
     in.is_dy_tz = m_isDyTz->isChecked();
     in.is_dy_sf = m_isDySf->isChecked();
     in.fyx_sf = m_fyxSf->isChecked();
+    in.idcardLib = m_idcardLib->text();
     in.rs = m_rs->text();
     in.mq = m_mq->text();
     in.iszc = m_iszc->isChecked();

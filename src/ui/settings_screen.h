@@ -33,6 +33,7 @@ private:
     QLineEdit *m_meter1, *m_meter2, *m_fee1, *m_fee2, *m_fee3, *m_fee4;
     QCheckBox *m_qxcb, *m_dyTf, *m_isDyTz, *m_isDySf, *m_fyxSf;
     QLineEdit *m_rs, *m_mq;
+    QLineEdit *m_idcardLib;
     QCheckBox *m_iszc;
 };
 

@@ -58,6 +58,8 @@ private Q_SLOTS:
         in.qxcb = true;
         in.dy_tf = false;
         in.mrjz = QStringLiteral("-1");
+        QCOMPARE(in.idcardLib, QStringLiteral("libsdtapi.so"));   // the new installation's default
+        in.idcardLib = QStringLiteral(" /opt/reader/libreader.so ");
         YX_VERIFY_OK(SaveSettings(t.db(), t.home(), in));
 
         const QVariantMap cs = t.db().row(QStringLiteral("select * from cs"));
@@ -76,6 +78,7 @@ private Q_SLOTS:
         QCOMPARE(t.ctx().settings.fieldNames[1], QStringLiteral("物业管理"));
         QVERIFY(t.ctx().settings.qxcb);
         QVERIFY(!t.ctx().settings.dy_tf);
+        QCOMPARE(t.ctx().settings.idcardLib, QStringLiteral("/opt/reader/libreader.so"));
     }
 
     void missingKeysReadEmpty()

@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "billing/cycles.h"
 #include "tenancy/ui/form_fields.h"
+#include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/messages.h"
 
@@ -45,6 +46,10 @@ void CheckInScreen::build()
     m_chooseTenant->setObjectName(QStringLiteral("btnChooseTenant"));
     m_chooseTenant->setAutoDefault(false);
     connect(m_chooseTenant, &QPushButton::clicked, this, &CheckInScreen::chooseTenant);
+    auto *readCard = new QPushButton(QStringLiteral("读身份证"), left);
+    readCard->setObjectName(QStringLiteral("btnReadCard"));
+    readCard->setAutoDefault(false);
+    connect(readCard, &QPushButton::clicked, this, &CheckInScreen::readIdCard);
     m_start = DateField(left, QStringLiteral("edtStart"));
     m_end = DateField(left, QStringLiteral("edtEnd"));
     m_settlementDay = new QLineEdit(left);
@@ -58,7 +63,8 @@ void CheckInScreen::build()
     int row = 0;
     AddFormRow(lg, row++, QStringLiteral("房号："), m_house);
     AddFormRow(lg, row, QStringLiteral("客户名称："), m_tenant);
-    lg->addWidget(m_chooseTenant, row++, 2);
+    lg->addWidget(m_chooseTenant, row, 2);
+    lg->addWidget(readCard, row++, 3);
     AddFormRow(lg, row++, QStringLiteral("合同开始日期："), m_start);
     AddFormRow(lg, row++, QStringLiteral("合同结束日期："), m_end);
     AddFormRow(lg, row++, QStringLiteral("每月结算时间："), m_settlementDay, QStringLiteral("（号）<0表月底结算>"));
@@ -199,6 +205,17 @@ void CheckInScreen::chooseTenant()
 {
     if (const int id = PickTenantId(this))
         takeTenant(id);
+}
+
+void CheckInScreen::readIdCard()
+{
+    // The ID-card screen fills the slot only when it registers the card's
+    // holder; an empty slot afterwards means nobody was registered.
+    SelectedTenant &slot = AppSession::instance().selectedTenant;
+    slot.clear();
+    OpenRegisteredScreen(QStringLiteral("Tfrm_sfz"), this);
+    if (slot.id != 0)
+        takeTenant(slot.id);
 }
 
 void CheckInScreen::takeTenant(int tenantId)

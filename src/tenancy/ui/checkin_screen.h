@@ -32,6 +32,7 @@ public:
 
 public Q_SLOTS:
     void chooseTenant();
+    void readIdCard();          // 读身份证: registers the card's holder and takes him
     void save();
 
 private:

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QVariantMap>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -33,12 +34,21 @@ class ChangeTenantDialog : public QDialog {
 public:
     ChangeTenantDialog(int houseId, const QString &houseCode, QWidget *parent = nullptr);
     TenantFields *fields() const { return m_fields; }
+    QLineEdit *photoPath() const { return m_photoPath; }
+    QLabel *statusLine() const { return m_status; }
     void accept() override;     // 保存
+    void readIdCard();          // 读身份证扫描卡
+    void takePhoto();           // 拍照
 
 private:
+    void setPhoto(const QString &path);
+
     int m_houseId;
     QString m_houseCode;
     TenantFields *m_fields;
+    QLineEdit *m_photoPath;
+    QLabel *m_photo;
+    QLabel *m_status;
 };
 
 // "客户选择窗体": choose a current tenant, or add one quickly and choose him.

@@ -24,6 +24,8 @@ public:
     TenantInput input() const;
     void clear();
     void setNameLocked(bool locked);
+    // The photo file path (tp), which has no field of its own here.
+    void setPhotoPath(const QString &path) { m_loaded.photoPath = path; }
     // Leaving the ID number: a valid number fills sex, birth date and, when
     // the region is known, native place. Nothing happens otherwise.
     void applyIdAutofill();

@@ -2,7 +2,10 @@
 
 #include "app/session.h"
 #include "data/checks.h"
+#include "tenants/tenant_photo.h"
 #include "tenants/tenants.h"
+#include "tenants/ui/id_card_screen.h"
+#include "tenants/ui/photo_screen.h"
 #include "tenants/ui/pinyin_dropdown.h"
 #include "tenants/ui/rental_history_screen.h"
 #include "tenants/ui/tenant_fields.h"
@@ -35,6 +38,16 @@ void ShowPhotoFile(QLabel *label, const QString &path)
     QPixmap p(path);
     if (!p.isNull())
         label->setPixmap(p.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+QLabel *NewPhotoBox(QWidget *parent)
+{
+    auto *box = new QLabel(parent);
+    box->setObjectName(QStringLiteral("photo"));
+    box->setFixedSize(102, 126);
+    box->setFrameShape(QFrame::Box);
+    box->setAlignment(Qt::AlignCenter);
+    return box;
 }
 
 TenantRegisterScreen::TenantRegisterScreen(QWidget *parent) : QDialog(parent)
@@ -106,12 +119,14 @@ TenantRegisterScreen::TenantRegisterScreen(QWidget *parent) : QDialog(parent)
     m_photoPath = new QLineEdit(editBox);
     m_photoPath->setObjectName(QStringLiteral("tp"));
     m_photoPath->setReadOnly(true);
-    m_fields->form()->addRow(QStringLiteral("图片路径："), m_photoPath);
-    m_photo = new QLabel(editBox);
-    m_photo->setObjectName(QStringLiteral("photo"));
-    m_photo->setFixedSize(102, 126);
-    m_photo->setFrameShape(QFrame::Box);
-    m_photo->setAlignment(Qt::AlignCenter);
+    // 拍照 starts disabled: the edit-mode switch turns it on with the editor.
+    auto *shoot = button(editBox, QStringLiteral("拍照"), &TenantRegisterScreen::takePhoto);
+    shoot->setEnabled(false);
+    auto *photoRow = new QHBoxLayout;
+    photoRow->addWidget(m_photoPath, 1);
+    photoRow->addWidget(shoot);
+    m_fields->form()->addRow(QStringLiteral("图片路径："), photoRow);
+    m_photo = NewPhotoBox(editBox);
     auto *editLayout = new QVBoxLayout(editBox);
     editLayout->addWidget(m_fields);
     editLayout->addWidget(new QLabel(QStringLiteral("照片"), editBox));
@@ -122,6 +137,7 @@ TenantRegisterScreen::TenantRegisterScreen(QWidget *parent) : QDialog(parent)
     auto *bottom = new QHBoxLayout;
     auto *history = button(this, QStringLiteral("出租历史"), &TenantRegisterScreen::openHistory);
     bottom->addWidget(history);
+    bottom->addWidget(button(this, QStringLiteral("读身份证扫描卡"), &TenantRegisterScreen::readIdCard));
     bottom->addStretch();
     QList<QPushButton *> browseButtons = {
         button(this, QStringLiteral("新增"), &TenantRegisterScreen::addTenant),
@@ -215,6 +231,7 @@ bool TenantRegisterScreen::saveTenant()
 {
     TenantInput in = m_fields->input();
     in.id = m_editId;
+    in.photoPath = m_photoPath->text();
     const Result<int> r = SaveTenant(ctx(), in);
     if (!r) {
         Messages::info(this, r.message());
@@ -253,6 +270,29 @@ void TenantRegisterScreen::deleteTenant()
         Messages::info(this, s.message());
     m_pinyin->setSource(LiveTenantNameList(ctx().database()));
     search(false);
+}
+
+void TenantRegisterScreen::takePhoto()
+{
+    const TenantInput in = m_fields->input();
+    const QString path = TakeTenantPhoto(this, TenantPhotoStem(in.name, in.idNumber));
+    if (path.isEmpty())
+        return;
+    m_photoPath->setText(path);
+    ShowPhotoFile(m_photo, path);
+}
+
+void TenantRegisterScreen::readIdCard()
+{
+    IdCardScreen card(this);
+    card.exec();
+    m_pinyin->setSource(LiveTenantNameList(ctx().database()));
+    search(false);
+    const int id = AppSession::instance().selectedTenant.id;
+    if (id != 0 && !m_grid->selectKey(id)) {
+        search(true);
+        m_grid->selectKey(id);
+    }
 }
 
 void TenantRegisterScreen::openHistory()

@@ -33,6 +33,8 @@ public:
     void cancelEdit();          // 取消
     void deleteTenant();        // 删除
     void openHistory();         // 出租历史
+    void takePhoto();           // 拍照
+    void readIdCard();          // 读身份证扫描卡
 
 private:
     void setEditing(bool on);
@@ -53,5 +55,7 @@ private:
 
 // Shows a photo file in a label; a missing or unreadable file shows nothing.
 void ShowPhotoFile(QLabel *label, const QString &path);
+// The framed 102 x 126 photo box of the tenant screens.
+QLabel *NewPhotoBox(QWidget *parent);
 
 } // namespace yx::ui
