@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "common/clock.h"
 #include "common/language.h"
+#include "common/version.h"
 #include "data/installation.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,15 @@ bool commandLaysOutText(int argc, char **argv)
     return false;
 }
 
+// The usage and every command, one a line (the manual page is made from it).
+void PrintUsage(QTextStream &to)
+{
+    to << QStringLiteral("用法: yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...\n"
+                         "      yanxiactl --version | --help\n命令:\n");
+    for (const QString &u : yx::cli::Usages())
+        to << "  " << u << "\n";
+    to.flush();
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,8 +79,14 @@ int main(int argc, char **argv)
         else if (opt == QLatin1String("--operator")) { env.operatorCode = need(opt); env.operatorGiven = true; }
         else if (opt == QLatin1String("--password")) env.password = need(opt);
         else if (opt == QLatin1String("--json")) env.json = true;
-        else if (opt == QLatin1String("--help")) { words.clear(); break; }
-        else {
+        else if (opt == QLatin1String("--help")) {
+            PrintUsage(env.out);
+            return 0;
+        } else if (opt == QLatin1String("--version")) {
+            env.out << "yanxiactl " << VersionText() << "\n";
+            env.out.flush();
+            return 0;
+        } else {
             env.err << QStringLiteral("未知选项 %1\n").arg(opt);
             env.err.flush();
             return 2;
@@ -92,10 +108,7 @@ int main(int argc, char **argv)
     }
     env.home = ResolveHomeDir(home);
     if (words.isEmpty()) {
-        env.err << QStringLiteral("用法: yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...\n命令:\n");
-        for (const QString &u : cli::Usages())
-            env.err << "  " << u << "\n";
-        env.err.flush();
+        PrintUsage(env.err);
         return 2;
     }
     try {

@@ -1,6 +1,7 @@
 #include "ui/about_screen.h"
 
 #include "app/session.h"
+#include "common/version.h"
 #include "data/settings.h"
 #include "ui/dispatcher.h"
 #include "ui/program.h"
@@ -9,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QStyle>
+#include <QIcon>
 #include <QVBoxLayout>
 
 namespace yx::ui {
@@ -35,12 +36,12 @@ AboutScreen::AboutScreen(QWidget *parent) : QDialog(parent)
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("imgPicture"));
-    picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96));
+    picture->setPixmap(ProgramIcon().pixmap(96, 96));
     picture->setToolTip(QStringLiteral("单击关闭"));
     picture->installEventFilter(this);
     m_picture = picture;
 
-    auto *title = new QLabel(QStringLiteral("%1  版本 %2").arg(ProgramTitle(s), ProgramVersion()), this);
+    auto *title = new QLabel(QStringLiteral("%1  版本 %2").arg(ProgramTitle(s), VersionText()), this);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont f = title->font();
     f.setPointSizeF(f.pointSizeF() * 1.4);

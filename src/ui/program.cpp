@@ -1,10 +1,12 @@
 #include "ui/program.h"
 
 #include "data/settings.h"
-#include "ui/version.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QSvgRenderer>
 
 namespace yx::ui {
 
@@ -23,7 +25,21 @@ QString ProgramTitle(const Settings &settings)
     return title.isEmpty() ? QStringLiteral("檐下账(简易版)") : title;
 }
 
-QString ProgramVersion() { return QStringLiteral(YX_VERSION_TEXT); }
+QIcon ProgramIcon()
+{
+    QSvgRenderer svg(QStringLiteral(":/yanxia/icons/yanxia.svg"));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 void ShowWebLink(QLabel *label, const QString &address)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QIcon;
 class QLabel;
 
 namespace yx {
@@ -14,8 +15,9 @@ namespace yx::ui {
 // The program title of the installation (login.ini "compname"), or the
 // built-in caption "檐下账(简易版)".
 QString ProgramTitle(const Settings &settings);
-// The version shown on the about screen.
-QString ProgramVersion();
+// The program's icon (the window icon and the about screen's picture), drawn
+// from the same SVG as the icon of the menu entry.
+QIcon ProgramIcon();
 
 // Makes label the supplier's web address (login.ini "www"), opened with the
 // system's default handler when clicked; empty when there is none.

@@ -2,6 +2,7 @@
 // dispatcher, small dialog, settings, help and the shared editing widgets.
 #include "app/login.h"
 #include "common/ini.h"
+#include "common/version.h"
 #include "data/newid.h"
 #include "support/testdb.h"
 #include "ui/dispatcher.h"
@@ -258,11 +259,16 @@ private Q_SLOTS:
         AppSession::instance().screenMode = 68;
         ExecuteAction(QStringLiteral("act_base_maintp"), &w);
         QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("当前窗体：主页..."));
-        QString opened, title, panelInside;
+        QString opened, title, panelInside, aboutTitle;
+        bool hasPicture = false;
         int modeInside = 0;
         whenModal([&](QWidget *m) {
             opened = m->objectName();
             title = m->windowTitle();
+            aboutTitle = m->findChild<QLabel *>(QStringLiteral("lblTitle"))->text();
+            // Drawn from the icon's SVG: the middle of the picture is opaque.
+            const QImage picture = m->findChild<QLabel *>(QStringLiteral("imgPicture"))->pixmap().toImage();
+            hasPicture = !picture.isNull() && picture.pixelColor(picture.rect().center()).alpha() == 255;
             modeInside = AppSession::instance().screenMode;
             panelInside = w.statusPanel(0)->text();
             m->close();
@@ -270,6 +276,9 @@ private Q_SLOTS:
         w.toolAction(QStringLiteral("act_help_about"))->trigger();
         QCOMPARE(opened, QStringLiteral("TfrmWelcome"));
         QCOMPARE(title, QStringLiteral("关于..."));
+        // The version and source revision, and the program's icon.
+        QVERIFY2(aboutTitle.endsWith(QStringLiteral("版本 ") + VersionText()), qPrintable(aboutTitle));
+        QVERIFY(hasPicture);
         QCOMPARE(modeInside, 22);
         QCOMPARE(AppSession::instance().screenMode, 68);
         QCOMPARE(panelInside, QStringLiteral("当前窗体：供应商"));
