@@ -91,7 +91,7 @@ QList<Step> steps()
         {"bill delete", A("bill delete {bill2}"), 0, K("deleted")},
         {"readings list", A("readings list --month 202612 --out {home}/readings.xlsx"), 0, K("")},
         {"readings: refusal", A("readings import {home}/no-such-sheet.xlsx"), 1},
-        {"print", A("print bill2 --bill {bill2} --pdf {home}/notice.pdf"), 0, K("file,rows")},
+        {"print", A("print bill3 --bill {bill} --pdf {home}/receipt.pdf"), 0, K("file,rows")},
         {"print: refusal", A("print bill2 --bill 999999 --pdf {home}/none.pdf"), 1},
         {"print: usage", A("print no-such-template --bill {bill2} --pdf {home}/none.pdf"), 2},
         {"meters: refusal", A("pay {bill}"), 1},
@@ -233,7 +233,8 @@ private Q_SLOTS:
         QStringList commands;
         static const QRegularExpression word(QStringLiteral("^[a-z][a-z-]*$"));
         for (const QString &line : QString::fromUtf8(p.readAllStandardError()).split(u'\n')) {
-            if (!line.startsWith(QStringLiteral("  ")))
+            // Command lines are indented; the usage lines name the program.
+            if (!line.startsWith(QStringLiteral("  ")) || line.trimmed().startsWith(QStringLiteral("yanxiactl")))
                 continue;
             QStringList name;
             for (const QString &w : line.split(u' ', Qt::SkipEmptyParts)) {
