@@ -404,7 +404,7 @@ LedgerQuery yearOfLedger(LedgerDateMode mode, const LedgerFilter &filter = {})
 int showLedger(Context &ctx, const LedgerQuery &q)
 {
     mustOk(StartLedgerQuery(ctx, q), "ledger");
-    const LedgerSummary sums = must(SummarizeLedger(ctx, q), "ledger sums");
+    const LedgerSummary sums = must(LedgerTotals(ctx, q), "ledger sums");
     LedgerReader reader(q);
     must(reader.rows(ctx, 0, 200), "ledger page");
     return sums.count;
@@ -536,7 +536,7 @@ void measure(const QString &title, const QString &home, int runs)
                ms, bare, QStringLiteral("%1 rows; sums and 200 rows").arg(n)});
         if (!byPayment)
             continue;
-        const double sumsMs = timed(runs, [&](int) { must(SummarizeLedger(ctx, yearOfLedger(mode)), "ledger sums"); });
+        const double sumsMs = timed(runs, [&](int) { must(LedgerTotals(ctx, yearOfLedger(mode)), "ledger sums"); });
         const double bareSums = bareTimed(db, runs, [&](int) {
             inSums.step({from, kToday});
             outSums.step({from, kToday});

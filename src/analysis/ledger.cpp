@@ -17,11 +17,12 @@ const QStringList kColumns = {
     QStringLiteral("dsf"), QStringLiteral("qtf"), QStringLiteral("field1"), QStringLiteral("field2"),
     QStringLiteral("field3"), QStringLiteral("field4"), QStringLiteral("field5"), QStringLiteral("field6"),
     QStringLiteral("znj"), QStringLiteral("czf"), QStringLiteral("wh"), QStringLiteral("tyj"), QStringLiteral("zcxm"),
-    QStringLiteral("sfr")};
+    QStringLiteral("sfr"), QStringLiteral("pcf"), QStringLiteral("dj")};
 
 // One source of movements: its table, the date column of each mode, the
 // rows it takes besides the date range, and the value of every ledger
-// column ("null" where the source has none); the date column is %D.
+// column ("null" where the source has none; other income and down payment,
+// pcf and dj, no source fills); the date column is %D.
 struct Source {
     int rank;               // the order of sources among rows of one date and house
     QString table;
@@ -51,41 +52,59 @@ QList<Source> Sources(Dialect d, const QString &T)
                      QStringLiteral("'入住' || %1 || '至' || %2 || '租金、' || coalesce(memo, '')").arg(iso("startdate"), iso("zjyxq_zx"))}
              + list({"%D", "fw_code", "glc", "zkhname", "null", "ysje", "hj", "yskye", "yjfy", "sbyj", "sbyj", "null",
                      "null", "null", "null", "null", "rzds", "rzqt"})
-             + fields + list({"null", "czje", "null", "null", "null", "kdr"})},
+             + fields + list({"null", "czje", "null", "null", "null", "kdr", "0", "0"})},
         // Check-out settlements: the refund is money paid out.
         {1, QStringLiteral("tf"), QStringLiteral("tfdate"), QStringLiteral("tfdate"), QString(),
          list({"id", "'退房'", "%D", "fw_code", "glc", "lxr", "yskye", "-tfje", "-tfje", "null", "thfz", "-yj", "0", "null",
                "lsfy", "rsfy", "ydfy", "mqfy", "dsf", "swf"})
-             + fields + list({"null", "null", "null", "null", "null", "sfr"})},
+             + fields + list({"null", "null", "null", "null", "null", "sfr", "0", "0"})},
         // Paid bills only, live or not.
         {2, QStringLiteral("cb"), QStringLiteral("cldate"), QStringLiteral("cb_update"), QStringLiteral("isover=%1").arg(T),
          QStringList{QStringLiteral("id"),
                      QStringLiteral("'收租水电' || %1 || '至' || %2 || '租金'").arg(iso("cb_update"), iso("zjyxq"))}
              + list({"%D", "fw_code", "glc", "lxr", "up_yskye", "ysje", "ssje", "yskye", "fwzj", "null", "null", "null",
                      "lsfy", "rsfy", "ydfy", "mqfy", "dsf", "swf"})
-             + fields + list({"znj", "null", "null", "null", "null", "oprman_sf"})},
+             + fields + list({"znj", "null", "null", "null", "null", "oprman_sf", "0", "0"})},
         // Other expenses and payments to owners have no house.
         {3, QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand9"), QStringLiteral("flag=23"),
          list({"id", "'其他支出'", "%D", "null", "null", "null", "null", "-expand12", "-expand12", "null", "null", "null",
                "null", "null", "null", "null", "null", "null", "null", "null"})
-             + noFields + list({"null", "null", "expand12", "null", "expand12", "zdb"})},
+             + noFields + list({"null", "null", "expand12", "null", "expand12", "zdb", "0", "0"})},
         {4, QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand9"), QStringLiteral("flag=999"),
          list({"id", "'付款给业主'", "%D", "null", "null", "null", "null", "-expand12", "-expand12", "null", "null", "null",
                "null", "null", "null", "null", "null", "null", "null", "null"})
-             + noFields + list({"null", "null", "null", "expand12", "expand12", "name"})},
+             + noFields + list({"null", "null", "null", "expand12", "expand12", "name", "0", "0"})},
     };
 }
 
 // The order of the list: date and house, then the source and its row (so
-// that rows of one day and house keep one order on every read).
-const QString kOrder = QStringLiteral("thismonth, fw_code, src, dj_dir");
+// that rows of one day and house keep one order on every read). sortdate is
+// the date column itself, in the order of its yyyymmdd text: each source
+// then reads its rows in the order of its index on date, house and id.
+const QString kOrder = QStringLiteral("sortdate, fw_code, src, dj_dir");
+
+// On PostgreSQL every source gives each column the same type, so that the
+// sources are read as one list (their rows merged in index order).
+QString Typed(Dialect d, const QString &column, const QString &value)
+{
+    if (d == Dialect::Sqlite)
+        return value;
+    static const QStringList text = {QStringLiteral("czy"), QStringLiteral("thismonth"), QStringLiteral("fw_code"),
+                                     QStringLiteral("glc"), QStringLiteral("khname"), QStringLiteral("sfr")};
+    const char *type = column == QLatin1String("dj_dir") ? "integer" : text.contains(column) ? "text" : "double precision";
+    return QStringLiteral("cast(%1 as %2)").arg(value, QLatin1String(type));
+}
 
 // The statement text of a query's rows: one select per source, each with
 // the date range and the filter boxes (or the building) on its own
 // columns, so that both databases read only the rows that are shown.
-// `columns` are the ledger columns wanted; src (the source's rank) is
-// always among them. Parameters are appended to params.
-QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params)
+// `columns` are the ledger columns wanted; src (the source's rank) and
+// sortdate are always among them. Parameters are appended to params.
+// With armTail, each source's rows pass through it on their own (with
+// tailParams): "where … order by … limit ?" reads only the first rows of
+// each source in the order of its index.
+QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params,
+                    const QString &armTail = {}, const QVariantList &tailParams = {})
 {
     const QString P = SqlText::DateParam(d);
     QStringList arms;
@@ -129,16 +148,21 @@ QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QSt
         }
         if (none)
             continue;
-        QStringList select{QStringLiteral("%1 as src").arg(s.rank)};
+        QStringList select{QStringLiteral("%1 as src").arg(s.rank), date + QStringLiteral(" as sortdate")};
         for (const QString &c : columns)
-            select << value(c) + QStringLiteral(" as ") + c;
-        arms << QStringLiteral("select %1 from %2 where %3").arg(select.join(QStringLiteral(", ")), s.table,
-                                                               where.join(QStringLiteral(" and ")));
+            select << Typed(d, c, value(c)) + QStringLiteral(" as ") + c;
+        QString arm = QStringLiteral("select %1 from %2 where %3").arg(select.join(QStringLiteral(", ")), s.table,
+                                                                     where.join(QStringLiteral(" and ")));
+        if (!armTail.isEmpty()) {
+            arm = QStringLiteral("select * from (select * from (%1) a%2) b").arg(arm, armTail);
+            armParams += tailParams;
+        }
+        arms << arm;
         *params += armParams;
     }
     if (arms.isEmpty()) {
         // Nothing can match: one select of no rows with the same columns.
-        QStringList select{QStringLiteral("0 as src")};
+        QStringList select{QStringLiteral("0 as src"), QStringLiteral("null as sortdate")};
         for (const QString &c : columns)
             select << QStringLiteral("null as ") + c;
         return QStringLiteral("select %1 from cs where 1 = 0").arg(select.join(QStringLiteral(", ")));
@@ -154,7 +178,7 @@ Status StartLedgerQuery(Context &ctx, const LedgerQuery &q)
         return Status::refused(kDateOrderRefusal);
     Database &db = ctx.database();
     if (q.mode != LedgerDateMode::Payment)
-        return Status::success();
+        return Done{};
     return RunStatusOperation(db, [&] {
         db.exec(QStringLiteral("update cb set cldate=cbdatetime where cldate is null and isover=%1").arg(db.trueLit()));
     });
@@ -308,7 +332,7 @@ Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selec
     return RunOperation<LedgerSummary>(db, [&] { return ReadSummary(db, sql, params, summed); });
 }
 
-Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerQuery &q)
+Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &q)
 {
     Database &db = ctx.database();
     const QStringList summed = SummedColumns(ctx.settings);
@@ -319,6 +343,10 @@ Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerQuery &q)
 }
 
 namespace {
+
+// A page this close after a row read is read from the first rows of each
+// source; farther ones from all rows.
+constexpr int kMergeRows = 2000;
 
 struct SortTerm {
     QString column;
@@ -355,7 +383,7 @@ QString OrderBy(const QList<SortTerm> &terms)
 QString After(Dialect d, const QList<SortTerm> &terms, const QVariantList &key, QVariantList *params)
 {
     // The date is never null: a bound on it lets the database start there.
-    const bool byDate = terms.first().column == QLatin1String("thismonth");
+    const bool byDate = terms.first().column == QLatin1String("sortdate");
     if (byDate)
         *params << key.first();
     QStringList alternatives;
@@ -387,11 +415,11 @@ QString After(Dialect d, const QList<SortTerm> &terms, const QVariantList &key, 
         }
     }
     const QString out = QStringLiteral("((") + alternatives.join(QStringLiteral(") or (")) + QStringLiteral("))");
-    return byDate ? QStringLiteral("thismonth >= ? and ") + out : out;
+    return byDate ? QStringLiteral("sortdate >= ? and ") + out : out;
 }
 
-// Reads rows of the list; src, the source's rank, is dropped from them once
-// the key of the last row is taken.
+// Reads rows of the list; src and sortdate, which only order them, are
+// dropped once the key of the last row is taken.
 RowSet ReadListRows(Database &db, const QString &sql, const QVariantList &params, const QList<SortTerm> &terms,
                     QVariantList *lastKey)
 {
@@ -401,11 +429,11 @@ RowSet ReadListRows(Database &db, const QString &sql, const QVariantList &params
         for (const SortTerm &t : terms)
             lastKey->append(rows.rows.last().at(rows.column(t.column)));
     }
-    const int src = rows.column(QStringLiteral("src"));
-    if (src >= 0) {
-        rows.columns.removeAt(src);
+    // src and sortdate lead the columns.
+    if (rows.column(QStringLiteral("sortdate")) == 1) {
+        rows.columns.remove(0, 2);
         for (QVariantList &r : rows.rows)
-            r.removeAt(src);
+            r.remove(0, 2);
     }
     return rows;
 }
@@ -425,16 +453,35 @@ Result<RowSet> ReadLedger(Context &ctx, const LedgerQuery &q)
 Result<RowSet> LedgerReader::rows(Context &ctx, int first, int count)
 {
     Database &db = ctx.database();
+    const Dialect d = db.dialect();
     const QList<SortTerm> terms = SortTerms(ctx.settings, m_query);
-    QVariantList params;
-    QString sql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(db.dialect(), db.trueLit(), m_query, kColumns, &params));
     // Start after the nearest row before `first` whose key is known.
     int skip = first;
+    QString after;
+    QVariantList afterParams;
     auto known = m_keys.lowerBound(first);
     if (known != m_keys.begin()) {
         --known;
         skip = first - known.key() - 1;
-        sql += QStringLiteral(" where ") + After(db.dialect(), terms, known.value(), &params);
+        after = After(d, terms, known.value(), &afterParams);
+    }
+    QVariantList params;
+    QString sql;
+    if (terms.first().column == QLatin1String("sortdate") && skip + count <= kMergeRows) {
+        // The first rows of each source in the order of its index, merged:
+        // the list's first page and every page after one read.
+        QString tail = after.isEmpty() ? QString() : QStringLiteral(" where ") + after;
+        tail += QStringLiteral(" order by sortdate, fw_code, dj_dir limit ?");
+        sql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(d, db.trueLit(), m_query, kColumns, &params, tail,
+                                                                     afterParams + QVariantList{skip + count}));
+    } else {
+        // A jump down the list, or another order: all rows after the key
+        // in order, counted off.
+        sql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(d, db.trueLit(), m_query, kColumns, &params));
+        if (!after.isEmpty()) {
+            sql += QStringLiteral(" where ") + after;
+            params += afterParams;
+        }
     }
     sql += OrderBy(terms) + QStringLiteral(" limit ? offset ?");
     params << count << skip;

@@ -54,7 +54,7 @@ struct LedgerSummary {
     QMap<QString, double> sums;
 };
 // One aggregate statement over the selected rows of the sources.
-Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerQuery &query);
+Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &query);
 
 // Every row of a query, in order (the command line and its export).
 Result<RowSet> ReadLedger(Context &ctx, const LedgerQuery &query);

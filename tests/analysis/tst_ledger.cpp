@@ -290,19 +290,13 @@ private Q_SLOTS:
                 const QByteArray what = QByteArray(c.what) + (mode == LedgerDateMode::Payment ? ", payment" : ", period");
                 YX_VERIFY_OK(GenerateLedger(t.ctx(), QDate(2023, 1, 1), kToday, mode));
                 // The generated rows in the order asked for (dzday's ids
-                // follow the date order).
-                QVariantList params;
-                QString sql = QStringLiteral("select * from dzday");
-                if (c.selection.byBuilding && !c.selection.building.isEmpty()) {
-                    sql += QStringLiteral(" where glc = ?");
-                    params << c.selection.building;
-                }
-                const RowSet expected = c.sortColumn.isEmpty() && !c.selection.byBuilding
-                    ? LedgerRows(t.ctx(), c.selection).value()
-                    : ReadRows(db, sql + QStringLiteral(" order by ") +
-                                       (c.sortColumn.isEmpty() ? QString()
-                                                               : c.sortColumn + (c.order == Qt::DescendingOrder ? QStringLiteral(" desc, ") : QStringLiteral(", "))) +
-                                       QStringLiteral("id"), params);
+                // follow the date order; the sorted cases filter on the item
+                // box at most).
+                RowSet expected = LedgerRows(t.ctx(), c.selection).value();
+                if (!c.sortColumn.isEmpty())
+                    expected = ReadRows(db, QStringLiteral("select * from dzday where czy like ? order by %1%2, id")
+                                                .arg(c.sortColumn, c.order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString()),
+                                        {QString(QStringLiteral("%") + c.selection.filter.item + QStringLiteral("%"))});
                 const LedgerSummary expectedSums = SummarizeLedger(t.ctx(), c.selection).value();
                 QVERIFY2(expected.rowCount() > 0, what.constData());
 
@@ -322,7 +316,8 @@ private Q_SLOTS:
                 for (int first : firsts) {
                     const Result<RowSet> page = reader.rows(t.ctx(), first, 7);
                     YX_VERIFY_OK(page);
-                    QCOMPARE(page->rowCount(), std::min(7, n - first));
+                    QVERIFY2(page->rowCount() == std::min(7, n - first),
+                             qPrintable(QStringLiteral("%1: page at %2").arg(QString::fromLatin1(what)).arg(first)));
                     paged.columns = page->columns;
                     for (int r = 0; r < page->rowCount(); ++r) {
                         if (!rowsAt[first + r].isEmpty())
@@ -331,7 +326,7 @@ private Q_SLOTS:
                     }
                 }
                 paged.rows = rowsAt;
-                for (const RowSet *got : {&whole.value(), &paged}) {
+                for (const RowSet *got : std::initializer_list<const RowSet *>{&whole.value(), &paged}) {
                     QCOMPARE(got->rowCount(), n);
                     for (int r = 0; r < n; ++r) {
                         QCOMPARE(got->value(r, QStringLiteral("dj_dir")).toInt(), expected.value(r, QStringLiteral("dj_dir")).toInt());
@@ -344,7 +339,7 @@ private Q_SLOTS:
                         }
                     }
                 }
-                const Result<LedgerSummary> sums = SummarizeLedger(t.ctx(), q);
+                const Result<LedgerSummary> sums = LedgerTotals(t.ctx(), q);
                 YX_VERIFY_OK(sums);
                 QCOMPARE(sums->count, n);
                 QCOMPARE(sums->sums.keys(), expectedSums.sums.keys());

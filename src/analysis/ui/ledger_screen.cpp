@@ -165,7 +165,7 @@ void LedgerScreen::showRows(const LedgerQuery &query)
 {
     Context &ctx = AppSession::instance().ctx();
     std::optional<BusyCursor> busy(std::in_place);
-    const Result<LedgerSummary> summary = SummarizeLedger(ctx, query);
+    const Result<LedgerSummary> summary = LedgerTotals(ctx, query);
     busy.reset();
     if (!summary) {
         Messages::info(this, summary.message());
