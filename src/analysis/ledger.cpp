@@ -344,9 +344,10 @@ Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &q)
 
 namespace {
 
-// A page this close after a row read is read from the first rows of each
-// source; farther ones from all rows.
-constexpr int kMergeRows = 2000;
+// A page at most this many rows after a row read (or a page's length) is
+// read from the first rows of each source; a farther one first counts off
+// the keys in between.
+constexpr int kMergeSkip = 200;
 
 struct SortTerm {
     QString column;
@@ -465,18 +466,45 @@ Result<RowSet> LedgerReader::rows(Context &ctx, int first, int count)
         skip = first - known.key() - 1;
         after = After(d, terms, known.value(), &afterParams);
     }
+    const bool byDate = terms.first().column == QLatin1String("sortdate");
+    const bool near = skip <= std::max(count, kMergeSkip);
+    if (byDate && !near) {
+        // A jump down the list: the key of the row before `first` is counted
+        // off the keys alone, read in each source's index order; the page
+        // then starts after it.
+        QVariantList keyParams;
+        QString keySql = QStringLiteral("select * from (%1) u")
+                             .arg(LedgerUnion(d, db.trueLit(), m_query, {QStringLiteral("fw_code"), QStringLiteral("dj_dir")}, &keyParams));
+        if (!after.isEmpty()) {
+            keySql += QStringLiteral(" where ") + after;
+            keyParams += afterParams;
+        }
+        keySql += OrderBy(terms) + QStringLiteral(" limit 1 offset ?");
+        keyParams << skip - 1;
+        const Result<RowSet> keyRow = RunOperation<RowSet>(db, [&] { return ReadRows(db, keySql, keyParams); });
+        if (!keyRow)
+            return Result<RowSet>::refused(keyRow.message());
+        if (keyRow->isEmpty())
+            return RowSet{};
+        QVariantList key;
+        for (const SortTerm &t : terms)
+            key << keyRow->value(0, t.column);
+        m_keys.insert(first - 1, key);
+        skip = 0;
+        afterParams.clear();
+        after = After(d, terms, key, &afterParams);
+    }
     QVariantList params;
     QString sql;
-    if (terms.first().column == QLatin1String("sortdate") && skip + count <= kMergeRows) {
+    if (byDate) {
         // The first rows of each source in the order of its index, merged:
-        // the list's first page and every page after one read.
+        // the list's first page and every page near one read.
         QString tail = after.isEmpty() ? QString() : QStringLiteral(" where ") + after;
         tail += QStringLiteral(" order by sortdate, fw_code, dj_dir limit ?");
         sql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(d, db.trueLit(), m_query, kColumns, &params, tail,
                                                                      afterParams + QVariantList{skip + count}));
     } else {
-        // A jump down the list, or another order: all rows after the key
-        // in order, counted off.
+        // Another order: all rows after the key in order, counted off.
         sql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(d, db.trueLit(), m_query, kColumns, &params));
         if (!after.isEmpty()) {
             sql += QStringLiteral(" where ") + after;

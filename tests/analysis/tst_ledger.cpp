@@ -252,15 +252,21 @@ private Q_SLOTS:
     void readingMatchesGeneratedRows()
     {
         TestInstallation t(kToday);
-        YX_VERIFY_OK(GenerateDemoData(t.ctx(), {.houses = 30, .months = 14, .seed = 5}));
+        YX_VERIFY_OK(GenerateDemoData(t.ctx(), {.houses = 45, .months = 14, .seed = 5}));
         Database &db = t.db();
         // Values of the demo to filter on.
         YX_VERIFY_OK(GenerateLedger(t.ctx(), QDate(2023, 1, 1), kToday, LedgerDateMode::Payment));
         const RowSet sample = LedgerRows(t.ctx(), {}).value();
-        QVERIFY(sample.rowCount() > 300);
-        const QString house = sample.value(sample.rowCount() / 2, QStringLiteral("fw_code")).toString();
-        const QString building = sample.value(sample.rowCount() / 3, QStringLiteral("glc")).toString();
-        const QString name = sample.value(sample.rowCount() / 4, QStringLiteral("khname")).toString().left(1);
+        QVERIFY(sample.rowCount() > 450);     // the jumps below go past a page
+        auto valueFrom = [&](int row, const char *column) {
+            QString v;
+            for (int r = row; r < sample.rowCount() && v.isEmpty(); ++r)
+                v = sample.value(r, QLatin1String(column)).toString();
+            return v;
+        };
+        const QString house = valueFrom(sample.rowCount() / 2, "fw_code");
+        const QString building = valueFrom(sample.rowCount() / 3, "glc");
+        const QString name = valueFrom(sample.rowCount() / 4, "khname").left(1);
         QVERIFY(!house.isEmpty() && !building.isEmpty() && !name.isEmpty());
 
         LedgerFilter byHouse, byName, checkOuts, bills;
@@ -326,6 +332,17 @@ private Q_SLOTS:
                     }
                 }
                 paged.rows = rowsAt;
+                // A jump far down a fresh list, and on from there.
+                LedgerReader jumping(q);
+                for (int first : {n / 2, n / 2 + 7, n - 3}) {
+                    if (first < 0 || first >= n)
+                        continue;
+                    const Result<RowSet> page = jumping.rows(t.ctx(), first, 7);
+                    YX_VERIFY_OK(page);
+                    QCOMPARE(page->rowCount(), std::min(7, n - first));
+                    for (int r = 0; r < page->rowCount(); ++r)
+                        QCOMPARE(page->rows[r], rowsAt[first + r]);
+                }
                 for (const RowSet *got : std::initializer_list<const RowSet *>{&whole.value(), &paged}) {
                     QCOMPARE(got->rowCount(), n);
                     for (int r = 0; r < n; ++r) {
