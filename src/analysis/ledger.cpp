@@ -95,6 +95,28 @@ QString Typed(Dialect d, const QString &column, const QString &value)
     return QStringLiteral("cast(%1 as %2)").arg(value, QLatin1String(type));
 }
 
+// The filter boxes that hold a text: the column each one tests and the
+// pattern it matches. An empty box matches every row, null columns included.
+struct BoxTest {
+    QString column;
+    QString pattern;
+};
+QList<BoxTest> BoxTests(const LedgerFilter &f)
+{
+    QList<BoxTest> out;
+    const std::pair<const char *, const QString &> boxes[] = {{"fw_code", f.house}, {"khname", f.name}, {"czy", f.item}};
+    for (const auto &[column, text] : boxes)
+        if (!text.trimmed().isEmpty())
+            out << BoxTest{QLatin1String(column), QStringLiteral("%") + LikeEscape(text.trimmed()) + QStringLiteral("%")};
+    return out;
+}
+
+// Letters in house numbers match in either case, on both databases.
+QString BoxCondition(const QString &value)
+{
+    return QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(value);
+}
+
 // The statement text of a query's rows: one select per source, each with
 // the date range and the filter boxes (or the building) on its own
 // columns, so that both databases read only the rows that are shown.
@@ -130,20 +152,11 @@ QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QSt
                 armParams << sel.building;
             }
         } else {
-            // An empty box matches every row, null columns included.
-            const struct {
-                const char *column;
-                const QString &text;
-            } boxes[] = {{"fw_code", sel.filter.house}, {"khname", sel.filter.name}, {"czy", sel.filter.item}};
-            for (const auto &b : boxes) {
-                const QString text = b.text.trimmed();
-                if (text.isEmpty())
-                    continue;
-                const QString v = value(QLatin1String(b.column));
+            for (const BoxTest &b : BoxTests(sel.filter)) {
+                const QString v = value(b.column);
                 none = none || v == QLatin1String("null");
-                // Letters in house numbers match in either case, on both databases.
-                where << QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(v);
-                armParams << QString(QStringLiteral("%") + LikeEscape(text) + QStringLiteral("%"));
+                where << BoxCondition(v);
+                armParams << b.pattern;
             }
         }
         if (none)
@@ -216,19 +229,10 @@ QString SelectionWhere(const LedgerSelection &sel, QVariantList *params)
         *params << sel.building;
         return QStringLiteral(" where glc = ?");
     }
-    // An empty box matches every row, null columns included.
     QStringList tests;
-    const struct {
-        const char *column;
-        const QString &text;
-    } boxes[] = {{"fw_code", sel.filter.house}, {"khname", sel.filter.name}, {"czy", sel.filter.item}};
-    for (const auto &b : boxes) {
-        const QString text = b.text.trimmed();
-        if (text.isEmpty())
-            continue;
-        // Letters in house numbers match in either case, on both databases.
-        tests << QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(QLatin1String(b.column));
-        *params << QString(QStringLiteral("%") + LikeEscape(text) + QStringLiteral("%"));
+    for (const BoxTest &b : BoxTests(sel.filter)) {
+        tests << BoxCondition(b.column);
+        *params << b.pattern;
     }
     return tests.isEmpty() ? QString() : QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
 }
