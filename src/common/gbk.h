@@ -10,7 +10,10 @@ QString FromGbk(const QByteArray &bytes);
 // Bytes a text takes in GBK (a Chinese character counts 2): the length
 // limits of names and numbers are byte limits.
 int GbkLength(const QString &text);
-// Text from a file that may be UTF-8 or GBK.
+// Whether GBK holds every character of text.
+bool IsGbkText(const QString &text);
+// Text from a file that may be UTF-8 (with or without a byte order mark)
+// or GBK.
 QString DecodeGbkOrUtf8(const QByteArray &bytes);
 
 } // namespace yx

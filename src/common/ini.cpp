@@ -93,7 +93,10 @@ bool IniFile::save() const
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(ToGbk(text));
+    // GBK as the other programs of a desk expect; a value GBK cannot hold
+    // (a rare character of a name, an emoji) is kept by writing UTF-8 with
+    // its byte order mark instead of turning into "?".
+    f.write(IsGbkText(text) ? ToGbk(text) : QByteArray("\xEF\xBB\xBF") + text.toUtf8());
     return f.commit();
 }
 

@@ -224,6 +224,35 @@ private Q_SLOTS:
         u.write(QStringLiteral("[login1]\ncompname=阳光公寓\n").toUtf8());
         u.close();
         QCOMPARE(IniFile(u.fileName()).value(QStringLiteral("login1"), QStringLiteral("compname")), QStringLiteral("阳光公寓"));
+        // A value GBK cannot hold survives a save.
+        const QString rare = QStringLiteral("𠀋公寓😀");
+        w.setValue(QStringLiteral("login1"), QStringLiteral("compname"), rare);
+        QVERIFY(w.save());
+        QCOMPARE(IniFile(path).value(QStringLiteral("login1"), QStringLiteral("compname")), rare);
+        QCOMPARE(IniFile(path).value(QStringLiteral("Ffield"), QStringLiteral("ls")), QStringLiteral("冷水"));
+    }
+
+    // GBK bytes that also happen to be valid UTF-8 read as GBK; UTF-8
+    // Chinese text, with or without its mark, reads as UTF-8.
+    void gbkOrUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        for (const QString &t : {QStringLiteral("一"), QStringLiteral("一楼"), QStringLiteral("阳光公寓一号"), QStringLiteral("水费"),
+                                 QStringLiteral("A栋#101 一室一厅")}) {
+            QTest::newRow(qPrintable(QStringLiteral("gbk ") + t)) << ToGbk(t) << t;
+            QTest::newRow(qPrintable(QStringLiteral("utf8 ") + t)) << t.toUtf8() << t;
+        }
+        QTest::newRow("utf8 symbols") << QStringLiteral("面积 30m² × 2 · 25°").toUtf8() << QStringLiteral("面积 30m² × 2 · 25°");
+        QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("一").toUtf8() << QStringLiteral("一");
+        QTest::newRow("ascii") << QByteArray("a=1") << QStringLiteral("a=1");
+    }
+
+    void gbkOrUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeGbkOrUtf8(bytes), text);
     }
 };
 
