@@ -158,9 +158,10 @@ bool syncFile(QFile &f)
 // is first folded into the file; a read transaction then pins the file: a
 // checkpoint cannot write into it while a reader uses it, so the bytes read
 // are one consistent state, equal to fw.db itself when nothing writes.
-Status backupSqlite(const QString &dbFile, QFile &part, const ProgressFn &progress)
+Status backupSqlite(const QString &dbFile, bool readOnly, QFile &part, const ProgressFn &progress)
 {
-    RawSqlite src(dbFile);
+    // Books in a read-only folder are copied as they stand.
+    RawSqlite src(dbFile, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     if (!src.ok())
         return failed(src.error());
     // Readers of an old snapshot hold the checkpoint up; rather than wait
@@ -580,10 +581,10 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
         // a failure never leaves a half-written backup under its name.
         QTemporaryFile part(target + QStringLiteral(".part-XXXXXX"));
         if (!part.open())
-            return failed(part.errorString());
+            return Status::refused(QStringLiteral("备份文件不能写入: %1 (%2)").arg(target, part.errorString()));
         Status s = done();
         if (address.dialect == Dialect::Sqlite) {
-            s = backupSqlite(address.sqliteFile, part, progress);
+            s = backupSqlite(address.sqliteFile, address.readOnly, part, progress);
             // A copy of damaged books would be refused by the restore: say so now.
             if (s) {
                 part.close();

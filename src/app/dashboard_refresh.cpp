@@ -7,6 +7,9 @@ namespace yx {
 
 Status RefreshDashboardData(Context &ctx)
 {
+    // Read-only books are shown as they were last kept.
+    if (ctx.database().isReadOnly())
+        return done();
     return RunDashboardRepairs(ctx, RefreshOverdueUnpaid);
 }
 

@@ -704,8 +704,8 @@ Result<DemoSummary> GenerateDemoData(Context &ctx, const DemoOptions &options)
         if (db.hasRows(QStringLiteral("select 1 from baseinfo where flag in (?, ?)"), {Kind::House, Kind::Tenant})
             || db.hasRows(QStringLiteral("select 1 from cb")) || db.hasRows(QStringLiteral("select 1 from client_into")))
             return R::refused(QStringLiteral("当前账套已有房屋、租户或收费数据,演示数据只能生成在新的账套中!"));
-    } catch (const DbError &) {
-        return R::refused(DbFailureText());
+    } catch (const DbError &dbError) {
+        return R::refused(DbFailureText(dbError));
     }
 
     // The clock is the simulation's; the run's own date comes back afterwards.
@@ -718,8 +718,8 @@ Result<DemoSummary> GenerateDemoData(Context &ctx, const DemoOptions &options)
         return run.run();
     } catch (const Refusal &r) {
         return R::refused(r.message());
-    } catch (const DbError &) {
-        return R::refused(DbFailureText());
+    } catch (const DbError &dbError) {
+        return R::refused(DbFailureText(dbError));
     }
 }
 

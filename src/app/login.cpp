@@ -101,19 +101,20 @@ Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const 
         const QVariantMap row = matchingOperator(db, code, typed);
         if (row.isEmpty())
             throw Refusal(kWrongPassword);
-        db.exec(QStringLiteral("delete from login_failure where code=?"), {code});
+        if (!db.isReadOnly())
+            db.exec(QStringLiteral("delete from login_failure where code=?"), {code});
         out.operatorId = row.value(QStringLiteral("id")).toInt();
         out.operatorName = row.value(QStringLiteral("name")).toString();
         if (out.operatorName.isEmpty())
             out.operatorName = code;
         out.rights = RightsOfOperator(row);
         const QString stored = row.value(QStringLiteral("expand1")).toString();
-        if (!stored.isEmpty() && !IsPasswordHash(stored))
+        if (!stored.isEmpty() && !IsPasswordHash(stored) && !db.isReadOnly())
             db.exec(QStringLiteral("update baseinfo set expand1=? where id=? and flag=?"),
                     {HashPassword(stored), out.operatorId, Kind::Operator});
         return out;
     });
-    if (!r && r.message() == kWrongPassword)
+    if (!r && r.message() == kWrongPassword && !db.isReadOnly())
         countFailure(db, code);
     if (r) {
         ctx.operatorCode = r->operatorCode;

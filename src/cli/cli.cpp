@@ -104,6 +104,10 @@ Context &Env::context()
         throw Refusal(s.message());
     }
     m_ctx = r.value();
+    if (m_ctx->database().isReadOnly()) {
+        err << QStringLiteral("注意: %1 (%2)\n").arg(ReadOnlyBooksText(), home);
+        err.flush();
+    }
     return *m_ctx;
 }
 
@@ -188,8 +192,8 @@ int Dispatch(Env &env, const QStringList &words)
         return 2;
     } catch (const Refusal &r) {
         return Refused(env, r.message());
-    } catch (const DbError &) {
-        return Refused(env, DbFailureText());
+    } catch (const DbError &dbError) {
+        return Refused(env, DbFailureText(dbError));
     } catch (const std::exception &e) {
         // Nothing may reach terminate: an unexpected failure is a refusal too.
         return Refused(env, QStringLiteral("操作失败: ") + QString::fromLocal8Bit(e.what()));

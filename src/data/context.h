@@ -25,7 +25,7 @@ struct Context {
 
 // Runs one business operation in ONE transaction: a Refusal thrown inside
 // rolls everything back and becomes the result; so does a database error
-// (logged with its statement; the user reads DbFailureText()).
+// (logged with its statement; the user reads DbFailureText(dbError)).
 template <typename T, typename F>
 Result<T> RunOperation(Database &db, F &&body)
 {
@@ -36,8 +36,8 @@ Result<T> RunOperation(Database &db, F &&body)
         return Result<T>(std::move(value));
     } catch (const Refusal &r) {
         return Result<T>::refused(r.message());
-    } catch (const DbError &) {
-        return Result<T>::refused(DbFailureText());
+    } catch (const DbError &dbError) {
+        return Result<T>::refused(DbFailureText(dbError));
     }
 }
 

@@ -29,6 +29,16 @@ QString DbFailureText()
     return QStringLiteral("数据库操作失败,详细信息已记入错误日志!");
 }
 
+QString ReadOnlyBooksText() { return QStringLiteral("数据文件夹是只读的,只能查看数据,不能修改!"); }
+
+QString DbFailureText(const DbError &e) { return e.isReadOnlyWrite() ? ReadOnlyBooksText() : DbFailureText(); }
+
+bool DbError::isReadOnlyWrite() const
+{
+    // SQLite: "attempt to write a readonly database".
+    return m_driverText.contains(QStringLiteral("readonly database"), Qt::CaseInsensitive);
+}
+
 bool DbError::isUniqueViolation() const
 {
     // SQLite: "UNIQUE constraint failed"; PostgreSQL: "duplicate key value violates unique constraint".
@@ -85,8 +95,19 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
     QSqlDatabase h;
     if (address.dialect == Dialect::Sqlite) {
         h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
-        h.setDatabaseName(address.sqliteFile);
-        h.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (address.readOnly) {
+            // Without the right to write beside the file, SQLite cannot make
+            // the shared-memory file a WAL database needs. Unless a WAL file
+            // left by another program holds changes, the file is read as it
+            // stands (nothing else can write it either).
+            const bool wal = QFile::exists(address.sqliteFile + QStringLiteral("-wal"));
+            h.setDatabaseName(QUrl::fromLocalFile(address.sqliteFile).toString(QUrl::FullyEncoded)
+                              + (wal ? QStringLiteral("?mode=ro") : QStringLiteral("?immutable=1")));
+            h.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        } else {
+            h.setDatabaseName(address.sqliteFile);
+            h.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        }
     } else {
         h = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), db->m_connectionName);
         h.setHostName(address.host);
@@ -115,8 +136,10 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
                     *error = NotOurDatabaseText();
                 return nullptr;
             }
-            db->exec(QStringLiteral("pragma journal_mode=wal"));
-            db->exec(QStringLiteral("pragma synchronous=normal"));
+            if (!address.readOnly) {
+                db->exec(QStringLiteral("pragma journal_mode=wal"));
+                db->exec(QStringLiteral("pragma synchronous=normal"));
+            }
             // SQLite's default page cache (2 MB) is far smaller than the
             // bills of a large installation: every lookup then reads its
             // pages from the operating system again.
@@ -135,7 +158,7 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             // connection keeps it informed and takes milliseconds. (A new
             // file stays empty until its tables are made.)
             db->exec(QStringLiteral("pragma analysis_limit=1000"));
-            if (!empty)
+            if (!empty && !address.readOnly)
                 db->updateStatistics();
         } else {
             db->exec(QStringLiteral("set client_min_messages to warning"));
@@ -408,7 +431,8 @@ void Database::begin()
     m_rollbackOnly = false;
     // IMMEDIATE takes the write lock at once, so two programs on one file
     // queue up instead of failing half-way.
-    exec(m_dialect == Dialect::Sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+    // (Read-only books take no write lock: a reading operation still runs.)
+    exec(m_dialect == Dialect::Sqlite && !m_address.readOnly ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
 }
 
 void Database::commit()
@@ -434,6 +458,27 @@ void Database::rollback()
 }
 
 Transaction::Transaction(Database &db) : m_db(db) { m_db.begin(); }
+
+Savepoint::Savepoint(Database &db) : m_db(db), m_rollbackOnly(db.m_rollbackOnly)
+{
+    m_db.exec(QStringLiteral("savepoint yx_part"));
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done)
+        return;
+    m_db.execSql(QStringLiteral("rollback to savepoint yx_part"));
+    m_db.execSql(QStringLiteral("release savepoint yx_part"));
+    // What failed inside is undone: the transaction may go on.
+    m_db.m_rollbackOnly = m_rollbackOnly;
+}
+
+void Savepoint::release()
+{
+    m_db.exec(QStringLiteral("release savepoint yx_part"));
+    m_done = true;
+}
 
 Transaction::~Transaction()
 {

@@ -24,6 +24,8 @@ public:
     const QString &driverText() const { return m_driverText; }
     // The statement broke a unique index (a number another desk saved first).
     bool isUniqueViolation() const;
+    // A write to books opened read-only.
+    bool isReadOnlyWrite() const;
 
 private:
     QString m_statement;
@@ -37,6 +39,9 @@ struct DbAddress {
     QString sqliteFile;
     QString host, user, password, dbname, schema;
     int port = 5432;
+    // The embedded file is opened for reading only (its folder or the file
+    // cannot be written).
+    bool readOnly = false;
 
     // Empty text means the embedded file of the home folder.
     static bool parse(const QString &text, const QString &homeDir, DbAddress *out, QString *error);
@@ -56,6 +61,7 @@ public:
     QSqlDatabase handle() const;
     const QString &homeDir() const { return m_homeDir; }
     const DbAddress &address() const { return m_address; }
+    bool isReadOnly() const { return m_address.readOnly; }
 
     // Runs a statement and returns the query positioned before its first row.
     // Throws DbError (after logging) on failure.
@@ -93,6 +99,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class Savepoint;
     Database() = default;
     QSqlQuery prepareAndRun(const QString &sql, const QVariantList &params, bool *ok, QString *errorText);
     // A statement kept prepared for the connection; busy while a caller
@@ -129,6 +136,10 @@ QString NotOurDatabaseText();
 // What the user is told when a statement fails: never the driver's own text
 // (that goes to the SQL error log).
 QString DbFailureText();
+// The same for a failure at hand: a write to books opened read-only says so.
+QString DbFailureText(const DbError &e);
+// "数据文件夹是只读的,只能查看数据,不能修改!"
+QString ReadOnlyBooksText();
 
 // Scoped transaction: begins on construction, rolls back unless commit()
 // was called. Nested scopes join the outermost one.
@@ -142,6 +153,23 @@ public:
 
 private:
     Database &m_db;
+    bool m_done = false;
+};
+
+// A part of an open transaction that can be undone alone, e.g. one row of a
+// batch: an operation refused inside it is rolled back to the savepoint and
+// leaves the rest of the transaction standing. Rolls back unless released.
+class Savepoint {
+public:
+    explicit Savepoint(Database &db);
+    ~Savepoint();
+    void release();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+private:
+    Database &m_db;
+    bool m_rollbackOnly;
     bool m_done = false;
 };
 

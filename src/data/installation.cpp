@@ -177,6 +177,12 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
     // An installation made before a template was added gets it now; a
     // read-only folder is no reason to refuse opening the books.
     InstallDefaultReports(homeDir);
+    if (address.dialect == Dialect::Sqlite) {
+        // A folder or file that cannot be written (a read-only medium, a
+        // folder of another user) still shows its books.
+        QFile probe(address.sqliteFile);
+        address.readOnly = !writable(homeDir) || !probe.open(QIODevice::ReadWrite);
+    }
     ctx->db = Database::open(address, homeDir, &error);
     if (!ctx->db)
         return R::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
@@ -190,6 +196,8 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
                 return R::refused(UnfinishedRestoreText(aside));
         }
         const int stored = StoredSchemaVersion(*ctx->db);
+        if (stored != CurrentSchemaVersion() && ctx->db->isReadOnly())
+            return R::refused(QStringLiteral("数据文件夹是只读的,这套数据需要升级后才能使用: %1").arg(homeDir));
         if (stored != CurrentSchemaVersion()) {
             if (!MigrateSchema(*ctx->db, &error))
                 return R::refused(error);

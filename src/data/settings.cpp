@@ -155,8 +155,8 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
                 {in.comp.trimmed(), in.lxdh.trimmed(), int(mrjz), in.ismoney,
                  rs == 0 ? 5.0 : rs, mq == 0 ? 60.0 : mq, in.iszc});
         tx.commit();
-    } catch (const DbError &) {
-        return Status::refused(DbFailureText());
+    } catch (const DbError &dbError) {
+        return Status::refused(DbFailureText(dbError));
     }
 
     bool iniOk = true;

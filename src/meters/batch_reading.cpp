@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <optional>
+
 namespace yx {
 
 namespace {
@@ -191,6 +193,29 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
 
     BatchReadingRun run;
     const int total = int(rows.size());
+    // Rows are written a few hundred to a transaction, each row in a
+    // savepoint of its own: a refused row is undone alone, and the books
+    // take one commit per chunk instead of one per row. A chunk holds the
+    // write lock for a fraction of a second, so other desks barely wait.
+    constexpr int kRowsPerCommit = 250;
+    std::optional<Transaction> chunk;
+    QList<std::pair<int, QString>> inChunk;     // rows made in the open chunk
+    auto commitChunk = [&] {
+        if (!chunk)
+            return;
+        try {
+            chunk->commit();
+        } catch (const DbError &e) {
+            // Nothing of the chunk was kept: its rows are refused after all.
+            for (const auto &[n, code] : std::as_const(inChunk)) {
+                run.lines << line(n, code + DbFailureText(e));
+                --run.created;
+                ++run.refused;
+            }
+        }
+        chunk.reset();
+        inChunk.clear();
+    };
     for (int i = 0; i < total; ++i) {
         const QVariantMap &r = rows[i];
         const int n = i + 1;
@@ -224,9 +249,20 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
                 in.coldPrice = p.toDouble();
             if (const QVariant p = r.value(QStringLiteral("dbprice")); !p.isNull())
                 in.elecPrice = p.toDouble();
-            const Result<Bill> bill = ReadMeters(ctx, in);
+            Result<Bill> bill = Result<Bill>::refused(QString());
+            try {
+                if (!chunk)
+                    chunk.emplace(db);
+                Savepoint row(db);
+                bill = ReadMeters(ctx, in);
+                if (bill)
+                    row.release();
+            } catch (const DbError &e) {
+                bill = Result<Bill>::refused(DbFailureText(e));
+            }
             if (bill) {
                 ++run.created;
+                inChunk.append({n, code});
                 done.insert(monthKey(code, month));
             } else if (bill.message() == AlreadyReadText()) {
                 // Read at another desk since the list was checked.
@@ -239,9 +275,12 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
             run.lines << refused;
             ++run.refused;
         }
+        if (n % kRowsPerCommit == 0)
+            commitChunk();
         if (progress)
             progress(n, total);
     }
+    commitChunk();
     QFile f(ctx.filePath(QStringLiteral("cb_error.txt")));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write(run.lines.join(u'\n').toUtf8() + (run.lines.isEmpty() ? "" : "\n"));

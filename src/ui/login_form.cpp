@@ -100,6 +100,8 @@ void LoginForm::tryLogin()
             return;
         }
         m_ctx = opened.value();
+        if (m_ctx->database().isReadOnly())
+            Messages::info(this, ReadOnlyBooksText() + u'\n' + m_home);
         // Damaged books are not written on: the newest good backup is
         // offered instead, and the program ends either way.
         if (Status intact = CheckDatabaseIntact(*m_ctx); !intact) {

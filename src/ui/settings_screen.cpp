@@ -176,8 +176,8 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QDialog(parent)
     try {
         Context &ctx = AppSession::instance().ctx();
         fill(CurrentSettingsInput(ctx.database(), ctx.homeDir));
-    } catch (const DbError &) {
-        Messages::info(this, DbFailureText());
+    } catch (const DbError &dbError) {
+        Messages::info(this, DbFailureText(dbError));
     }
     m_tabs->setCurrentIndex(0);
     InstallEnterMovesFocus(this);

@@ -60,8 +60,8 @@ SmallDialog::SmallDialog(QWidget *parent) : QDialog(parent)
         m_operator->setObjectName(QStringLiteral("cmbOperator"));
         try {
             m_operator->addItems(OperatorCodes(ctx.database()));
-        } catch (const DbError &) {
-            Messages::info(this, DbFailureText());
+        } catch (const DbError &dbError) {
+            Messages::info(this, DbFailureText(dbError));
         }
         m_operator->setCurrentText(ctx.operatorCode);
         m_old = passwordField(box, "edtOld");

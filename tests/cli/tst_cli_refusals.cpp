@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace yx;
 using namespace yx::test;
@@ -132,6 +133,47 @@ private Q_SLOTS:
         QFile g(ini);
         QVERIFY(g.open(QIODevice::ReadOnly));
         QCOMPARE(g.readAll(), damaged);
+    }
+
+    // Books in a folder that cannot be written are shown, backed up
+    // elsewhere, and refuse changes with a sentence saying why.
+    void readOnlyFolder()
+    {
+        TestInstallation t(kToday);
+        QTemporaryDir other;
+        const QString home = other.filePath(QStringLiteral("ro"));
+        QCOMPARE(Ctl(t, {"--home", home, "init"}).code, 0);
+        QCOMPARE(Ctl(t, {"--home", home, "building", "add", "A栋", "幸福路1号"}).code, 0);
+        QCOMPARE(Ctl(t, {"--home", home, "house-type", "add", "一室一厅"}).code, 0);
+        QCOMPARE(Ctl(t, {"--home", home, "house", "add", "A栋#101", "--type", "一室一厅", "--rent", "1000"}).code, 0);
+        // The immutable attribute holds for root too; others lose the write bit.
+        const bool root = ::geteuid() == 0;
+        auto lock = [&](bool on) {
+            return root ? QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), home}) == 0
+                        : QFile::setPermissions(home, on ? QFile::ReadOwner | QFile::ExeOwner
+                                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        if (!lock(true))
+            QSKIP("this file system cannot make a folder read-only");
+        struct Unlock {
+            std::function<bool(bool)> lock;
+            ~Unlock() { lock(false); }
+        } unlock{lock};
+        const QString note = ReadOnlyBooksText();
+        Run r = Ctl(t, {"--home", home, "house", "list"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("A栋#101")), qPrintable(r.out));
+        QVERIFY2(r.err.contains(note), qPrintable(r.err));
+        r = Ctl(t, {"--home", home, "dashboard"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString copy = other.filePath(QStringLiteral("copy.jbk"));
+        r = Ctl(t, {"--home", home, "backup", copy});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(copy).size() > 0);
+        r = Ctl(t, {"--home", home, "building", "add", "B栋", "幸福路2号"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(note + u'\n'), qPrintable(r.err));
+        QVERIFY(QDir(home).entryList({QStringLiteral("fw.db-*")}).isEmpty());
     }
 
     // The command line applies the rights of the desktop's buttons; without

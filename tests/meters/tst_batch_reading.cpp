@@ -153,6 +153,30 @@ private Q_SLOTS:
         QCOMPARE(bill.value(QStringLiteral("thismonth")).toInt(), 202402);
     }
 
+    // Rows are written many to a transaction: a row the reading itself
+    // refuses, after it began writing, is undone alone.
+    void aRowRefusedInsideTheReadingLeavesTheOthers()
+    {
+        TestInstallation t(QDate(2024, 2, 10));
+        t.ctx().settings.qxcb = false;
+        addHouses(t.db());
+        const Settings &s = t.ctx().settings;
+        const QString sheet = QStringLiteral("抄表月份,房号,客户名称,%1前刻度,%1现刻度,%2前刻度,%2现刻度\r\n"
+                                             "202402,1#101,张三,100,110,1000,1100\r\n"
+                                             "202312,1#102,李四,50,60,300,400\r\n"
+                                             "202402,1#102,李四,50,70,300,500\r\n")
+                                  .arg(s.ls, s.db);
+        const QString file = t.home() + QStringLiteral("/in.csv");
+        writeFile(file, sheet.toUtf8());
+        YX_VERIFY_OK(ImportReadingSheet(t.ctx(), file));
+        const BatchReadingRun run = CreateBillsFromWorkList(t.ctx());
+        QCOMPARE(run.lines, QStringList{QStringLiteral("第2条数据：1#102抄表月份不能小于入住开始月份!")});
+        QCOMPARE(run.created, 2);
+        QCOMPARE(run.refused, 1);
+        QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from cb where thismonth = 202402")).toInt(), 2);
+        QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from cb where thismonth = 202312")).toInt(), 0);
+    }
+
     // A sheet that is not a reading sheet leaves the work list as it was.
     void wrongSheetLeavesTheWorkList_data()
     {
