@@ -34,6 +34,7 @@ const Tool kTools[] = {
     {"act_other_wh", "其他支出", QStyle::SP_FileDialogListView},
     {"Tfrm_dx_pt", "短信平台", QStyle::SP_MessageBoxInformation},
     {nullptr, nullptr, QStyle::SP_CustomBase},
+    {"act_plcb", "批量抄表", QStyle::SP_FileDialogDetailedView},
     {"act_stat_mx", "财务流水帐", QStyle::SP_FileDialogContentsView},
     {nullptr, nullptr, QStyle::SP_CustomBase},
     {"act_cwjz", "收费纠正", QStyle::SP_BrowserReload},
@@ -129,6 +130,8 @@ void MainWindow::applyRights(const OperatorRights &r)
 {
     toolAction(QStringLiteral("act_kzt"))->setEnabled(r.jcsz);
     toolAction(QStringLiteral("act_stat_mx"))->setEnabled(r.cwlsz);
+    // Batch reading makes bills as the monthly reading does: the same right.
+    toolAction(QStringLiteral("act_plcb"))->setEnabled(r.mycb);
     toolAction(QStringLiteral("act_cwjz"))->setEnabled(r.sfjz);
     toolAction(kSmsLauncher)->setEnabled(r.dxpt);
     toolAction(QStringLiteral("act_other_wh"))->setEnabled(r.qtzc);

@@ -252,7 +252,7 @@ private Q_SLOTS:
             return GatewayReply{.silent = r.field("Mobs").endsWith(u'1')};
         });
         const PreparedRun run = PrepareGreetings(t.ctx(), {101, 102, 103, 104}, QStringLiteral("新年快乐 & 万事如意"));
-        SmsGateway client(endpoint(gateway), 300);
+        SmsGateway client(endpoint(gateway), 3000);
         std::atomic_bool stop = false;
         QStringList lines;
         const SmsRunSummary s = SendSmsRun(

@@ -217,6 +217,7 @@ private Q_SLOTS:
         HomeFrame *home = w.homeFrame();
         QVERIFY(home->shortcutButton(QStringLiteral("act_client_lr"))->isHidden());
         QVERIFY(!home->shortcutButton(QStringLiteral("act_sf_cb"))->isEnabled());
+        QVERIFY(!w.toolAction(QStringLiteral("act_plcb"))->isEnabled());
         QVERIFY(home->shortcutButton(QStringLiteral("act_sf"))->isEnabled());
         QVERIFY(!home->shortcutButton(QStringLiteral("act_client_fh"))->isHidden());
         QVERIFY(!w.toolAction(QStringLiteral("act_kzt"))->isEnabled());
