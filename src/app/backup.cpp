@@ -551,27 +551,33 @@ Status restoreIntoStaging(const DbAddress &address, const QString &file, const Q
             script.waitForReadyRead(-1);
         }
     }
-    script.waitForFinished(-1);
-    const bool written = script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
-    if (flowing && written) {
-        QByteArray epilogue;
-        if (archiveSchema != staging)
-            epilogue += statement(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(archiveSchema), quoteIdent(staging)));
-        if (sameName)
-            epilogue += statement(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(aside), quoteIdent(live)));
-        epilogue += statement(QStringLiteral("commit"));
-        flowing = send(epilogue);
-        sql.closeWriteChannel();
-        sql.waitForFinished(-1);
-    } else {
+    auto psqlError = [&] {
         // No commit ever reaches the server: the transaction dies with psql.
         sql.kill();
         sql.waitForFinished(-1);
-    }
-    if (!written)
-        return Status::refused(kDamaged + u'\n' + QString::fromLocal8Bit(script.readAllStandardError()).trimmed());
-    if (!flowing || sql.exitStatus() != QProcess::NormalExit || sql.exitCode() != 0)
         return Status::refused(kDamaged + u'\n' + QString::fromLocal8Bit(sql.readAllStandardError()).trimmed());
+    };
+    if (!flowing) {
+        script.kill();
+        script.waitForFinished(-1);
+        return psqlError();
+    }
+    if (script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        sql.kill();
+        sql.waitForFinished(-1);
+        return Status::refused(kDamaged + u'\n' + QString::fromLocal8Bit(script.readAllStandardError()).trimmed());
+    }
+    QByteArray epilogue;
+    if (archiveSchema != staging)
+        epilogue += statement(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(archiveSchema), quoteIdent(staging)));
+    if (sameName)
+        epilogue += statement(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(aside), quoteIdent(live)));
+    epilogue += statement(QStringLiteral("commit"));
+    if (!send(epilogue))
+        return psqlError();
+    sql.closeWriteChannel();
+    if (!sql.waitForFinished(-1) || sql.exitStatus() != QProcess::NormalExit || sql.exitCode() != 0)
+        return psqlError();
     return done();
 }
 

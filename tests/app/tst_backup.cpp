@@ -310,6 +310,26 @@ private Q_SLOTS:
         QCOMPARE(schemas(), QStringList{schema});
     }
 
+    // A backup of books kept under another schema name (those of another
+    // server or installation) comes back under the name in use.
+    void restoreUnderTheSchemaInUse()
+    {
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("schemas of a PostgreSQL database");
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("other.jbk"));
+        {
+            TestInstallation other;
+            addBuilding(other.db(), QStringLiteral("1"));
+            addBuilding(other.db(), QStringLiteral("2"));
+            YX_VERIFY_OK(BackupDatabase(other.ctx(), target));
+        }
+        addBuilding(t.db(), QStringLiteral("9"));
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), target));
+        reconnect(t);
+        QCOMPARE(buildings(t.db()), 2);
+    }
+
     // What a restore killed after putting the books aside leaves on the
     // server is reported at the next start and by the next restore, and
     // never dropped by either.
