@@ -109,33 +109,41 @@ int main(int argc, char **argv)
     std::printf("  %d rows\n", n);
     Time("tab 5 contracts with credit rating", [&] { n = Must(ListContractsEnding(ctx)).rowCount(); });
     std::printf("  %d rows\n", n);
-    Time("ledger generate, one year, payment date", [&] {
-        Must(GenerateLedger(ctx, QDate(2023, 3, 16), QDate(2024, 3, 15), LedgerDateMode::Payment));
-    });
-    Time("ledger read all rows, one year", [&] { n = Must(LedgerRows(ctx, {})).rowCount(); });
+    auto year = [](LedgerDateMode mode, const LedgerSelection &selection = {}) {
+        LedgerQuery q;
+        q.from = QDate(2023, 3, 16);
+        q.to = QDate(2024, 3, 15);
+        q.mode = mode;
+        q.selection = selection;
+        return q;
+    };
+    Time("ledger read all rows, one year", [&] { n = Must(ReadLedger(ctx, year(LedgerDateMode::Payment))).rowCount(); });
     std::printf("  %d rows\n", n);
-    Time("ledger read all rows as maps (the list widget)", [&] { n = int(Must(LedgerRows(ctx, {})).toMaps().size()); }, 1);
-    Time("ledger footer sums", [&] { n = Must(SummarizeLedger(ctx, {})).count; });
+    Time("ledger read all rows as maps (the list widget)",
+         [&] { n = int(Must(ReadLedger(ctx, year(LedgerDateMode::Payment))).toMaps().size()); }, 1);
+    Time("ledger footer sums", [&] { n = Must(LedgerTotals(ctx, year(LedgerDateMode::Payment))).count; });
     Time("ledger for a year as the screen shows it", [&] {
-        Must(GenerateLedger(ctx, QDate(2023, 3, 16), QDate(2024, 3, 15), LedgerDateMode::Period));
-        Must(SummarizeLedger(ctx, {}));
-        const QList<int> ids = Must(LedgerRowIds(ctx, {}));
-        n = int(ids.size());
-        Must(LedgerRowsByIds(ctx, ids.mid(0, 200)));
+        const LedgerQuery q = year(LedgerDateMode::Period);
+        Must(StartLedgerQuery(ctx, q));
+        n = Must(LedgerTotals(ctx, q)).count;
+        LedgerReader reader(q);
+        Must(reader.rows(ctx, 0, 200));
     });
     std::printf("  %d rows\n", n);
     Time("ledger page deep in the year", [&] {
-        const QList<int> ids = Must(LedgerRowIds(ctx, {}));
-        Must(LedgerRowsByIds(ctx, ids.mid(60000, 200)));
+        LedgerReader reader(year(LedgerDateMode::Period));
+        Must(reader.rows(ctx, 60000, 200));
     });
     Time("ledger, one house over a year", [&] {
         LedgerFilter f;
         f.house = QStringLiteral("2#1");
-        n = Must(QueryLedger(ctx, QDate(2023, 3, 16), QDate(2024, 3, 15), LedgerDateMode::Payment, f)).rowCount();
+        n = Must(ReadLedger(ctx, year(LedgerDateMode::Payment, LedgerSelection::boxes(f)))).rowCount();
     });
     Time("ledger building click (sums + first page)", [&] {
-        Must(SummarizeLedger(ctx, LedgerSelection::ofBuilding(QStringLiteral("7"))));
-        Must(LedgerRowsByIds(ctx, Must(LedgerRowIds(ctx, LedgerSelection::ofBuilding(QStringLiteral("7")))).mid(0, 200)));
+        const LedgerQuery q = year(LedgerDateMode::Payment, LedgerSelection::ofBuilding(QStringLiteral("7")));
+        Must(LedgerTotals(ctx, q));
+        LedgerReader reader(q);
+        Must(reader.rows(ctx, 0, 200));
     });
     Time("data check full scan", [&] { Must(RunFullScan(ctx)); }, 1);
     Time("data tidy, all stages", [&] { Must(RunDataTidy(ctx)); }, 1);

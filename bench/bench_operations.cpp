@@ -378,15 +378,36 @@ QList<int> ids(Database &db, const QString &sql, const QVariantList &params = {}
 
 // ---- the figures of one engine ------------------------------------------------
 
-// The ledger as its screen shows a query: generated, the footer sums, the
-// row order and the first page of rows.
-void showLedger(Context &ctx, LedgerDateMode mode)
+// The ledger as it was shown before it read straight from the sources:
+// generated into dzday, the footer sums, the row order and the first page.
+void showGeneratedLedger(Context &ctx, LedgerDateMode mode)
 {
     mustOk(GenerateLedger(ctx, OneYearEarlier(kToday), kToday, mode), "ledger");
     const LedgerSelection all = LedgerSelection::boxes({});
     must(SummarizeLedger(ctx, all), "ledger sums");
     const QList<int> order = must(LedgerRowIds(ctx, all), "ledger ids");
-    must(LedgerRowsByIds(ctx, order.mid(0, 100)), "ledger page");
+    must(LedgerRowsByIds(ctx, order.mid(0, 200)), "ledger page");
+}
+
+LedgerQuery yearOfLedger(LedgerDateMode mode, const LedgerFilter &filter = {})
+{
+    LedgerQuery q;
+    q.from = OneYearEarlier(kToday);
+    q.to = kToday;
+    q.mode = mode;
+    q.selection = LedgerSelection::boxes(filter);
+    return q;
+}
+
+// What the ledger screen does for a query: begins it, reads the footer
+// sums and the first page of the list (200 rows, the list's page).
+int showLedger(Context &ctx, const LedgerQuery &q)
+{
+    mustOk(StartLedgerQuery(ctx, q), "ledger");
+    const LedgerSummary sums = must(LedgerTotals(ctx, q), "ledger sums");
+    LedgerReader reader(q);
+    must(reader.rows(ctx, 0, 200), "ledger page");
+    return sums.count;
 }
 
 void measure(const QString &title, const QString &home, int runs)
@@ -460,42 +481,103 @@ void measure(const QString &title, const QString &home, int runs)
         print({QStringLiteral("RefreshOverdueUnpaid"), ms, bare, QStringLiteral("%1 unpaid bills").arg(n)});
     }
     for (const LedgerDateMode mode : {LedgerDateMode::Payment, LedgerDateMode::Period}) {
-        // Bare: the same rows of the four sources written into dzday with
-        // their plain columns, then what the screen reads of them.
         const bool byPayment = mode == LedgerDateMode::Payment;
         const QString D = SqlText::YearMonthDayText(db.dialect(), QStringLiteral("%1"));
-        Bare checkIns(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, ysje, ssje, gz, zj, yj)"
-                                         " select id, %1, fw_code, glc, zkhname, ysje, hj, yskye, yjfy, sbyj from client_into"
-                                         " where %2 >= ? and %2 <= ?")
-                                .arg(D.arg(byPayment ? QStringLiteral("kdrq") : QStringLiteral("startdate")),
-                                     byPayment ? QStringLiteral("kdrq") : QStringLiteral("startdate")));
-        Bare checkOuts(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, ysje, ssje, zj, cqgf)"
-                                          " select id, %1, fw_code, glc, lxr, -tfje, -tfje, thfz, -yj from tf"
-                                          " where tfdate >= ? and tfdate <= ?").arg(D.arg(QStringLiteral("tfdate"))));
+        const QString inDate = byPayment ? QStringLiteral("kdrq") : QStringLiteral("startdate");
         const QString billDate = byPayment ? QStringLiteral("cldate") : QStringLiteral("cb_update");
-        Bare paid(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, wsfy, ysje, ssje, gz, zj, lsf, df)"
-                                     " select id, %1, fw_code, glc, lxr, up_yskye, ysje, ssje, yskye, fwzj, lsfy, ydfy from cb"
-                                     " where isover = ? and %2 >= ? and %2 <= ?").arg(D.arg(billDate), billDate));
-        Bare expenses(db, QStringLiteral("insert into dzday(dj_dir, thismonth, ysje, ssje, wh) select id, %1, -expand12,"
-                                         " -expand12, expand12 from baseinfo where flag = 23 and expand9 >= ? and expand9 <= ?")
-                              .arg(D.arg(QStringLiteral("expand9"))));
-        Bare read(db, QStringLiteral("select id, ssje from dzday order by thismonth, fw_code"));
         const QDate from = OneYearEarlier(kToday);
+        {
+            // Before: the same rows of the four sources written into dzday
+            // with their plain columns, then what the screen read of them.
+            Bare checkIns(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, ysje, ssje, gz, zj, yj)"
+                                             " select id, %1, fw_code, glc, zkhname, ysje, hj, yskye, yjfy, sbyj from client_into"
+                                             " where %2 >= ? and %2 <= ?").arg(D.arg(inDate), inDate));
+            Bare checkOuts(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, ysje, ssje, zj, cqgf)"
+                                              " select id, %1, fw_code, glc, lxr, -tfje, -tfje, thfz, -yj from tf"
+                                              " where tfdate >= ? and tfdate <= ?").arg(D.arg(QStringLiteral("tfdate"))));
+            Bare paid(db, QStringLiteral("insert into dzday(dj_dir, thismonth, fw_code, glc, khname, wsfy, ysje, ssje, gz, zj, lsf, df)"
+                                         " select id, %1, fw_code, glc, lxr, up_yskye, ysje, ssje, yskye, fwzj, lsfy, ydfy from cb"
+                                         " where isover = ? and %2 >= ? and %2 <= ?").arg(D.arg(billDate), billDate));
+            Bare expenses(db, QStringLiteral("insert into dzday(dj_dir, thismonth, ysje, ssje, wh) select id, %1, -expand12,"
+                                             " -expand12, expand12 from baseinfo where flag = 23 and expand9 >= ? and expand9 <= ?")
+                                  .arg(D.arg(QStringLiteral("expand9"))));
+            Bare read(db, QStringLiteral("select id, ssje from dzday order by thismonth, fw_code"));
+            const double bare = bareTimed(db, runs, [&](int) {
+                db.exec(SqlText::EmptyTable(db.dialect(), QStringLiteral("dzday")));
+                checkIns.step({from, kToday});
+                checkOuts.step({from, kToday});
+                paid.step({true, from, kToday});
+                expenses.step({from, kToday});
+                read.step();
+            });
+            const double ms = timed(runs, [&](int) { showGeneratedLedger(ctx, mode); });
+            print({byPayment ? QStringLiteral("before: ledger generated, by payment date") : QStringLiteral("before: ledger generated, by period date"),
+                   ms, bare, QStringLiteral("the work table of the year")});
+        }
+        // Bare: the sums of the year's rows of every source and the first
+        // 200 paid bills by date and house, plain columns, one statement each.
+        const QString sums = QStringLiteral("count(*), sum(ysje), sum(%1)");
+        Bare inSums(db, QStringLiteral("select %1 from client_into where %2 >= ? and %2 <= ?").arg(sums.arg(QStringLiteral("hj")), inDate));
+        Bare outSums(db, QStringLiteral("select count(*), sum(tfje), sum(yj) from tf where tfdate >= ? and tfdate <= ?"));
+        Bare billSums(db, QStringLiteral("select %1 from cb where isover = ? and %2 >= ? and %2 <= ?").arg(sums.arg(QStringLiteral("ssje")), billDate));
+        Bare expenseSums(db, QStringLiteral("select count(*), sum(expand12) from baseinfo where flag = 23 and expand9 >= ? and expand9 <= ?"));
+        Bare billPage(db, QStringLiteral("select id, %1 as d, fw_code, glc, lxr, up_yskye, ysje, ssje, yskye, fwzj, lsfy, ydfy from cb"
+                                         " where isover = ? and %2 >= ? and %2 <= ? order by d, fw_code, id limit 200").arg(D.arg(billDate), billDate));
         const double bare = bareTimed(db, runs, [&](int) {
-            db.exec(SqlText::EmptyTable(db.dialect(), QStringLiteral("dzday")));
-            checkIns.step({from, kToday});
-            checkOuts.step({from, kToday});
-            paid.step({true, from, kToday});
-            expenses.step({from, kToday});
-            read.step();
+            inSums.step({from, kToday});
+            outSums.step({from, kToday});
+            billSums.step({true, from, kToday});
+            expenseSums.step({from, kToday});
+            billPage.step({true, from, kToday});
         });
         int n = 0;
-        const double ms = timed(runs, [&](int) {
-            showLedger(ctx, mode);
-            n = db.firstField(QStringLiteral("select count(*) from dzday")).toInt();
+        const double ms = timed(runs, [&](int) { n = showLedger(ctx, yearOfLedger(mode)); });
+        print({byPayment ? QStringLiteral("ledger, one year by payment date: first page") : QStringLiteral("ledger, one year by period date: first page"),
+               ms, bare, QStringLiteral("%1 rows; sums and 200 rows").arg(n)});
+        if (!byPayment)
+            continue;
+        const double sumsMs = timed(runs, [&](int) { must(LedgerTotals(ctx, yearOfLedger(mode)), "ledger sums"); });
+        const double bareSums = bareTimed(db, runs, [&](int) {
+            inSums.step({from, kToday});
+            outSums.step({from, kToday});
+            billSums.step({true, from, kToday});
+            expenseSums.step({from, kToday});
         });
-        print({byPayment ? QStringLiteral("ledger, one year, by payment date") : QStringLiteral("ledger, one year, by period date"),
-               ms, bare, QStringLiteral("%1 rows").arg(n)});
+        print({QStringLiteral("ledger, one year: footer sums"), sumsMs, bareSums, QStringLiteral("count and 20 sums")});
+        // The list dragged to row 100,000 right after the query.
+        const int far = std::min(100000, std::max(0, n - 200));
+        Bare farPage(db, QStringLiteral("select id, %1 as d, fw_code, glc, lxr, up_yskye, ysje, ssje, yskye, fwzj, lsfy, ydfy from cb"
+                                        " where isover = ? and %2 >= ? and %2 <= ? order by d, fw_code, id limit 200 offset ?")
+                             .arg(D.arg(billDate), billDate));
+        const double bareFar = bareTimed(db, runs, [&](int) { farPage.step({true, from, kToday, far}); });
+        const double farMs = timed(runs, [&](int) {
+            LedgerReader reader(yearOfLedger(mode));
+            must(reader.rows(ctx, far, 200), "ledger page");
+        });
+        print({QStringLiteral("ledger, one year: the page at row %1").arg(far), farMs, bareFar, QStringLiteral("200 rows")});
+        // Scrolling on from there: the page after a page read.
+        LedgerReader scrolled(yearOfLedger(mode));
+        must(scrolled.rows(ctx, far, 200), "ledger page");
+        int next = far + 200;
+        const double nextMs = timed(runs, [&](int) {
+            must(scrolled.rows(ctx, next, 200), "ledger page");
+            next += 200;
+        });
+        print({QStringLiteral("ledger, one year: the next page, scrolling on"), nextMs, std::nullopt, QStringLiteral("200 rows")});
+        // A name typed into the name box: a common family name.
+        const QString name = QStringLiteral("王");
+        LedgerFilter byName;
+        byName.name = name;
+        int named = 0;
+        const double nameMs = timed(runs, [&](int) { named = showLedger(ctx, yearOfLedger(mode, byName)); });
+        Bare nameBare(db, QStringLiteral("select %1 from cb where isover = ? and %2 >= ? and %2 <= ? and lxr like ?")
+                              .arg(sums.arg(QStringLiteral("ssje")), billDate));
+        const double bareName = bareTimed(db, runs, [&](int) { nameBare.step({true, from, kToday, QStringLiteral("%王%")}); });
+        print({QStringLiteral("ledger, one year, name box \"%1\": first page").arg(name), nameMs, bareName,
+               QStringLiteral("%1 rows; sums and 200 rows").arg(named)});
+        int all = 0;
+        const double allMs = timed(runs, [&](int) { all = must(ReadLedger(ctx, yearOfLedger(mode)), "ledger").rowCount(); });
+        print({QStringLiteral("ledger, one year: every row (command line)"), allMs, std::nullopt, QStringLiteral("%1 rows").arg(all)});
     }
     {
         int n = 0;

@@ -1,22 +1,28 @@
 // Memory of the desktop program with an installation open on its home page:
 // the path of the login form (connect, start-of-day refresh, operator check)
 // and of the main window after login, on the offscreen platform, then the
-// resident set size of the process.
+// resident set size of the process. Then the ledger screen with the last
+// year open, its list scrolled from top to bottom, and the memory again.
 //
 //   QT_QPA_PLATFORM=offscreen bench_ui_memory HOME [--today yyyy-mm-dd]
 //
 // bench/run.sh passes the cached demo installation of bench_operations.
+#include "analysis/home_page.h"
+#include "analysis/ui/ledger_screen.h"
 #include "app/dashboard_refresh.h"
 #include "app/login.h"
 #include "app/session.h"
 #include "common/clock.h"
 #include "data/installation.h"
+#include "ui/datagrid.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 
@@ -87,6 +93,32 @@ int main(int argc, char **argv)
             std::printf("message: %s\n", qPrintable(m));
         std::printf("home page shown after %.0f ms; resident memory %.0f MB (%.0f MB before connecting, peak %.0f MB)\n",
                     loggedIn, statusMegabytes("VmRSS:"), before, statusMegabytes("VmHWM:"));
+        std::fflush(stdout);
+
+        // The ledger of the last year, as the home page opens it for all
+        // houses: the first page shown, then the list scrolled to its end
+        // a screenful at a time.
+        yx::ui::LedgerScreen ledger(&window);
+        ledger.applyPreset({yx::OneYearEarlier(yx::Clock::today()), yx::Clock::today(), QString(), QString()});
+        QElapsedTimer shown;
+        shown.start();
+        ledger.show();
+        QApplication::processEvents();
+        const double firstPage = shown.elapsed();
+        const double open = statusMegabytes("VmRSS:");
+        QTableView *view = ledger.grid()->findChild<QTableView *>();
+        shown.restart();
+        if (view) {
+            QScrollBar *bar = view->verticalScrollBar();
+            while (bar->value() < bar->maximum()) {
+                bar->setValue(bar->value() + bar->pageStep());
+                QApplication::processEvents();
+            }
+        }
+        std::printf("ledger of one year (%d rows) shown after %.0f ms; resident memory %.0f MB; scrolled to its end "
+                    "in %.1f s, then %.0f MB (peak %.0f MB)\n",
+                    ledger.grid()->rowCount(), firstPage, open, shown.elapsed() / 1000.0, statusMegabytes("VmRSS:"),
+                    statusMegabytes("VmHWM:"));
         std::fflush(stdout);
         app.exit(0);
     });

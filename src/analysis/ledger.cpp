@@ -8,17 +8,28 @@ namespace {
 
 const QString kDateOrderRefusal = QStringLiteral("开始日期不能大于结束日期");
 
-// The columns every source fills, in the order of the insert statements.
-const QString kInsertColumns = QStringLiteral(
-    "dj_dir, czy, thismonth, fw_code, glc, khname, wsfy, ysje, ssje, gz, zj, cqgf, yj, wyj, "
-    "lsf, rsf, df, mqf, dsf, qtf, field1, field2, field3, field4, field5, field6, znj, czf, wh, tyj, zcxm, sfr");
+// The columns of a ledger row, in the order of the select lists below.
+const QStringList kColumns = {
+    QStringLiteral("dj_dir"), QStringLiteral("czy"), QStringLiteral("thismonth"), QStringLiteral("fw_code"),
+    QStringLiteral("glc"), QStringLiteral("khname"), QStringLiteral("wsfy"), QStringLiteral("ysje"),
+    QStringLiteral("ssje"), QStringLiteral("gz"), QStringLiteral("zj"), QStringLiteral("cqgf"), QStringLiteral("yj"),
+    QStringLiteral("wyj"), QStringLiteral("lsf"), QStringLiteral("rsf"), QStringLiteral("df"), QStringLiteral("mqf"),
+    QStringLiteral("dsf"), QStringLiteral("qtf"), QStringLiteral("field1"), QStringLiteral("field2"),
+    QStringLiteral("field3"), QStringLiteral("field4"), QStringLiteral("field5"), QStringLiteral("field6"),
+    QStringLiteral("znj"), QStringLiteral("czf"), QStringLiteral("wh"), QStringLiteral("tyj"), QStringLiteral("zcxm"),
+    QStringLiteral("sfr"), QStringLiteral("pcf"), QStringLiteral("dj")};
 
+// One source of movements: its table, the date column of each mode, the
+// rows it takes besides the date range, and the value of every ledger
+// column ("null" where the source has none; other income and down payment,
+// pcf and dj, no source fills); the date column is %D.
 struct Source {
+    int rank;               // the order of sources among rows of one date and house
     QString table;
-    QString paymentDate;    // date column of the payment-date mode
-    QString periodDate;     // date column of the period-date mode
-    QString extraWhere;     // besides the date range
-    QString values;         // select list matching kInsertColumns; %D = the date column
+    QString paymentDate;
+    QString periodDate;
+    QString extraWhere;
+    QStringList values;     // one per kColumns
 };
 
 QList<Source> Sources(Dialect d, const QString &T)
@@ -26,66 +37,188 @@ QList<Source> Sources(Dialect d, const QString &T)
     auto iso = [d](const char *col) {
         return SqlText::IfNull(SqlText::DateIsoText(d, QLatin1String(col)), QStringLiteral("''"));
     };
-    const QString fields = QStringLiteral("field1, field2, field3, field4, field5, field6");
+    auto list = [](std::initializer_list<const char *> v) {
+        QStringList out;
+        for (const char *s : v)
+            out << QString::fromUtf8(s);
+        return out;
+    };
+    const QStringList fields = list({"field1", "field2", "field3", "field4", "field5", "field6"});
+    const QStringList noFields = list({"null", "null", "null", "null", "null", "null"});
     return {
         // Check-in payments, from every tenancy, live or not.
-        {QStringLiteral("client_into"), QStringLiteral("kdrq"), QStringLiteral("startdate"), QString(),
-         QStringLiteral("id, '入住' || %1 || '至' || %2 || '租金、' || coalesce(memo, ''), %D, fw_code, glc, zkhname, "
-                        "null, ysje, hj, yskye, yjfy, sbyj, sbyj, null, null, null, null, null, rzds, rzqt, %3, "
-                        "null, czje, null, null, null, kdr")
-             .arg(iso("startdate"), iso("zjyxq_zx"), fields)},
+        {0, QStringLiteral("client_into"), QStringLiteral("kdrq"), QStringLiteral("startdate"), QString(),
+         QStringList{QStringLiteral("id"),
+                     QStringLiteral("'入住' || %1 || '至' || %2 || '租金、' || coalesce(memo, '')").arg(iso("startdate"), iso("zjyxq_zx"))}
+             + list({"%D", "fw_code", "glc", "zkhname", "null", "ysje", "hj", "yskye", "yjfy", "sbyj", "sbyj", "null",
+                     "null", "null", "null", "null", "rzds", "rzqt"})
+             + fields + list({"null", "czje", "null", "null", "null", "kdr", "0", "0"})},
         // Check-out settlements: the refund is money paid out.
-        {QStringLiteral("tf"), QStringLiteral("tfdate"), QStringLiteral("tfdate"), QString(),
-         QStringLiteral("id, '退房', %D, fw_code, glc, lxr, yskye, -tfje, -tfje, null, thfz, -yj, 0, null, "
-                        "lsfy, rsfy, ydfy, mqfy, dsf, swf, %1, null, null, null, null, null, sfr").arg(fields)},
+        {1, QStringLiteral("tf"), QStringLiteral("tfdate"), QStringLiteral("tfdate"), QString(),
+         list({"id", "'退房'", "%D", "fw_code", "glc", "lxr", "yskye", "-tfje", "-tfje", "null", "thfz", "-yj", "0", "null",
+               "lsfy", "rsfy", "ydfy", "mqfy", "dsf", "swf"})
+             + fields + list({"null", "null", "null", "null", "null", "sfr", "0", "0"})},
         // Paid bills only, live or not.
-        {QStringLiteral("cb"), QStringLiteral("cldate"), QStringLiteral("cb_update"), QStringLiteral("isover=%1").arg(T),
-         QStringLiteral("id, '收租水电' || %1 || '至' || %2 || '租金', %D, fw_code, glc, lxr, up_yskye, ysje, ssje, "
-                        "yskye, fwzj, null, null, null, lsfy, rsfy, ydfy, mqfy, dsf, swf, %3, znj, null, null, null, "
-                        "null, oprman_sf")
-             .arg(iso("cb_update"), iso("zjyxq"), fields)},
+        {2, QStringLiteral("cb"), QStringLiteral("cldate"), QStringLiteral("cb_update"), QStringLiteral("isover=%1").arg(T),
+         QStringList{QStringLiteral("id"),
+                     QStringLiteral("'收租水电' || %1 || '至' || %2 || '租金'").arg(iso("cb_update"), iso("zjyxq"))}
+             + list({"%D", "fw_code", "glc", "lxr", "up_yskye", "ysje", "ssje", "yskye", "fwzj", "null", "null", "null",
+                     "lsfy", "rsfy", "ydfy", "mqfy", "dsf", "swf"})
+             + fields + list({"znj", "null", "null", "null", "null", "oprman_sf", "0", "0"})},
         // Other expenses and payments to owners have no house.
-        {QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand9"), QStringLiteral("flag=23"),
-         QStringLiteral("id, '其他支出', %D, null, null, null, null, -expand12, -expand12, null, null, null, null, "
-                        "null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, "
-                        "expand12, null, expand12, zdb")},
-        {QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand9"), QStringLiteral("flag=999"),
-         QStringLiteral("id, '付款给业主', %D, null, null, null, null, -expand12, -expand12, null, null, null, null, "
-                        "null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, "
-                        "null, expand12, expand12, name")},
+        {3, QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand9"), QStringLiteral("flag=23"),
+         list({"id", "'其他支出'", "%D", "null", "null", "null", "null", "-expand12", "-expand12", "null", "null", "null",
+               "null", "null", "null", "null", "null", "null", "null", "null"})
+             + noFields + list({"null", "null", "expand12", "null", "expand12", "zdb", "0", "0"})},
+        {4, QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand9"), QStringLiteral("flag=999"),
+         list({"id", "'付款给业主'", "%D", "null", "null", "null", "null", "-expand12", "-expand12", "null", "null", "null",
+               "null", "null", "null", "null", "null", "null", "null", "null"})
+             + noFields + list({"null", "null", "null", "expand12", "expand12", "name", "0", "0"})},
     };
 }
 
-const QString kOrder = QStringLiteral(" order by thismonth, fw_code, id");
+// The order of the list: date and house, then the source and its row (so
+// that rows of one day and house keep one order on every read). sortdate is
+// the date column itself, in the order of its yyyymmdd text: each source
+// then reads its rows in the order of its index on date, house and id.
+const QString kOrder = QStringLiteral("sortdate, fw_code, src, dj_dir");
+
+// On PostgreSQL every source gives each column the same type, so that the
+// sources are read as one list (their rows merged in index order).
+QString Typed(Dialect d, const QString &column, const QString &value)
+{
+    if (d == Dialect::Sqlite)
+        return value;
+    static const QStringList text = {QStringLiteral("czy"), QStringLiteral("thismonth"), QStringLiteral("fw_code"),
+                                     QStringLiteral("glc"), QStringLiteral("khname"), QStringLiteral("sfr")};
+    const char *type = column == QLatin1String("dj_dir") ? "integer" : text.contains(column) ? "text" : "double precision";
+    return QStringLiteral("cast(%1 as %2)").arg(value, QLatin1String(type));
+}
+
+// The filter boxes that hold a text: the column each one tests and the
+// pattern it matches. An empty box matches every row, null columns included.
+struct BoxTest {
+    QString column;
+    QString pattern;
+};
+QList<BoxTest> BoxTests(const LedgerFilter &f)
+{
+    QList<BoxTest> out;
+    const std::pair<const char *, const QString &> boxes[] = {{"fw_code", f.house}, {"khname", f.name}, {"czy", f.item}};
+    for (const auto &[column, text] : boxes)
+        if (!text.trimmed().isEmpty())
+            out << BoxTest{QLatin1String(column), QStringLiteral("%") + LikeEscape(text.trimmed()) + QStringLiteral("%")};
+    return out;
+}
+
+// Letters in house numbers match in either case, on both databases.
+QString BoxCondition(const QString &value)
+{
+    return QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(value);
+}
+
+// The statement text of a query's rows: one select per source, each with
+// the date range and the filter boxes (or the building) on its own
+// columns, so that both databases read only the rows that are shown.
+// `columns` are the ledger columns wanted; src (the source's rank) and
+// sortdate are always among them. Parameters are appended to params.
+// With armTail, each source's rows pass through it on their own (with
+// tailParams): "where … order by … limit ?" reads only the first rows of
+// each source in the order of its index.
+QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params,
+                    const QString &armTail = {}, const QVariantList &tailParams = {})
+{
+    const QString P = SqlText::DateParam(d);
+    QStringList arms;
+    for (const Source &s : Sources(d, T)) {
+        const QString date = q.mode == LedgerDateMode::Payment ? s.paymentDate : s.periodDate;
+        auto value = [&](const QString &column) {
+            QString v = s.values.at(kColumns.indexOf(column));
+            v.replace(QStringLiteral("%D"), SqlText::YearMonthDayText(d, date));
+            return v;
+        };
+        QStringList where;
+        if (!s.extraWhere.isEmpty())
+            where << s.extraWhere;
+        where << QStringLiteral("%1 >= %2 and %1 <= %2").arg(date, P);
+        QVariantList armParams{q.from, q.to};
+        bool none = false;
+        const LedgerSelection &sel = q.selection;
+        if (sel.byBuilding) {
+            if (!sel.building.isEmpty()) {
+                const QString glc = value(QStringLiteral("glc"));
+                none = glc == QLatin1String("null");
+                where << glc + QStringLiteral(" = ?");
+                armParams << sel.building;
+            }
+        } else {
+            for (const BoxTest &b : BoxTests(sel.filter)) {
+                const QString v = value(b.column);
+                none = none || v == QLatin1String("null");
+                where << BoxCondition(v);
+                armParams << b.pattern;
+            }
+        }
+        if (none)
+            continue;
+        QStringList select{QStringLiteral("%1 as src").arg(s.rank), date + QStringLiteral(" as sortdate")};
+        for (const QString &c : columns)
+            select << Typed(d, c, value(c)) + QStringLiteral(" as ") + c;
+        QString arm = QStringLiteral("select %1 from %2 where %3").arg(select.join(QStringLiteral(", ")), s.table,
+                                                                     where.join(QStringLiteral(" and ")));
+        if (!armTail.isEmpty()) {
+            arm = QStringLiteral("select * from (select * from (%1) a%2) b").arg(arm, armTail);
+            armParams += tailParams;
+        }
+        arms << arm;
+        *params += armParams;
+    }
+    if (arms.isEmpty()) {
+        // Nothing can match: one select of no rows with the same columns.
+        QStringList select{QStringLiteral("0 as src"), QStringLiteral("null as sortdate")};
+        for (const QString &c : columns)
+            select << QStringLiteral("null as ") + c;
+        return QStringLiteral("select %1 from cs where 1 = 0").arg(select.join(QStringLiteral(", ")));
+    }
+    return arms.join(QStringLiteral(" union all "));
+}
 
 } // namespace
 
-Status GenerateLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode)
+Status StartLedgerQuery(Context &ctx, const LedgerQuery &q)
 {
-    if (!from.isValid() || !to.isValid() || from > to)
+    if (!q.from.isValid() || !q.to.isValid() || q.from > q.to)
         return Status::refused(kDateOrderRefusal);
     Database &db = ctx.database();
+    if (q.mode != LedgerDateMode::Payment)
+        return Done{};
+    return RunStatusOperation(db, [&] {
+        db.exec(QStringLiteral("update cb set cldate=cbdatetime where cldate is null and isover=%1").arg(db.trueLit()));
+    });
+}
+
+Status GenerateLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode)
+{
+    LedgerQuery q;
+    q.from = from;
+    q.to = to;
+    q.mode = mode;
+    if (Status s = StartLedgerQuery(ctx, q); !s)
+        return s;
+    Database &db = ctx.database();
     const Dialect d = db.dialect();
-    const QString P = SqlText::DateParam(d);
+    QVariantList params;
+    const QString rows = LedgerUnion(d, db.trueLit(), q, kColumns, &params);
+    const QString cols = kColumns.join(QStringLiteral(", "));
     return RunStatusOperation(db, [&] {
         db.exec(SqlText::EmptyTable(d, QStringLiteral("dzday")));
-        if (mode == LedgerDateMode::Payment)
-            db.exec(QStringLiteral("update cb set cldate=cbdatetime where cldate is null and isover=%1").arg(db.trueLit()));
-        for (const Source &s : Sources(d, db.trueLit())) {
-            const QString date = mode == LedgerDateMode::Payment ? s.paymentDate : s.periodDate;
-            QString values = s.values;
-            values.replace(QStringLiteral("%D"), SqlText::YearMonthDayText(d, date));
-            QString where = QStringLiteral("%1 >= %2 and %1 <= %2").arg(date, P);
-            if (!s.extraWhere.isEmpty())
-                where = s.extraWhere + QStringLiteral(" and ") + where;
-            db.exec(QStringLiteral("insert into dzday(%1) select %2 from %3 where %4")
-                        .arg(kInsertColumns, values, s.table, where),
-                    {from, to});
-        }
+        db.exec(QStringLiteral("insert into dzday(%1) select %1 from (%2) u order by %3").arg(cols, rows, kOrder), params);
     });
 }
 
 namespace {
+
+const QString kTableOrder = QStringLiteral(" order by thismonth, fw_code, id");
 
 // The where clause of a selection and its parameters.
 QString SelectionWhere(const LedgerSelection &sel, QVariantList *params)
@@ -96,19 +229,10 @@ QString SelectionWhere(const LedgerSelection &sel, QVariantList *params)
         *params << sel.building;
         return QStringLiteral(" where glc = ?");
     }
-    // An empty box matches every row, null columns included.
     QStringList tests;
-    const struct {
-        const char *column;
-        const QString &text;
-    } boxes[] = {{"fw_code", sel.filter.house}, {"khname", sel.filter.name}, {"czy", sel.filter.item}};
-    for (const auto &b : boxes) {
-        const QString text = b.text.trimmed();
-        if (text.isEmpty())
-            continue;
-        // Letters in house numbers match in either case, on both databases.
-        tests << QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(QLatin1String(b.column));
-        *params << QString(QStringLiteral("%") + LikeEscape(text) + QStringLiteral("%"));
+    for (const BoxTest &b : BoxTests(sel.filter)) {
+        tests << BoxCondition(b.column);
+        *params << b.pattern;
     }
     return tests.isEmpty() ? QString() : QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
 }
@@ -118,7 +242,7 @@ QString SelectionWhere(const LedgerSelection &sel, QVariantList *params)
 Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection)
 {
     QVariantList params;
-    const QString sql = QStringLiteral("select * from dzday") + SelectionWhere(selection, &params) + kOrder;
+    const QString sql = QStringLiteral("select * from dzday") + SelectionWhere(selection, &params) + kTableOrder;
     return QueryRows(ctx.database(), sql, params);
 }
 
@@ -126,7 +250,7 @@ Result<QList<int>> LedgerRowIds(Context &ctx, const LedgerSelection &selection)
 {
     Database &db = ctx.database();
     QVariantList params;
-    const QString sql = QStringLiteral("select id from dzday") + SelectionWhere(selection, &params) + kOrder;
+    const QString sql = QStringLiteral("select id from dzday") + SelectionWhere(selection, &params) + kTableOrder;
     return RunOperation<QList<int>>(db, [&] {
         QList<int> ids;
         QSqlQuery q = db.openSql(sql, params);
@@ -169,27 +293,236 @@ Result<RowSet> LedgerRowsByIds(Context &ctx, const QList<int> &ids)
     });
 }
 
-Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selection)
+namespace {
+
+QStringList SummedColumns(const Settings &settings)
 {
-    Database &db = ctx.database();
     QStringList summed;
-    for (const LedgerColumn &c : LedgerColumns(ctx.settings, LedgerDateMode::Payment))
+    for (const LedgerColumn &c : LedgerColumns(settings, LedgerDateMode::Payment))
         if (c.summed)
             summed << c.name;
+    return summed;
+}
+
+LedgerSummary ReadSummary(Database &db, const QString &sql, const QVariantList &params, const QStringList &summed)
+{
+    LedgerSummary s;
+    db.query(sql, params, [&](QSqlQuery &q) {
+        if (!q.next())
+            return;
+        s.count = q.value(0).toInt();
+        for (int i = 0; i < summed.size(); ++i)
+            s.sums.insert(summed[i], q.value(i + 1).toDouble());
+    });
+    return s;
+}
+
+QString SumList(const QStringList &summed)
+{
     QStringList exprs{QStringLiteral("count(*)")};
     for (const QString &c : summed)
         exprs << QStringLiteral("sum(%1)").arg(c);
+    return exprs.join(u',');
+}
+
+} // namespace
+
+Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selection)
+{
+    Database &db = ctx.database();
+    const QStringList summed = SummedColumns(ctx.settings);
     QVariantList params;
-    const QString sql = QStringLiteral("select %1 from dzday").arg(exprs.join(u',')) + SelectionWhere(selection, &params);
-    return RunOperation<LedgerSummary>(db, [&] {
-        QSqlQuery q = db.openSql(sql, params);
-        LedgerSummary s;
-        if (q.next()) {
-            s.count = q.value(0).toInt();
-            for (int i = 0; i < summed.size(); ++i)
-                s.sums.insert(summed[i], q.value(i + 1).toDouble());
+    const QString sql = QStringLiteral("select %1 from dzday").arg(SumList(summed)) + SelectionWhere(selection, &params);
+    return RunOperation<LedgerSummary>(db, [&] { return ReadSummary(db, sql, params, summed); });
+}
+
+Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &q)
+{
+    Database &db = ctx.database();
+    const QStringList summed = SummedColumns(ctx.settings);
+    QVariantList params;
+    const QString rows = LedgerUnion(db.dialect(), db.trueLit(), q, summed, &params);
+    const QString sql = QStringLiteral("select %1 from (%2) u").arg(SumList(summed), rows);
+    return RunOperation<LedgerSummary>(db, [&] { return ReadSummary(db, sql, params, summed); });
+}
+
+namespace {
+
+// A page at most this many rows after a row read (or a page's length) is
+// read from the first rows of each source; a farther one first counts off
+// the keys in between.
+constexpr int kMergeSkip = 200;
+
+struct SortTerm {
+    QString column;
+    bool descending = false;
+};
+
+// The order of a query's rows: the sort column if any, then date, house,
+// source and row, which make every row's place unique.
+QList<SortTerm> SortTerms(const Settings &settings, const LedgerQuery &q)
+{
+    QList<SortTerm> terms;
+    if (!q.sortColumn.isEmpty()) {
+        bool known = false;
+        for (const LedgerColumn &c : LedgerColumns(settings, q.mode))
+            known = known || c.name == q.sortColumn;
+        if (known && kColumns.contains(q.sortColumn))
+            terms << SortTerm{q.sortColumn, q.sortOrder == Qt::DescendingOrder};
+    }
+    for (const QString &c : kOrder.split(QStringLiteral(", ")))
+        terms << SortTerm{c, false};
+    return terms;
+}
+
+QString OrderBy(const QList<SortTerm> &terms)
+{
+    QStringList out;
+    for (const SortTerm &t : terms)
+        out << t.column + (t.descending ? QStringLiteral(" desc") : QString());
+    return QStringLiteral(" order by ") + out.join(QStringLiteral(", "));
+}
+
+// The rows that come after the row with this key, in the order of terms.
+// SQLite puts nulls first in an ascending order, PostgreSQL last.
+QString After(Dialect d, const QList<SortTerm> &terms, const QVariantList &key, QVariantList *params)
+{
+    // The date is never null: a bound on it lets the database start there.
+    const bool byDate = terms.first().column == QLatin1String("sortdate");
+    if (byDate)
+        *params << key.first();
+    QStringList alternatives;
+    QStringList equal;
+    QVariantList equalParams;
+    for (int i = 0; i < terms.size(); ++i) {
+        const SortTerm &t = terms[i];
+        const QVariant &v = key[i];
+        const bool nullsFirst = (d == Dialect::Sqlite) != t.descending;
+        const QString cmp = t.descending ? QStringLiteral("<") : QStringLiteral(">");
+        QString later;
+        QVariantList laterParams;
+        if (v.isNull()) {
+            later = nullsFirst ? QStringLiteral("%1 is not null").arg(t.column) : QString();
+        } else {
+            later = nullsFirst ? QStringLiteral("%1 %2 ?").arg(t.column, cmp)
+                               : QStringLiteral("(%1 %2 ? or %1 is null)").arg(t.column, cmp);
+            laterParams << v;
         }
-        return s;
+        if (!later.isEmpty()) {
+            alternatives << QStringList(equal + QStringList{later}).join(QStringLiteral(" and "));
+            *params += equalParams + laterParams;
+        }
+        if (v.isNull()) {
+            equal << QStringLiteral("%1 is null").arg(t.column);
+        } else {
+            equal << QStringLiteral("%1 = ?").arg(t.column);
+            equalParams << v;
+        }
+    }
+    const QString out = QStringLiteral("((") + alternatives.join(QStringLiteral(") or (")) + QStringLiteral("))");
+    return byDate ? QStringLiteral("sortdate >= ? and ") + out : out;
+}
+
+// Reads rows of the list; src and sortdate, which only order them, are
+// dropped once the key of the last row is taken.
+RowSet ReadListRows(Database &db, const QString &sql, const QVariantList &params, const QList<SortTerm> &terms,
+                    QVariantList *lastKey)
+{
+    RowSet rows = ReadRows(db, sql, params);
+    if (lastKey && !rows.isEmpty()) {
+        lastKey->clear();
+        for (const SortTerm &t : terms)
+            lastKey->append(rows.rows.last().at(rows.column(t.column)));
+    }
+    // src and sortdate lead the columns.
+    if (rows.column(QStringLiteral("sortdate")) == 1) {
+        rows.columns.remove(0, 2);
+        for (QVariantList &r : rows.rows)
+            r.remove(0, 2);
+    }
+    return rows;
+}
+
+} // namespace
+
+Result<RowSet> ReadLedger(Context &ctx, const LedgerQuery &q)
+{
+    Database &db = ctx.database();
+    const QList<SortTerm> terms = SortTerms(ctx.settings, q);
+    QVariantList params;
+    const QString sql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(db.dialect(), db.trueLit(), q, kColumns, &params))
+        + OrderBy(terms);
+    return RunOperation<RowSet>(db, [&] { return ReadListRows(db, sql, params, terms, nullptr); });
+}
+
+Result<RowSet> LedgerReader::rows(Context &ctx, int first, int count)
+{
+    Database &db = ctx.database();
+    const Dialect d = db.dialect();
+    const QList<SortTerm> terms = SortTerms(ctx.settings, m_query);
+    // Start after the nearest row before `first` whose key is known.
+    int skip = first;
+    QString after;
+    QVariantList afterParams;
+    auto known = m_keys.lowerBound(first);
+    if (known != m_keys.begin()) {
+        --known;
+        skip = first - known.key() - 1;
+        after = After(d, terms, known.value(), &afterParams);
+    }
+    const bool byDate = terms.first().column == QLatin1String("sortdate");
+    const bool near = skip <= std::max(count, kMergeSkip);
+    if (byDate && !near) {
+        // A jump down the list: the key of the row before `first` is counted
+        // off the keys alone, read in each source's index order; the page
+        // then starts after it.
+        QVariantList keyParams;
+        QString keySql = QStringLiteral("select * from (%1) u")
+                             .arg(LedgerUnion(d, db.trueLit(), m_query, {QStringLiteral("fw_code"), QStringLiteral("dj_dir")}, &keyParams));
+        if (!after.isEmpty()) {
+            keySql += QStringLiteral(" where ") + after;
+            keyParams += afterParams;
+        }
+        keySql += OrderBy(terms) + QStringLiteral(" limit 1 offset ?");
+        keyParams << skip - 1;
+        const Result<RowSet> keyRow = RunOperation<RowSet>(db, [&] { return ReadRows(db, keySql, keyParams); });
+        if (!keyRow)
+            return Result<RowSet>::refused(keyRow.message());
+        if (keyRow->isEmpty())
+            return RowSet{};
+        QVariantList key;
+        for (const SortTerm &t : terms)
+            key << keyRow->value(0, t.column);
+        m_keys.insert(first - 1, key);
+        skip = 0;
+        afterParams.clear();
+        after = After(d, terms, key, &afterParams);
+    }
+    QVariantList params;
+    QString sql;
+    if (byDate) {
+        // The first rows of each source in the order of its index, merged:
+        // the list's first page and every page near one read.
+        QString tail = after.isEmpty() ? QString() : QStringLiteral(" where ") + after;
+        tail += QStringLiteral(" order by sortdate, fw_code, dj_dir limit ?");
+        sql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(d, db.trueLit(), m_query, kColumns, &params, tail,
+                                                                     afterParams + QVariantList{skip + count}));
+    } else {
+        // Another order: all rows after the key in order, counted off.
+        sql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(d, db.trueLit(), m_query, kColumns, &params));
+        if (!after.isEmpty()) {
+            sql += QStringLiteral(" where ") + after;
+            params += afterParams;
+        }
+    }
+    sql += OrderBy(terms) + QStringLiteral(" limit ? offset ?");
+    params << count << skip;
+    return RunOperation<RowSet>(db, [&] {
+        QVariantList key;
+        RowSet rows = ReadListRows(db, sql, params, terms, &key);
+        if (!rows.isEmpty())
+            m_keys.insert(first + rows.rowCount() - 1, key);
+        return rows;
     });
 }
 

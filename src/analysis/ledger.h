@@ -1,7 +1,7 @@
 #pragma once
 // The financial ledger (财务流水帐): every money movement of a period, one
 // row per check-in payment, check-out settlement, paid bill, other expense
-// and owner payment, generated into the work table dzday. Income is
+// and owner payment, read from the tables that hold them. Income is
 // positive, money paid out negative, so the column sums are the net cash.
 #include "analysis/rowset.h"
 #include "common/result.h"
@@ -19,16 +19,10 @@ struct LedgerFilter {
     QString item;       // 费用项目： contains
 };
 
-// Refills dzday for the period (both dates included). A start after the end
-// is refused with "开始日期不能大于结束日期" and dzday keeps its rows. The
-// payment-date mode first gives paid bills without a finance date their bill
-// date (cldate = cbdatetime).
-Status GenerateLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode);
-
-// Which generated rows are shown: those matching the filter boxes (empty
-// boxes match everything, nulls count as empty text), or those of one
-// building chosen on the building bar (expense rows have no building; an
-// empty building means all rows; the boxes do not apply).
+// Which rows are shown: those matching the filter boxes (empty boxes match
+// everything, nulls count as empty text), or those of one building chosen
+// on the building bar (expense rows have no building; an empty building
+// means all rows; the boxes do not apply).
 struct LedgerSelection {
     LedgerFilter filter;
     bool byBuilding = false;
@@ -38,23 +32,60 @@ struct LedgerSelection {
     static LedgerSelection ofBuilding(const QString &b) { return {{}, true, b}; }
 };
 
-// All selected rows, by date and house.
-Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection);
+// One query of the ledger, read straight from the source tables: the
+// period (both dates included), which date counts, the selected rows and
+// their order (by date and house; with a sort column, by that column first).
+struct LedgerQuery {
+    QDate from, to;
+    LedgerDateMode mode = LedgerDateMode::Payment;
+    LedgerSelection selection;
+    QString sortColumn;                 // one of LedgerColumns, or empty
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+};
 
-// A year holds a hundred thousand rows, so a screen reads the ids of the
-// selected rows in display order once and then the rows it shows, a page
-// at a time.
-Result<QList<int>> LedgerRowIds(Context &ctx, const LedgerSelection &selection);
-// The rows with these ids, in the order given.
-Result<RowSet> LedgerRowsByIds(Context &ctx, const QList<int> &ids);
+// Begins a query: a start after the end is refused with
+// "开始日期不能大于结束日期"; the payment-date mode first gives paid bills
+// without a finance date their bill date (cldate = cbdatetime).
+Status StartLedgerQuery(Context &ctx, const LedgerQuery &query);
 
 // Row count and the sum of every summed column of the selected rows.
 struct LedgerSummary {
     int count = 0;
     QMap<QString, double> sums;
 };
-Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selection);
+// One aggregate statement over the selected rows of the sources.
+Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &query);
 
+// Every row of a query, in order (the command line and its export).
+Result<RowSet> ReadLedger(Context &ctx, const LedgerQuery &query);
+
+// The rows of one query a page at a time, as a screen shows a year of a
+// hundred thousand rows. Each page is read from the sources when asked
+// for; the reader keeps the sort key of the last row of every page it
+// read, so that the next page (scrolling on, an export of every row)
+// starts after that row instead of counting all rows before it again.
+class LedgerReader {
+public:
+    explicit LedgerReader(const LedgerQuery &query) : m_query(query) {}
+    const LedgerQuery &query() const { return m_query; }
+    // The rows at positions first .. first + count - 1 (fewer at the end).
+    Result<RowSet> rows(Context &ctx, int first, int count);
+
+private:
+    LedgerQuery m_query;
+    QMap<int, QVariantList> m_keys;     // position of a row read -> its sort key
+};
+
+// The same rows generated into the work table dzday, as the ledger once
+// showed them; the reading above is checked against it.
+Status GenerateLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode);
+// All generated rows of a selection, by date and house.
+Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection);
+// The ids of the generated rows of a selection in display order, and the
+// generated rows with these ids in the order given.
+Result<QList<int>> LedgerRowIds(Context &ctx, const LedgerSelection &selection);
+Result<RowSet> LedgerRowsByIds(Context &ctx, const QList<int> &ids);
+Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selection);
 // GenerateLedger followed by all LedgerRows of the filter boxes.
 Result<RowSet> QueryLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode,
                            const LedgerFilter &filter);

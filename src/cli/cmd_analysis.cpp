@@ -132,7 +132,14 @@ const bool ledgerRegistered = RegisterCommand(
         const LedgerFilter filter{args.value(QStringLiteral("house")), args.value(QStringLiteral("name")),
                                   args.value(QStringLiteral("item"))};
         Context &ctx = env.context();
-        const Result<RowSet> r = QueryLedger(ctx, from, to, mode, filter);
+        LedgerQuery query;
+        query.from = from;
+        query.to = to;
+        query.mode = mode;
+        query.selection = LedgerSelection::boxes(filter);
+        if (Status s = StartLedgerQuery(ctx, query); !s)
+            return Refused(env, s.message());
+        const Result<RowSet> r = ReadLedger(ctx, query);
         if (!r)
             return Refused(env, r.message());
         const RowSet &rows = r.value();

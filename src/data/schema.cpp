@@ -367,8 +367,32 @@ void migration8(Database &db)
     addColumnsSince(db, 8);
 }
 
+// The ledger reads the movements of a period straight from their tables, a
+// page at a time in the order of date, house number and id: each source
+// has that index for each date that can place its rows (the indexes on the
+// date alone are their first column and go).
+void migration9(Database &db)
+{
+    for (const char *ix : {
+             "create index ix_client_into_ledger_paid on client_into(kdrq, fw_code, id)",
+             "create index ix_client_into_ledger_period on client_into(startdate, fw_code, id)",
+             "create index ix_tf_ledger on tf(tfdate, fw_code, id)",
+             "create index ix_cb_ledger_paid on cb(cldate, fw_code, id)",
+             "create index ix_cb_ledger_period on cb(cb_update, fw_code, id)",
+             "create index ix_baseinfo_ledger on baseinfo(flag, expand9, id)",
+             "drop index ix_client_into_kdrq",
+             "drop index ix_client_into_startdate",
+             "drop index ix_tf_tfdate",
+             "drop index ix_cb_cldate",
+             "drop index ix_cb_cb_update",
+             "drop index ix_baseinfo_flag_expand9",
+         })
+        db.exec(QString::fromLatin1(ix));
+}
+
 using Migration = void (*)(Database &);
-const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6, migration7, migration8};
+const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6, migration7, migration8,
+                                 migration9};
 
 bool hasTable(Database &db, const QString &name)
 {

@@ -279,12 +279,17 @@ public:
     }
 
     std::function<void(int row, int col)> onToggled;
+    DataGrid::PagedSorter onPagedSort;
 
     void sort(int col, Qt::SortOrder order) override
     {
-        // A paged list comes in the order of its source.
-        if (m_paged)
+        // A paged list comes in the order of its source: a header click asks
+        // the source for the rows in the order of that column.
+        if (m_paged) {
+            if (onPagedSort)
+                onPagedSort(col >= 0 && col < columns.size() ? columns[col].key : QString(), order);
             return;
+        }
         Q_EMIT layoutAboutToBeChanged();
         const QModelIndexList before = persistentIndexList();
         QList<int> sources;
@@ -663,6 +668,11 @@ void DataGrid::setPagedRows(int count, PageFetcher fetch, const QMap<QString, do
     setCurrentRow(count > 0 ? 0 : -1);
     if (currentRow() < 0)
         emitCurrent();
+}
+
+void DataGrid::setPagedSorter(PagedSorter sorter)
+{
+    m_model->onPagedSort = std::move(sorter);
 }
 
 bool DataGrid::isPaged() const { return m_model->isPaged(); }

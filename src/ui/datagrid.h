@@ -90,10 +90,15 @@ public:
     void setRows(QList<QVariantMap> rows);
     // A list too long to load at once (a year of the ledger): count rows,
     // fetched page by page as they are shown (first row, how many), in the
-    // source's order (a header click does not sort), with the footer sums
-    // given by column key. setRows ends the paged mode.
+    // source's order, with the footer sums given by column key. setRows
+    // ends the paged mode.
     using PageFetcher = std::function<QList<QVariantMap>(int first, int count)>;
     void setPagedRows(int count, PageFetcher fetch, const QMap<QString, double> &sums);
+    // A header click on a paged list calls this with the column key (empty
+    // for the source's own order); the screen then reads the rows in that
+    // order and sets them again. Without it a click does not sort.
+    using PagedSorter = std::function<void(const QString &key, Qt::SortOrder order)>;
+    void setPagedSorter(PagedSorter sorter);
     bool isPaged() const;
     int rowCount() const;
     // The row at a display position; an empty map when out of range.

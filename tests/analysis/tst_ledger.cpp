@@ -1,6 +1,7 @@
 // The financial ledger on the engine of the run.
 #include "analysis/analysis_fixtures.h"
 #include "analysis/ledger.h"
+#include "app/demo.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -243,6 +244,126 @@ private Q_SLOTS:
         LedgerFilter f;
         f.name = filter;
         QCOMPARE(Query(t, kToday, kToday, LedgerDateMode::Payment, f).rowCount(), count);
+    }
+
+    // The ledger read straight from the sources, a page at a time or whole,
+    // shows the rows, their order and the sums of the rows generated into
+    // dzday, for every kind of selection and order, on a demo business.
+    void readingMatchesGeneratedRows()
+    {
+        TestInstallation t(kToday);
+        YX_VERIFY_OK(GenerateDemoData(t.ctx(), {.houses = 45, .months = 14, .seed = 5}));
+        Database &db = t.db();
+        // Values of the demo to filter on.
+        YX_VERIFY_OK(GenerateLedger(t.ctx(), QDate(2023, 1, 1), kToday, LedgerDateMode::Payment));
+        const RowSet sample = LedgerRows(t.ctx(), {}).value();
+        QVERIFY(sample.rowCount() > 450);     // the jumps below go past a page
+        auto valueFrom = [&](int row, const char *column) {
+            QString v;
+            for (int r = row; r < sample.rowCount() && v.isEmpty(); ++r)
+                v = sample.value(r, QLatin1String(column)).toString();
+            return v;
+        };
+        const QString house = valueFrom(sample.rowCount() / 2, "fw_code");
+        const QString building = valueFrom(sample.rowCount() / 3, "glc");
+        const QString name = valueFrom(sample.rowCount() / 4, "khname").left(1);
+        QVERIFY(!house.isEmpty() && !building.isEmpty() && !name.isEmpty());
+
+        LedgerFilter byHouse, byName, checkOuts, bills;
+        byHouse.house = house.right(3);
+        byName.name = name;
+        checkOuts.item = QStringLiteral("退房");
+        bills.item = QStringLiteral("收租水电");
+        const struct {
+            const char *what;
+            LedgerSelection selection;
+            QString sortColumn;
+            Qt::SortOrder order;
+        } cases[] = {
+            {"all rows", {}, {}, Qt::AscendingOrder},
+            {"house box", LedgerSelection::boxes(byHouse), {}, Qt::AscendingOrder},
+            {"name box", LedgerSelection::boxes(byName), {}, Qt::AscendingOrder},
+            {"item box", LedgerSelection::boxes(checkOuts), {}, Qt::AscendingOrder},
+            {"building", LedgerSelection::ofBuilding(building), {}, Qt::AscendingOrder},
+            {"all buildings", LedgerSelection::ofBuilding(QString()), {}, Qt::AscendingOrder},
+            {"by amount received, descending", {}, QStringLiteral("ssje"), Qt::DescendingOrder},
+            {"bills by tenant", LedgerSelection::boxes(bills), QStringLiteral("khname"), Qt::AscendingOrder},
+            {"by house, descending", {}, QStringLiteral("fw_code"), Qt::DescendingOrder},
+        };
+        const QList<LedgerColumn> columns = LedgerColumns(t.ctx().settings, LedgerDateMode::Payment);
+        for (const LedgerDateMode mode : {LedgerDateMode::Payment, LedgerDateMode::Period}) {
+            for (const auto &c : cases) {
+                const QByteArray what = QByteArray(c.what) + (mode == LedgerDateMode::Payment ? ", payment" : ", period");
+                YX_VERIFY_OK(GenerateLedger(t.ctx(), QDate(2023, 1, 1), kToday, mode));
+                // The generated rows in the order asked for (dzday's ids
+                // follow the date order; the sorted cases filter on the item
+                // box at most).
+                RowSet expected = LedgerRows(t.ctx(), c.selection).value();
+                if (!c.sortColumn.isEmpty())
+                    expected = ReadRows(db, QStringLiteral("select * from dzday where czy like ? order by %1%2, id")
+                                                .arg(c.sortColumn, c.order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString()),
+                                        {QString(QStringLiteral("%") + c.selection.filter.item + QStringLiteral("%"))});
+                const LedgerSummary expectedSums = SummarizeLedger(t.ctx(), c.selection).value();
+                QVERIFY2(expected.rowCount() > 0, what.constData());
+
+                const LedgerQuery q{QDate(2023, 1, 1), kToday, mode, c.selection, c.sortColumn, c.order};
+                const Result<RowSet> whole = ReadLedger(t.ctx(), q);
+                YX_VERIFY_OK(whole);
+                // Pages of seven: onwards, a jump, back to the start, onwards.
+                LedgerReader reader(q);
+                RowSet paged;
+                const int n = expected.rowCount();
+                QList<int> firsts;
+                for (int first = 0; first < n; first += 7)
+                    firsts << first;
+                firsts.insert(firsts.size() / 2, n / 3);
+                firsts.insert(1, 0);
+                QList<QVariantList> rowsAt(n);
+                for (int first : firsts) {
+                    const Result<RowSet> page = reader.rows(t.ctx(), first, 7);
+                    YX_VERIFY_OK(page);
+                    QVERIFY2(page->rowCount() == std::min(7, n - first),
+                             qPrintable(QStringLiteral("%1: page at %2").arg(QString::fromLatin1(what)).arg(first)));
+                    paged.columns = page->columns;
+                    for (int r = 0; r < page->rowCount(); ++r) {
+                        if (!rowsAt[first + r].isEmpty())
+                            QCOMPARE(page->rows[r], rowsAt[first + r]);
+                        rowsAt[first + r] = page->rows[r];
+                    }
+                }
+                paged.rows = rowsAt;
+                // A jump far down a fresh list, and on from there.
+                LedgerReader jumping(q);
+                for (int first : {n / 2, n / 2 + 7, n - 3}) {
+                    if (first < 0 || first >= n)
+                        continue;
+                    const Result<RowSet> page = jumping.rows(t.ctx(), first, 7);
+                    YX_VERIFY_OK(page);
+                    QCOMPARE(page->rowCount(), std::min(7, n - first));
+                    for (int r = 0; r < page->rowCount(); ++r)
+                        QCOMPARE(page->rows[r], rowsAt[first + r]);
+                }
+                for (const RowSet *got : std::initializer_list<const RowSet *>{&whole.value(), &paged}) {
+                    QCOMPARE(got->rowCount(), n);
+                    for (int r = 0; r < n; ++r) {
+                        QCOMPARE(got->value(r, QStringLiteral("dj_dir")).toInt(), expected.value(r, QStringLiteral("dj_dir")).toInt());
+                        for (const LedgerColumn &col : columns) {
+                            const QVariant a = got->value(r, col.name), b = expected.value(r, col.name);
+                            QVERIFY2(a.isNull() == b.isNull() &&
+                                         (col.money ? qFuzzyCompare(1 + a.toDouble(), 1 + b.toDouble()) : a.toString() == b.toString()),
+                                     qPrintable(QStringLiteral("%1: row %2, %3: %4 against %5")
+                                                    .arg(QString::fromLatin1(what)).arg(r).arg(col.name, a.toString(), b.toString())));
+                        }
+                    }
+                }
+                const Result<LedgerSummary> sums = LedgerTotals(t.ctx(), q);
+                YX_VERIFY_OK(sums);
+                QCOMPARE(sums->count, n);
+                QCOMPARE(sums->sums.keys(), expectedSums.sums.keys());
+                for (auto it = expectedSums.sums.cbegin(); it != expectedSums.sums.cend(); ++it)
+                    QVERIFY2(qFuzzyCompare(1 + sums->sums.value(it.key()), 1 + it.value()), qPrintable(it.key()));
+            }
+        }
     }
 
     void rowSources()

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <memory>
 #include <optional>
 
 namespace yx::ui {
@@ -110,6 +111,7 @@ LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
     connect(byPayment, &QPushButton::clicked, this, [this] { queryByPaymentDate(); });
     connect(byPeriod, &QPushButton::clicked, this, [this] { queryByPeriodDate(); });
     connect(m_bar, &BuildingBar::buildingChosen, this, &LedgerScreen::showBuilding);
+    m_grid->setPagedSorter([this](const QString &column, Qt::SortOrder order) { sortBy(column, order); });
     connect(detail, &QPushButton::clicked, this, &LedgerScreen::openSourceOfCurrentRow);
     connect(help, &QPushButton::clicked, this, [this] { OpenHelp(HelpPage::FeeStatistics, this); });
 }
@@ -158,21 +160,21 @@ void LedgerScreen::setColumns(LedgerDateMode mode)
 }
 
 // A year holds a hundred thousand rows: the list reads the ones it shows,
-// the footer comes from the database.
-void LedgerScreen::showSelection(const LedgerSelection &selection)
+// a page at a time, the footer comes from one sum over the same rows.
+void LedgerScreen::showRows(const LedgerQuery &query)
 {
     Context &ctx = AppSession::instance().ctx();
     std::optional<BusyCursor> busy(std::in_place);
-    const Result<QList<int>> ids = LedgerRowIds(ctx, selection);
-    const Result<LedgerSummary> summary = SummarizeLedger(ctx, selection);
+    const Result<LedgerSummary> summary = LedgerTotals(ctx, query);
     busy.reset();
-    if (!ids || !summary) {
-        Messages::info(this, !ids ? ids.message() : summary.message());
+    if (!summary) {
+        Messages::info(this, summary.message());
         return;
     }
-    const QList<int> order = ids.value();
-    m_grid->setPagedRows(int(order.size()), [order](int first, int count) {
-        const Result<RowSet> rows = LedgerRowsByIds(AppSession::instance().ctx(), order.mid(first, count));
+    m_query = query;
+    auto reader = std::make_shared<LedgerReader>(query);
+    m_grid->setPagedRows(summary->count, [reader](int first, int count) {
+        const Result<RowSet> rows = reader->rows(AppSession::instance().ctx(), first, count);
         return rows ? rows->toMaps() : QList<QVariantMap>();
     }, summary->sums);
 }
@@ -180,21 +182,46 @@ void LedgerScreen::showSelection(const LedgerSelection &selection)
 bool LedgerScreen::query(LedgerDateMode mode)
 {
     Context &ctx = AppSession::instance().ctx();
+    LedgerQuery q;
+    q.from = m_from->date();
+    q.to = m_to->date();
+    q.mode = mode;
+    q.selection = LedgerSelection::boxes({m_house->text(), m_name->text(), m_item->text()});
+    if (m_query) {
+        q.sortColumn = m_query->sortColumn;
+        q.sortOrder = m_query->sortOrder;
+    }
     std::optional<BusyCursor> busy(std::in_place);
-    const Status s = GenerateLedger(ctx, m_from->date(), m_to->date(), mode);
+    const Status s = StartLedgerQuery(ctx, q);
     busy.reset();
     if (!s) {
         Messages::info(this, s.message());
         return false;
     }
     setColumns(mode);
-    showSelection(LedgerSelection::boxes({m_house->text(), m_name->text(), m_item->text()}));
+    showRows(q);
     return true;
 }
 
+// The building bar shows the rows of the last query's period and date,
+// without the filter boxes.
 void LedgerScreen::showBuilding(const QString &building)
 {
-    showSelection(LedgerSelection::ofBuilding(building));
+    if (!m_query)
+        return;
+    LedgerQuery q = *m_query;
+    q.selection = LedgerSelection::ofBuilding(building);
+    showRows(q);
+}
+
+void LedgerScreen::sortBy(const QString &column, Qt::SortOrder order)
+{
+    if (!m_query || (m_query->sortColumn == column && m_query->sortOrder == order))
+        return;
+    LedgerQuery q = *m_query;
+    q.sortColumn = column;
+    q.sortOrder = order;
+    showRows(q);
 }
 
 void LedgerScreen::openSourceOfCurrentRow()

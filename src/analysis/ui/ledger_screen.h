@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <optional>
 
 class QDateEdit;
 class QLineEdit;
@@ -46,13 +47,16 @@ protected:
 private:
     bool query(LedgerDateMode mode);
     void setColumns(LedgerDateMode mode);
-    void showSelection(const LedgerSelection &selection);
+    void showRows(const LedgerQuery &query);
+    void sortBy(const QString &column, Qt::SortOrder order);
 
     QDateEdit *m_from, *m_to;
     QLineEdit *m_house, *m_name, *m_item;
     BuildingBar *m_bar;
     DataGrid *m_grid;
     bool m_opened = false;
+    std::optional<LedgerQuery> m_query;     // the rows shown
+
 };
 
 // Opens the ledger modally with the dates and boxes preset (the home page,
