@@ -83,16 +83,15 @@ QList<Source> Sources(Dialect d, const QString &T)
 // then reads its rows in the order of its index on date, house and id.
 const QString kOrder = QStringLiteral("sortdate, fw_code, src, dj_dir");
 
-// On PostgreSQL every source gives each column the same type, so that the
-// sources are read as one list (their rows merged in index order).
-QString Typed(Dialect d, const QString &column, const QString &value)
+// A column a source does not fill: on PostgreSQL a typed null, so that the
+// union of the sources takes the column's type from the first of them.
+QString Missing(Dialect d, const QString &column)
 {
     if (d == Dialect::Sqlite)
-        return value;
+        return QStringLiteral("null");
     static const QStringList text = {QStringLiteral("czy"), QStringLiteral("thismonth"), QStringLiteral("fw_code"),
                                      QStringLiteral("glc"), QStringLiteral("khname"), QStringLiteral("sfr")};
-    const char *type = column == QLatin1String("dj_dir") ? "integer" : text.contains(column) ? "text" : "double precision";
-    return QStringLiteral("cast(%1 as %2)").arg(value, QLatin1String(type));
+    return text.contains(column) ? QStringLiteral("cast(null as text)") : QStringLiteral("cast(null as double precision)");
 }
 
 // The filter boxes that hold a text: the column each one tests and the
@@ -162,8 +161,10 @@ QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QSt
         if (none)
             continue;
         QStringList select{QStringLiteral("%1 as src").arg(s.rank), date + QStringLiteral(" as sortdate")};
-        for (const QString &c : columns)
-            select << Typed(d, c, value(c)) + QStringLiteral(" as ") + c;
+        for (const QString &c : columns) {
+            const QString v = value(c);
+            select << (v == QLatin1String("null") ? Missing(d, c) : v) + QStringLiteral(" as ") + c;
+        }
         QString arm = QStringLiteral("select %1 from %2 where %3").arg(select.join(QStringLiteral(", ")), s.table,
                                                                      where.join(QStringLiteral(" and ")));
         if (!armTail.isEmpty()) {

@@ -216,6 +216,33 @@ private Q_SLOTS:
         QCOMPARE(grid->text(449, QStringLiteral("thismonth")), kToday.toString(QStringLiteral("yyyyMMdd")));
     }
 
+    // A header click on the long list reads it in that column's order; the
+    // footer stays that of all rows.
+    void ledgerScreenSortsByColumn()
+    {
+        TestInstallation t(kToday);
+        Database &db = t.db();
+        Transaction tx(db);
+        for (int i = 0; i < 450; ++i)
+            Insert(db, QStringLiteral("baseinfo"), {{QStringLiteral("id"), 100 + i}, {QStringLiteral("flag"), 23},
+                                                    {QStringLiteral("expand9"), kToday.addDays(-(i % 30))},
+                                                    {QStringLiteral("expand12"), 1.0 + i}});
+        tx.commit();
+        UseSession(t);
+        LedgerScreen screen;
+        screen.applyPreset({kToday.addDays(-40), kToday, QString(), QString()});
+        QVERIFY(screen.queryByPaymentDate());
+        DataGrid *grid = screen.grid();
+        grid->sortBy(QStringLiteral("wh"), Qt::DescendingOrder);
+        QCOMPARE(grid->rowCount(), 450);
+        QCOMPARE(grid->text(0, QStringLiteral("wh")), QStringLiteral("450.00"));
+        QCOMPARE(grid->text(449, QStringLiteral("wh")), QStringLiteral("1.00"));
+        QCOMPARE(grid->footerText(QStringLiteral("wh")), QStringLiteral("101475.00"));
+        // A new query keeps the order.
+        QVERIFY(screen.queryByPaymentDate());
+        QCOMPARE(grid->text(0, QStringLiteral("wh")), QStringLiteral("450.00"));
+    }
+
     // The data check window: empty panels refuse, a scan fills them, a fix
     // is saved.
     void dataCheckWindow()
