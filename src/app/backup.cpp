@@ -386,13 +386,11 @@ QString findTool(const QString &name)
 
 QString quoteIdent(const QString &name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
-// Runs pg_dump / pg_restore against the server of address.
-Status runPgTool(const DbAddress &address, const QString &tool, QStringList args, QByteArray *output = nullptr)
+// Sets up a PostgreSQL client tool for the server of address; empty when
+// the tool is missing.
+QString preparePgTool(QProcess &p, const DbAddress &address, const QString &tool)
 {
     const QString program = findTool(tool);
-    if (program.isEmpty())
-        return Status::refused(QStringLiteral("找不到 %1 程序,请安装 PostgreSQL 客户端工具!").arg(tool));
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!address.password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), address.password);
@@ -400,10 +398,31 @@ Status runPgTool(const DbAddress &address, const QString &tool, QStringList args
     // The tool dies with the program: a restore killed midway must not go
     // on writing behind the next start's back.
     p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    args.prepend(QStringLiteral("--dbname=host=%1 port=%2 user=%3 dbname=%4")
-                     .arg(address.host).arg(address.port).arg(address.user, address.dbname));
+    p.setProgram(program);
+    return program;
+}
+
+Status missingTool(const QString &tool)
+{
+    return Status::refused(QStringLiteral("找不到 %1 程序,请安装 PostgreSQL 客户端工具!").arg(tool));
+}
+
+QString connectionOption(const DbAddress &address)
+{
+    return QStringLiteral("--dbname=host=%1 port=%2 user=%3 dbname=%4")
+        .arg(address.host).arg(address.port).arg(address.user, address.dbname);
+}
+
+// Runs pg_dump / pg_restore against the server of address.
+Status runPgTool(const DbAddress &address, const QString &tool, QStringList args, QByteArray *output = nullptr)
+{
+    QProcess p;
+    if (preparePgTool(p, address, tool).isEmpty())
+        return missingTool(tool);
+    args.prepend(connectionOption(address));
     args.prepend(QStringLiteral("--no-password"));
-    p.start(program, args);
+    p.setArguments(args);
+    p.start();
     if (!p.waitForStarted(-1) || !p.waitForFinished(-1))
         return Status::refused(QStringLiteral("%1 不能运行: %2").arg(tool, p.errorString()));
     if (output)
@@ -477,12 +496,102 @@ Status readPgArchive(const DbAddress &address, const QString &file, PgArchive *o
     return done();
 }
 
+// Copies the archive into a schema of its own, staging, in one transaction
+// of psql that runs the statements pg_restore writes. The archive names its
+// objects after the schema it was made from, usually the one in use: inside
+// the transaction that schema is renamed aside for a moment, so that the
+// archive's objects are made under their own names, and everything has its
+// final name before the commit. Killed at any moment before the commit,
+// the server rolls it all back; the commit is only sent once pg_restore
+// has written the whole archive.
+Status restoreIntoStaging(const DbAddress &address, const QString &file, const QString &listFile, const QString &archiveSchema,
+                          const QString &live, const QString &aside, const QString &staging)
+{
+    QProcess script, sql;
+    if (preparePgTool(script, address, QStringLiteral("pg_restore")).isEmpty())
+        return missingTool(QStringLiteral("pg_restore"));
+    if (preparePgTool(sql, address, QStringLiteral("psql")).isEmpty())
+        return missingTool(QStringLiteral("psql"));
+    script.setArguments({QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                         QStringLiteral("--use-list=") + listFile, QStringLiteral("--file=-"), file});
+    sql.setArguments({QStringLiteral("--no-password"), QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"),
+                      QStringLiteral("--set=ON_ERROR_STOP=1"), connectionOption(address)});
+    sql.setStandardOutputFile(QProcess::nullDevice());
+    sql.start();
+    script.start();
+    for (QProcess *p : {&sql, &script})
+        if (!p->waitForStarted(-1))
+            return Status::refused(QStringLiteral("%1 不能运行: %2").arg(QFileInfo(p->program()).fileName(), p->errorString()));
+
+    // False once psql has stopped reading: it met an error and quit.
+    auto send = [&](const QByteArray &bytes) {
+        sql.write(bytes);
+        while (sql.bytesToWrite() > 0)
+            if (!sql.waitForBytesWritten(-1))
+                return false;
+        return true;
+    };
+    auto statement = [](const QString &text) { return (text + QStringLiteral(";\n")).toUtf8(); };
+    const bool sameName = archiveSchema == live;
+    QByteArray prologue = statement(QStringLiteral("begin"));
+    if (sameName)
+        prologue += statement(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(live), quoteIdent(aside)));
+    prologue += statement(QStringLiteral("create schema %1").arg(quoteIdent(archiveSchema)));
+    bool flowing = send(prologue);
+    bool first = true;
+    while (flowing) {
+        const QByteArray chunk = script.readAllStandardOutput();
+        if (!chunk.isEmpty()) {
+            flowing = send(chunk);
+            if (first && restoreFaultHook)
+                restoreFaultHook();
+            first = false;
+        } else if (script.state() == QProcess::NotRunning) {
+            break;
+        } else {
+            script.waitForReadyRead(-1);
+        }
+    }
+    auto psqlError = [&] {
+        // No commit ever reaches the server: the transaction dies with psql.
+        sql.kill();
+        sql.waitForFinished(-1);
+        return Status::refused(kDamaged + u'\n' + QString::fromLocal8Bit(sql.readAllStandardError()).trimmed());
+    };
+    if (!flowing) {
+        script.kill();
+        script.waitForFinished(-1);
+        return psqlError();
+    }
+    if (script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        sql.kill();
+        sql.waitForFinished(-1);
+        return Status::refused(kDamaged + u'\n' + QString::fromLocal8Bit(script.readAllStandardError()).trimmed());
+    }
+    QByteArray epilogue;
+    if (archiveSchema != staging)
+        epilogue += statement(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(archiveSchema), quoteIdent(staging)));
+    if (sameName)
+        epilogue += statement(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(aside), quoteIdent(live)));
+    epilogue += statement(QStringLiteral("commit"));
+    if (!send(epilogue))
+        return psqlError();
+    sql.closeWriteChannel();
+    if (!sql.waitForFinished(-1) || sql.exitStatus() != QProcess::NormalExit || sql.exitCode() != 0)
+        return psqlError();
+    return done();
+}
+
+// The archive is restored into a schema of its own beside the books in use,
+// checked there, and put in their place in one transaction: at every
+// instant the schema in use holds the old books or the new ones.
 Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &progress, const WorkRunner &run, QString *keptAs)
 {
     const DbAddress address = ctx.database().address();
     const QString schema = currentSchema(ctx.database());
     const QString kept = keptAsName(ctx.homeDir, QStringLiteral(".jbk"));
     const QString aside = schema + QStringLiteral("_before_restore");
+    const QString staging = schema + QStringLiteral("_restore_staging");
     Status s = run([&]() -> Status {
         if (progress)
             progress(0, 0);
@@ -500,39 +609,36 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
             auto schemaExists = [&](const QString &name) {
                 return db->hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {name});
             };
-            if (archive.schema != schema && schemaExists(archive.schema))
-                return Status::refused(QStringLiteral("服务器上已有名为 %1 的另一套数据,不能恢复到这里!").arg(archive.schema));
-            // Left by a restore that was killed: it may hold the only copy
-            // of the books, so it is never dropped here.
+            const QString dropStaging = QStringLiteral("drop schema if exists %1 cascade").arg(quoteIdent(staging));
+            // Left by a restore of an earlier version of the program that was
+            // killed: it may hold the only copy of the books, so it is never
+            // dropped here.
             if (schemaExists(aside))
                 return Status::refused(UnfinishedRestoreText(aside));
+            // A copy that a killed restore never put in place holds nothing
+            // the books in use do not.
+            db->exec(dropStaging);
+            if (archive.schema != schema && schemaExists(archive.schema))
+                return Status::refused(QStringLiteral("服务器上已有名为 %1 的另一套数据,不能恢复到这里!").arg(archive.schema));
             // The database being replaced is kept as an ordinary backup first.
             if (Status d = dumpPostgres(address, schema, kept); !d)
                 return d;
-            db->exec(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(schema), quoteIdent(aside)));
-            auto putBack = [&] {
-                db->execSql(QStringLiteral("drop schema if exists %1 cascade").arg(quoteIdent(archive.schema)));
-                db->execSql(QStringLiteral("drop schema if exists %1 cascade").arg(quoteIdent(schema)));
-                db->execSql(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(aside), quoteIdent(schema)));
-            };
-            db->exec(QStringLiteral("create schema %1").arg(quoteIdent(archive.schema)));
-            Status r = runPgTool(address, QStringLiteral("pg_restore"),
-                                 {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
-                                  QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-                                  QStringLiteral("--use-list=") + listFile.fileName(), file});
-            if (!r) {
-                putBack();
-                return Status::refused(kDamaged + u'\n' + r.message());
-            }
-            if (archive.schema != schema)
-                db->exec(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(archive.schema), quoteIdent(schema)));
-            db->exec(QStringLiteral("set search_path to %1").arg(quoteIdent(schema)));
+            if (Status r = restoreIntoStaging(address, file, listFile.fileName(), archive.schema, schema, aside, staging); !r)
+                return r;
+            db->exec(QStringLiteral("set search_path to %1").arg(quoteIdent(staging)));
             const int version = StoredSchemaVersion(*db);
+            db->exec(QStringLiteral("set search_path to %1").arg(quoteIdent(schema)));
             if (version <= 0 || version > CurrentSchemaVersion()) {
-                putBack();
+                db->exec(dropStaging);
                 return Status::refused(version > 0 ? QStringLiteral("所选备份文件由更新版本的程序制作,请先升级本程序!") : kNotOurs);
             }
+            if (restoreFaultHook)
+                restoreFaultHook();
+            Transaction swap(*db);
+            db->exec(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(schema), quoteIdent(aside)));
+            db->exec(QStringLiteral("alter schema %1 rename to %2").arg(quoteIdent(staging), quoteIdent(schema)));
             db->exec(QStringLiteral("drop schema %1 cascade").arg(quoteIdent(aside)));
+            swap.commit();
         } catch (const DbError &e) {
             return failed(e.driverText());
         }

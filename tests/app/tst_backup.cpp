@@ -255,6 +255,81 @@ private Q_SLOTS:
         QCOMPARE(buildings(t.db()), 1);
     }
 
+    // A restore on the server killed while the archive is copied in, or
+    // after the copy is in but before it takes the place of the books: the
+    // books in use are the old ones at the next start, and the next
+    // restore goes through.
+    void killedRestoreLeavesTheBooksInUse_data()
+    {
+        QTest::addColumn<int>("killAt");
+        QTest::newRow("while copying in") << 1;
+        QTest::newRow("before the swap") << 2;
+    }
+    void killedRestoreLeavesTheBooksInUse()
+    {
+        QFETCH(int, killAt);
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("schemas of a PostgreSQL database");
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        addBuilding(t.db(), QStringLiteral("2"));
+        const QString schema = t.db().firstField(QStringLiteral("select current_schema()")).toString();
+        auto schemas = [&] {
+            QStringList names;
+            for (const QVariantMap &r : t.db().rows(QStringLiteral("select schema_name from information_schema.schemata"
+                                                                   " where position(? in schema_name) = 1 order by 1"),
+                                                    {QVariant(schema)}))
+                names << r.value(QStringLiteral("schema_name")).toString();
+            return names;
+        };
+
+        struct Killed {};
+        int steps = 0;
+        restoreFaultHook = [&] {
+            if (++steps == killAt)
+                throw Killed();
+        };
+        bool killed = false;
+        try {
+            RestoreDatabase(t.ctx(), target);
+        } catch (const Killed &) {
+            killed = true;
+        }
+        restoreFaultHook = nullptr;
+        QVERIFY(killed);
+
+        auto again = OpenInstallation(t.home());
+        YX_VERIFY_OK(again);
+        QCOMPARE(buildings(again.value()->database()), 2);
+        again.value()->db.reset();
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), target));
+        reconnect(t);
+        QCOMPARE(buildings(t.db()), 1);
+        QCOMPARE(schemas(), QStringList{schema});
+    }
+
+    // A backup of books kept under another schema name (those of another
+    // server or installation) comes back under the name in use.
+    void restoreUnderTheSchemaInUse()
+    {
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("schemas of a PostgreSQL database");
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("other.jbk"));
+        {
+            TestInstallation other;
+            addBuilding(other.db(), QStringLiteral("1"));
+            addBuilding(other.db(), QStringLiteral("2"));
+            YX_VERIFY_OK(BackupDatabase(other.ctx(), target));
+        }
+        addBuilding(t.db(), QStringLiteral("9"));
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), target));
+        reconnect(t);
+        QCOMPARE(buildings(t.db()), 2);
+    }
+
     // What a restore killed after putting the books aside leaves on the
     // server is reported at the next start and by the next restore, and
     // never dropped by either.

@@ -10,6 +10,9 @@
 #include "support/testdb.h"
 #include "tenants/id_number.h"
 
+#include <QCryptographicHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace yx;
@@ -31,26 +34,48 @@ DemoSummary generate(TestInstallation &t, int houses, int months, quint32 seed)
     return r.value();
 }
 
-// Counts and sums that differ as soon as one row differs.
-QStringList fingerprint(Database &db)
+// Each row of a statement as a line, every value written the same way on
+// both engines (by position: the engines name unnamed columns alike).
+QStringList lines(Database &db, const char *sql, const QVariantList &params = {})
 {
-    const char *const statements[] = {
-        "select count(*), sum(expand12), count(distinct expand2) from baseinfo where flag in (2, 4, 23)",
-        "select count(*), sum(ysje), sum(ssje), sum(yskye), sum(lsyl), sum(ydl), sum(qfday1), count(distinct cldate) from cb",
-        "select count(*), sum(hj), sum(yskye), sum(sbyj), count(distinct startdate), sum(jfdate) from client_into",
-        "select count(*), sum(tfje), sum(lskd), sum(dbkd) from tf",
-        "select count(*), sum(yskye), count(distinct zjyxq) from baseinfo where flag = 4 and expand10 = ?",
-    };
     QStringList out;
-    for (const char *sql : statements) {
-        const QVariantMap row = QString::fromLatin1(sql).contains(u'?') ? db.row(QString::fromLatin1(sql), {true})
-                                                                        : db.row(QString::fromLatin1(sql));
+    QSqlQuery q = db.openSql(QString::fromLatin1(sql), params);
+    while (q.next()) {
         QStringList values;
-        for (const QVariant &v : row)
-            values << MoneyText(v.toDouble());
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+            case QMetaType::UnknownType: values << QString(); break;
+            case QMetaType::QString: values << v.toString(); break;
+            case QMetaType::QDate: values << v.toDate().toString(Qt::ISODate); break;
+            case QMetaType::Bool: values << MoneyText(v.toBool() ? 1 : 0); break;
+            default: values << MoneyText(v.toDouble()); break;
+            }
+        }
         out << values.join(u' ');
     }
     return out;
+}
+
+// Counts and sums that differ as soon as one row differs.
+QStringList fingerprint(Database &db)
+{
+    return lines(db, "select count(*), sum(expand12), count(distinct expand2) from baseinfo where flag in (2, 4, 23)")
+        + lines(db, "select count(*), sum(ysje), sum(ssje), sum(yskye), sum(lsyl), sum(ydl), sum(qfday1), count(distinct cldate) from cb")
+        + lines(db, "select count(*), sum(hj), sum(yskye), sum(sbyj), count(distinct startdate), sum(jfdate) from client_into")
+        + lines(db, "select count(*), sum(tfje), sum(lskd), sum(dbkd) from tf")
+        + lines(db, "select count(*), sum(yskye), count(distinct zjyxq) from baseinfo where flag = 4 and expand10 = ?", {true});
+}
+
+// The rows of the books in key order, hashed: equal only when every row is.
+QString booksDigest(Database &db)
+{
+    const QStringList rows =
+        lines(db, "select id, flag, code, name, expand2, expand4, expand5, expand10, expand12, zjyxq, yskye from baseinfo order by id")
+        + lines(db, "select id, fw_id, kh_id, jzlx, startdate, enddate, zjyxq_zx, hj, ysje, yskye, sbyj, istrue from client_into order by id")
+        + lines(db, "select id, fw_id, kh_id, thismonth, ls, df, ysje, ssje, yskye, isover, istrue, zjyxq, cldate, qfday1 from cb order by id")
+        + lines(db, "select id, fw_id, tfdate, yskye, tfje from tf order by id");
+    return QString::fromLatin1(QCryptographicHash::hash(rows.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 } // namespace
@@ -157,6 +182,27 @@ private Q_SLOTS:
         // Nothing is dated after today.
         QVERIFY(!db.hasRows(QStringLiteral("select 1 from cb where cldate > ?"), {kToday}));
         QVERIFY(!db.hasRows(QStringLiteral("select 1 from client_into where startdate > ?"), {kToday}));
+    }
+
+    // Every choice of the run follows rows read in a fixed order, so one
+    // seed gives the same books on SQLite and PostgreSQL: the constant below
+    // holds on both (a change of the generator or of the operations it runs
+    // changes it on both alike).
+    void sameBooksOnEitherEngine()
+    {
+        TestInstallation t(kToday);
+        const DemoSummary s = generate(t, 60, 12, 7);
+        // The run goes through check-outs, a room change, extensions and partial payments.
+        QVERIFY(s.counts.checkOuts > 0 && s.counts.roomChanges > 0 && s.counts.extensions > 0 && s.counts.partialPayments > 0);
+        const QStringList expected = {
+            QStringLiteral("154.00 23292.00 70.00"),
+            QStringLiteral("593.00 1187521.80 1192529.20 -5007.40 3938.00 111231.00 2467.00 270.00"),
+            QStringLiteral("64.00 329300.00 6910.00 199700.00 33.00 1233.00"),
+            QStringLiteral("9.00 25367.20 580.00 12705.00"),
+            QStringLiteral("55.00 939.00 27.00"),
+            QStringLiteral("2949ea8acbaf3c5803db2d45334909b5c8420402"),
+        };
+        QCOMPARE(fingerprint(t.db()) << booksDigest(t.db()), expected);
     }
 
     void refusesBooksInUse()
