@@ -138,6 +138,9 @@ void fuzzIni(Tally &t, const QString &dir, const QString &in)
     ++t.accepted;
     // What is set and saved reads back (values are kept trimmed, on one line).
     const QString value = in.simplified().remove(QChar(u'\0')).left(40);
+    // Half a surrogate pair is no character: no encoding can keep it.
+    if (!value.isValidUtf16())
+        return;
     ini.setValue(QStringLiteral("login1"), QStringLiteral("fuzz"), value);
     if (!ini.save())
         return;

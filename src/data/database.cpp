@@ -195,7 +195,20 @@ Database::~Database()
 
 void Database::updateStatistics()
 {
-    exec(QStringLiteral("analyze"));
+    if (isSqlite()) {
+        exec(QStringLiteral("analyze"));
+        return;
+    }
+    // On a server a bare ANALYZE visits every schema of the database: the
+    // books of other offices, and tables other desks are making or dropping
+    // at that moment, which it then deadlocks with. Only our own tables.
+    QStringList tables;
+    QSqlQuery q = openSql(QStringLiteral("select quote_ident(tablename) from pg_tables where schemaname = current_schema()"
+                                         " order by tablename"));
+    while (q.next())
+        tables << q.value(0).toString();
+    if (!tables.isEmpty())
+        exec(QStringLiteral("analyze ") + tables.join(QStringLiteral(", ")));
 }
 
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_connectionName, false); }

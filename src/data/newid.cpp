@@ -8,8 +8,11 @@ int NewId(Database &db, const QString &tableName)
     Transaction tx(db);
     if (db.dialect() == Dialect::Postgres) {
         // Held until the surrounding transaction ends: a second desk waits
-        // here instead of reading the same maximum.
-        db.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('maxvalue:' || ?))"), {name});
+        // here instead of reading the same maximum. Advisory locks belong to
+        // the whole server database, so the key names the schema too: the
+        // books of another office in the same database neither wait for
+        // these nor deadlock with them.
+        db.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext(current_schema() || ':maxvalue:' || ?))"), {name});
     }
     // The next number read and written in one statement (a round trip less
     // on a server for every new record).

@@ -128,38 +128,59 @@ SmsGateway::~SmsGateway() = default;
 
 SmsAnswer SmsGateway::send(const SmsAccount &account, const QString &phone, const QString &message)
 {
-    QNetworkRequest request(m_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(m_net->post(request, SmsRequestBody(account, phone, message)));
-
-    // A gateway that never answers must not hold up the batch.
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(m_timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-    timer.stop();
-
+    const QByteArray body = SmsRequestBody(account, phone, message);
+    // Redirects are followed here rather than by the network layer, whose
+    // re-sent form after a 307 now and then ends in an "unknown error"
+    // although the gateway answered. The form goes again to the new address
+    // (never from https to http), five times at the most.
+    QUrl url = m_endpoint;
     SmsAnswer answer;
-    if (timedOut) {
-        answer.text = QStringLiteral("网关没有回答(超过%1秒)").arg(qMax(1, (m_timeoutMs + 999) / 1000));
+    for (int hop = 0; hop <= 5; ++hop) {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(m_net->post(request, body));
+
+        // A gateway that never answers must not hold up the batch.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        bool timedOut = false;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        timer.start(m_timeoutMs);
+        if (!reply->isFinished())
+            loop.exec();
+        timer.stop();
+
+        if (timedOut) {
+            answer.text = QStringLiteral("网关没有回答(超过%1秒)").arg(qMax(1, (m_timeoutMs + 999) / 1000));
+            return answer;
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (status >= 300 && status < 400 && target.isValid()) {
+            const QUrl next = url.resolved(target);
+            if (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")) {
+                answer.text = QStringLiteral("网关转向了不安全的地址: %1").arg(next.toString());
+                return answer;
+            }
+            url = next;
+            continue;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            answer.text = reply->errorString();
+            return answer;
+        }
+        const QString text = DecodeGbkOrUtf8(reply->readAll());
+        answer.accepted = SmsAccepted(text);
+        answer.text = text.trimmed();
         return answer;
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        answer.text = reply->errorString();
-        return answer;
-    }
-    const QString body = DecodeGbkOrUtf8(reply->readAll());
-    answer.accepted = SmsAccepted(body);
-    answer.text = body.trimmed();
+    answer.text = QStringLiteral("网关转向次数太多");
     return answer;
 }
 
