@@ -137,7 +137,7 @@ void fuzzIni(Tally &t, const QString &dir, const QString &in)
         return;
     ++t.accepted;
     // What is set and saved reads back (values are kept trimmed, on one line).
-    const QString value = in.simplified().remove(QChar(u'\0')).left(40);
+    const QString value = in.simplified().remove(QChar(u'\0')).left(40).trimmed();
     // Half a surrogate pair is no character: no encoding can keep it.
     if (!value.isValidUtf16())
         return;
