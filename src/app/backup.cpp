@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -656,6 +657,34 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
 
 } // namespace
 
+// What a tool or the database said about a failure goes to the error log;
+// the user reads a sentence of ours.
+static Status forUser(Context &ctx, const QString &what, const Status &s)
+{
+    if (s)
+        return s;
+    const QString m = s.message();
+    auto logged = [&](const QString &detail, const QString &shown) {
+        if (ctx.db)
+            ctx.db->logFailure(what, detail);
+        return Status::refused(shown);
+    };
+    const std::pair<QString, QString> forms[] = {
+        {kDamaged + u'\n', kDamaged},
+        {QStringLiteral("数据处理失败: "), QStringLiteral("数据处理失败,详细信息已记入错误日志!")},
+        {QStringLiteral("连接不上数据库!\n"), QStringLiteral("连接不上数据库!详细信息已记入错误日志。")},
+    };
+    for (const auto &[head, shown] : forms)
+        if (m.startsWith(head))
+            return logged(m.mid(head.size()), shown);
+    // "<tool> 失败: <what the tool printed>"
+    static const QRegularExpression toolRe(QStringLiteral("^(pg_dump|pg_restore|psql) 失败: (.*)$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch tm = toolRe.match(m); tm.hasMatch())
+        return logged(tm.captured(2), tm.captured(1) + QStringLiteral(" 失败,详细信息已记入错误日志!"));
+    return s;
+}
+
 Status RunHere(const std::function<Status()> &work) { return work(); }
 
 std::function<void()> restoreFaultHook;
@@ -682,7 +711,7 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
     Database &db = ctx.database();
     const DbAddress address = db.address();
     const QString schema = db.isSqlite() ? QString() : currentSchema(db);
-    return run([&]() -> Status {
+    return forUser(ctx, QStringLiteral("backup"), run([&]() -> Status {
         // The copy is written beside the target and renamed at the end, so
         // a failure never leaves a half-written backup under its name.
         QTemporaryFile part(target + QStringLiteral(".part-XXXXXX"));
@@ -713,7 +742,7 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
             return QFileInfo::exists(target) ? Status::refused(kTargetExists) : failed(part.errorString());
         part.setAutoRemove(false);
         return done();
-    });
+    }));
 }
 
 QString NewestGoodBackup(const Context &ctx)
@@ -753,10 +782,10 @@ Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &prog
         return Status::refused(QStringLiteral("备份文件不存在: %1").arg(file));
     try {
         if (ctx.database().isSqlite())
-            return restoreSqlite(ctx, file, progress, run, keptAs);
-        return restorePostgres(ctx, file, progress, run, keptAs);
+            return forUser(ctx, QStringLiteral("restore"), restoreSqlite(ctx, file, progress, run, keptAs));
+        return forUser(ctx, QStringLiteral("restore"), restorePostgres(ctx, file, progress, run, keptAs));
     } catch (const DbError &e) {
-        return failed(e.driverText());
+        return forUser(ctx, QStringLiteral("restore"), failed(e.driverText()));
     }
 }
 

@@ -219,7 +219,8 @@ private Q_SLOTS:
             other->exec(QStringLiteral("create table customers(id integer, name text)"));
         }
         const Status s = RestoreDatabase(t.ctx(), bad);
-        QCOMPARE(s.message().section(u'\n', 0, 0), refusal);
+        // The tool's or the database's own words go to the error log only.
+        QCOMPARE(s.message(), refusal);
         // The old database is in place and the connection still works.
         QVERIFY(t.ctx().db);
         QCOMPARE(buildings(t.db()), 1);
