@@ -39,6 +39,26 @@ bool unlikelyInOurText(QChar c)
     return true;
 }
 
+// The share of the non-ASCII characters of text that are everyday ones: the
+// symbols and the first level (the 3,755 most used characters) of the basic
+// national character set, GB2312.
+double commonShare(const QString &text)
+{
+    int others = 0, common = 0;
+    QStringEncoder gb2312("GB2312", QStringConverter::Flag::Stateless);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            continue;
+        ++others;
+        gb2312.resetState();
+        const QByteArray b = gb2312.encode(QString(c));
+        const uchar lead = b.size() == 2 ? uchar(b[0]) : 0;
+        if (!gb2312.hasError() && ((lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xD7)))
+            ++common;
+    }
+    return others == 0 ? 1.0 : double(common) / others;
+}
+
 } // namespace
 
 bool IsGbkText(const QString &text) { return FromGbk(ToGbk(text)) == text; }
@@ -51,12 +71,16 @@ QString DecodeGbkOrUtf8(const QByteArray &bytes)
     const QString s = utf8.decode(bytes);
     if (utf8.hasError())
         return FromGbk(bytes);
-    if (std::none_of(s.cbegin(), s.cend(), unlikelyInOurText))
-        return s;
-    // Valid UTF-8 of unlikely letters: GBK when the bytes are good GBK.
     QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
     const QString g = gbk.decode(bytes);
-    return gbk.hasError() || g.contains(QChar::ReplacementCharacter) ? s : g;
+    if (gbk.hasError() || g.contains(QChar::ReplacementCharacter))
+        return s;
+    // Valid UTF-8 of unlikely letters: the GBK reading.
+    if (std::any_of(s.cbegin(), s.cend(), unlikelyInOurText))
+        return g;
+    // Both readings are text ("楗淢" in GBK is also "饜M" in UTF-8): the one
+    // with more of the common characters wins, GBK (what we write) on a tie.
+    return commonShare(s) > commonShare(g) ? s : g;
 }
 
 } // namespace yx

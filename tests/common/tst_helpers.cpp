@@ -243,6 +243,8 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(QStringLiteral("gbk ") + t)) << ToGbk(t) << t;
             QTest::newRow(qPrintable(QStringLiteral("utf8 ") + t)) << t.toUtf8() << t;
         }
+        // Both readings are text: "楗淢" in GBK is also "饜M" in UTF-8.
+        QTest::newRow("gbk also utf8") << ToGbk(QStringLiteral("楗淢")) << QStringLiteral("楗淢");
         QTest::newRow("utf8 symbols") << QStringLiteral("面积 30m² × 2 · 25°").toUtf8() << QStringLiteral("面积 30m² × 2 · 25°");
         QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("一").toUtf8() << QStringLiteral("一");
         QTest::newRow("ascii") << QByteArray("a=1") << QStringLiteral("a=1");
