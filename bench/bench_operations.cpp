@@ -5,7 +5,8 @@
 // rows read or written with one prepared statement per table, in one
 // transaction) and the ratio of the two.
 //
-//   bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R] [--keep]
+//   bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]
+//                    [--only NAME,...] [--keep | --reuse SCHEMA]
 //
 // The demo installation is made once with the demo generator and kept in
 // the cache folder (--cache, else $YANXIA_BENCH_CACHE, else
@@ -13,7 +14,10 @@
 // figures need a server: YANXIA_BENCH_DB=postgresql://user@host:port/db
 // (bench/run.sh starts a throwaway one); the rows are copied there from the
 // cached SQLite file with psql's \copy, into a schema of their own that is
-// dropped at the end (kept with --keep, for a closer look).
+// dropped at the end (kept with --keep, for a closer look; --reuse measures a
+// kept schema again without copying). --only measures some of the figures:
+// login, refresh, overdue, ledger, houses, unpaid, reading, payment,
+// check-in, check-out, tidy.
 #include "analysis/data_checks.h"
 #include "analysis/home_page.h"
 #include "analysis/ledger.h"
@@ -65,7 +69,13 @@ struct Options {
     quint32 seed = 1;
     int runs = 7;
     bool keep = false;
+    QString reuse;
+    QStringList only;
 };
+
+QStringList g_only;
+
+bool wanted(const QString &figure) { return g_only.isEmpty() || g_only.contains(figure); }
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -399,15 +409,20 @@ LedgerQuery yearOfLedger(LedgerDateMode mode, const LedgerFilter &filter = {})
     return q;
 }
 
-// What the ledger screen does for a query: begins it, reads the footer
-// sums and the first page of the list (200 rows, the list's page).
-int showLedger(Context &ctx, const LedgerQuery &q)
+// What the ledger screen does for a query before its list shows: begins it
+// and reads the first page (200 rows, the list's page).
+void showFirstPage(Context &ctx, const LedgerQuery &q)
 {
     mustOk(StartLedgerQuery(ctx, q), "ledger");
-    const LedgerSummary sums = must(LedgerTotals(ctx, q), "ledger sums");
     LedgerReader reader(q);
     must(reader.rows(ctx, 0, 200), "ledger page");
-    return sums.count;
+}
+
+// What it does next: the count and sums of all rows, read on a connection
+// of its own (opened and closed each time, as the screen does).
+int ledgerTotals(Context &ctx, const LedgerQuery &q)
+{
+    return must(LedgerTotals(ctx.database().address(), ctx.homeDir, ctx.settings, q), "ledger sums").count;
 }
 
 void measure(const QString &title, const QString &home, int runs)
@@ -428,7 +443,7 @@ void measure(const QString &title, const QString &home, int runs)
                                     " where isover = ? and istrue = ? and cb_update is not null"));
     Bare counts(db, QStringLiteral("select expand10, count(*) from baseinfo where flag = 4 group by expand10"));
     Bare contracts(db, QStringLiteral("select count(*) from client_into where istrue = ? and enddate < ?"));
-    {
+    if (wanted(QStringLiteral("login"))) {
         // Login to home page shown: connect, start-of-day refresh, the
         // operator check, the counters. The bare work connects and writes
         // and counts the same rows.
@@ -465,7 +480,7 @@ void measure(const QString &title, const QString &home, int runs)
         });
         print({QStringLiteral("login to home page shown"), ms, bare, QStringLiteral("connect, refresh, counters")});
     }
-    {
+    if (wanted(QStringLiteral("refresh"))) {
         // The bare work first: the service then leaves the right values behind.
         const double bare = bareTimed(db, runs, [&](int) {
             dueSoon.step({true});
@@ -474,13 +489,15 @@ void measure(const QString &title, const QString &home, int runs)
         const double ms = timed(runs, [&](int) { mustOk(RefreshDashboardData(ctx), "refresh"); });
         print({QStringLiteral("dashboard refresh (RefreshDashboardData)"), ms, bare, QStringLiteral("repairs + overdue days")});
     }
-    {
+    if (wanted(QStringLiteral("overdue"))) {
         const double bare = bareTimed(db, runs, [&](int) { overdue.step({3, 3, false, true}); });
         const double ms = timed(runs, [&](int) { mustOk(RunStatusOperation(db, [&] { RefreshOverdueUnpaid(ctx); }), "overdue"); });
         const int n = db.firstField(QStringLiteral("select count(*) from cb where isover = ? and istrue = ?"), {false, true}).toInt();
         print({QStringLiteral("RefreshOverdueUnpaid"), ms, bare, QStringLiteral("%1 unpaid bills").arg(n)});
     }
     for (const LedgerDateMode mode : {LedgerDateMode::Payment, LedgerDateMode::Period}) {
+        if (!wanted(QStringLiteral("ledger")))
+            break;
         const bool byPayment = mode == LedgerDateMode::Payment;
         const QString D = SqlText::YearMonthDayText(db.dialect(), QStringLiteral("%1"));
         const QString inDate = byPayment ? QStringLiteral("kdrq") : QStringLiteral("startdate");
@@ -514,36 +531,44 @@ void measure(const QString &title, const QString &home, int runs)
             print({byPayment ? QStringLiteral("before: ledger generated, by payment date") : QStringLiteral("before: ledger generated, by period date"),
                    ms, bare, QStringLiteral("the work table of the year")});
         }
-        // Bare: the sums of the year's rows of every source and the first
-        // 200 paid bills by date and house, plain columns, one statement each.
+        // Bare: the first 200 rows of every source in the order of its
+        // index on date, house and id, plain columns, one statement each.
+        const QString page = QStringLiteral(" order by %1, fw_code, id limit 200");
+        Bare inPage(db, QStringLiteral("select id, %1, fw_code, glc, zkhname, ysje, hj, yskye, yjfy, sbyj from client_into"
+                                       " where %1 >= ? and %1 <= ?").arg(inDate) + page.arg(inDate));
+        Bare outPage(db, QStringLiteral("select id, tfdate, fw_code, glc, lxr, tfje, thfz, yj from tf where tfdate >= ? and tfdate <= ?")
+                             + page.arg(QStringLiteral("tfdate")));
+        Bare billPage(db, QStringLiteral("select id, %1, fw_code, glc, lxr, up_yskye, ysje, ssje, yskye, fwzj, lsfy, ydfy from cb"
+                                         " where isover = ? and %1 >= ? and %1 <= ?").arg(billDate) + page.arg(billDate));
+        Bare expensePage(db, QStringLiteral("select id, expand9, expand12 from baseinfo where flag = 23 and expand9 >= ? and expand9 <= ?"
+                                            " order by expand9, id limit 200"));
+        const double bare = bareTimed(db, runs, [&](int) {
+            inPage.step({from, kToday});
+            outPage.step({from, kToday});
+            billPage.step({true, from, kToday});
+            expensePage.step({from, kToday});
+        });
+        const double ms = timed(runs, [&](int) { showFirstPage(ctx, yearOfLedger(mode)); });
+        print({byPayment ? QStringLiteral("ledger, one year by payment date: first page") : QStringLiteral("ledger, one year by period date: first page"),
+               ms, bare, QStringLiteral("200 rows shown")});
+        // Bare: the sums of the year's rows of every source.
         const QString sums = QStringLiteral("count(*), sum(ysje), sum(%1)");
         Bare inSums(db, QStringLiteral("select %1 from client_into where %2 >= ? and %2 <= ?").arg(sums.arg(QStringLiteral("hj")), inDate));
         Bare outSums(db, QStringLiteral("select count(*), sum(tfje), sum(yj) from tf where tfdate >= ? and tfdate <= ?"));
         Bare billSums(db, QStringLiteral("select %1 from cb where isover = ? and %2 >= ? and %2 <= ?").arg(sums.arg(QStringLiteral("ssje")), billDate));
         Bare expenseSums(db, QStringLiteral("select count(*), sum(expand12) from baseinfo where flag = 23 and expand9 >= ? and expand9 <= ?"));
-        Bare billPage(db, QStringLiteral("select id, %1 as d, fw_code, glc, lxr, up_yskye, ysje, ssje, yskye, fwzj, lsfy, ydfy from cb"
-                                         " where isover = ? and %2 >= ? and %2 <= ? order by d, fw_code, id limit 200").arg(D.arg(billDate), billDate));
-        const double bare = bareTimed(db, runs, [&](int) {
-            inSums.step({from, kToday});
-            outSums.step({from, kToday});
-            billSums.step({true, from, kToday});
-            expenseSums.step({from, kToday});
-            billPage.step({true, from, kToday});
-        });
         int n = 0;
-        const double ms = timed(runs, [&](int) { n = showLedger(ctx, yearOfLedger(mode)); });
-        print({byPayment ? QStringLiteral("ledger, one year by payment date: first page") : QStringLiteral("ledger, one year by period date: first page"),
-               ms, bare, QStringLiteral("%1 rows; sums and 200 rows").arg(n)});
-        if (!byPayment)
-            continue;
-        const double sumsMs = timed(runs, [&](int) { must(LedgerTotals(ctx, yearOfLedger(mode)), "ledger sums"); });
+        const double sumsMs = timed(runs, [&](int) { n = ledgerTotals(ctx, yearOfLedger(mode)); });
         const double bareSums = bareTimed(db, runs, [&](int) {
             inSums.step({from, kToday});
             outSums.step({from, kToday});
             billSums.step({true, from, kToday});
             expenseSums.step({from, kToday});
         });
-        print({QStringLiteral("ledger, one year: footer sums"), sumsMs, bareSums, QStringLiteral("count and 20 sums")});
+        print({QStringLiteral("  then its count and footer sums"), sumsMs, bareSums,
+               QStringLiteral("%1 rows; own connection, behind the first page").arg(n)});
+        if (!byPayment)
+            continue;
         // The list dragged to row 100,000 right after the query.
         const int far = std::min(100000, std::max(0, n - 200));
         Bare farPage(db, QStringLiteral("select id, %1 as d, fw_code, glc, lxr, up_yskye, ysje, ssje, yskye, fwzj, lsfy, ydfy from cb"
@@ -569,17 +594,20 @@ void measure(const QString &title, const QString &home, int runs)
         LedgerFilter byName;
         byName.name = name;
         int named = 0;
-        const double nameMs = timed(runs, [&](int) { named = showLedger(ctx, yearOfLedger(mode, byName)); });
+        const double nameMs = timed(runs, [&](int) {
+            showFirstPage(ctx, yearOfLedger(mode, byName));
+            named = ledgerTotals(ctx, yearOfLedger(mode, byName));
+        });
         Bare nameBare(db, QStringLiteral("select %1 from cb where isover = ? and %2 >= ? and %2 <= ? and lxr like ?")
                               .arg(sums.arg(QStringLiteral("ssje")), billDate));
         const double bareName = bareTimed(db, runs, [&](int) { nameBare.step({true, from, kToday, QStringLiteral("%王%")}); });
-        print({QStringLiteral("ledger, one year, name box \"%1\": first page").arg(name), nameMs, bareName,
-               QStringLiteral("%1 rows; sums and 200 rows").arg(named)});
+        print({QStringLiteral("ledger, one year, name box \"%1\": page and footer").arg(name), nameMs, bareName,
+               QStringLiteral("%1 rows").arg(named)});
         int all = 0;
         const double allMs = timed(runs, [&](int) { all = must(ReadLedger(ctx, yearOfLedger(mode)), "ledger").rowCount(); });
         print({QStringLiteral("ledger, one year: every row (command line)"), allMs, std::nullopt, QStringLiteral("%1 rows").arg(all)});
     }
-    {
+    if (wanted(QStringLiteral("houses"))) {
         int n = 0;
         Bare bare(db, QStringLiteral(
             "select b.id, b.bm_id, b.expand30, b.expand7, b.code, b.expand23, b.dxze, b.expand18, b.tp1, b.expand8, b.fwlx,"
@@ -590,7 +618,7 @@ void measure(const QString &title, const QString &home, int runs)
         const double ms = timed(runs, [&](int) { n = int(ListHouses(db, {HouseFilter::All, {}}, kToday).size()); });
         print({QStringLiteral("houses list (all houses)"), ms, bareMs, QStringLiteral("%1 rows").arg(n)});
     }
-    {
+    if (wanted(QStringLiteral("unpaid"))) {
         int n = 0;
         Bare bare(db, QStringLiteral(
             "select id, fw_id, thismonth, cb_month, glc, fw_code, fwcode, lxr, kh_id, bm_id, jzlx, jfdate1, cb_update, zjyxq,"
@@ -638,7 +666,7 @@ void measure(const QString &title, const QString &home, int runs)
         const double ms = timed(runs, [&](int r) { must(ReadMeters(ctx, inputs[r]), "reading"); });
         print({QStringLiteral("save one meter reading (ReadMeters)"), ms, bareMs, QStringLiteral("read house, previous bill; insert bill")});
     }
-    {
+    if (wanted(QStringLiteral("reading"))) {
         // Bare: the bill read, settled, and its house's balance and date.
         Bare read(db, QStringLiteral("select * from cb where id = ?"));
         Bare settle(db, QStringLiteral("update cb set ssje = ssje, yskye = yskye, cldate = cldate, oprman_sf = oprman_sf,"
@@ -652,7 +680,7 @@ void measure(const QString &title, const QString &home, int runs)
         const double ms = timed(runs, [&](int r) { must(PayBill(ctx, {unpaid[r], {}, {}}), "payment"); });
         print({QStringLiteral("one payment (PayBill)"), ms, bareMs, QStringLiteral("read bill; update bill, house")});
     }
-    {
+    if (wanted(QStringLiteral("payment"))) {
         QList<int> tenants;
         for (int r = 0; r < 2 * runs; ++r) {
             TenantInput in;
@@ -684,7 +712,7 @@ void measure(const QString &title, const QString &home, int runs)
         });
         print({QStringLiteral("one check-in (form and save)"), ms, bareMs, QStringLiteral("read house, tenant; update both; insert tenancy")});
     }
-    {
+    if (wanted(QStringLiteral("check-in"))) {
         // Bare: the let house with tenancy and tenant and the tenant's last
         // bill read; tenancy, house and tenant updated, the house's bills
         // retired, the check-out record inserted.
@@ -716,7 +744,7 @@ void measure(const QString &title, const QString &home, int runs)
         });
         print({QStringLiteral("one check-out (form and save)"), ms, bareMs, QStringLiteral("read 2, write 5 tables")});
     }
-    {
+    if (wanted(QStringLiteral("check-out"))) {
         // Bare: the rows the tidy writes, each table's once.
         Bare tenancies(db, QStringLiteral("update client_into set zkhname = zkhname, bm_id = bm_id where istrue = ?"));
         Bare unpaidBills(db, QStringLiteral("update cb set lxr = lxr, bm_id = bm_id where isover = ? and istrue = ?"));
@@ -753,13 +781,17 @@ int main(int argc, char **argv)
         else if (a == QLatin1String("--seed")) o.seed = value().toUInt();
         else if (a == QLatin1String("--runs")) o.runs = std::max(1, value().toInt());
         else if (a == QLatin1String("--keep")) o.keep = true;
-        else fail(QStringLiteral("usage: bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R] [--keep]"));
+        else if (a == QLatin1String("--reuse")) o.reuse = value();
+        else if (a == QLatin1String("--only")) o.only = value().split(u',');
+        else fail(QStringLiteral("usage: bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]"
+                                 " [--only NAME,...] [--keep | --reuse SCHEMA]"));
     }
     Clock::setToday(kToday);
+    g_only = o.only;
     const QString cached = demoHome(o);
 
     // SQLite: a copy of the cached installation.
-    {
+    if (wanted(QStringLiteral("tidy"))) {
         QTemporaryDir work;
         copyFolder(cached, work.path());
         measure(QStringLiteral("SQLite"), work.path(), o.runs);
@@ -771,7 +803,7 @@ int main(int argc, char **argv)
         std::printf("\nPostgreSQL: set YANXIA_BENCH_DB=postgresql://user@host:port/db (bench/run.sh starts a server)\n");
         return 0;
     }
-    const QString schema = QStringLiteral("yx_bench_%1").arg(QCoreApplication::applicationPid());
+    const QString schema = o.reuse.isEmpty() ? QStringLiteral("yx_bench_%1").arg(QCoreApplication::applicationPid()) : o.reuse;
     QTemporaryDir work;
     copyFolder(cached, work.path());
     QFile::remove(QDir(work.path()).filePath(QStringLiteral("fw.db")));
@@ -780,8 +812,8 @@ int main(int argc, char **argv)
         login.setValue(QStringLiteral("login1"), QStringLiteral("ip"), server + QStringLiteral("?schema=") + schema);
         login.save();
     }
-    mustOk(InitInstallation(work.path()), "init on the server");
-    {
+    if (o.reuse.isEmpty()) {
+        mustOk(InitInstallation(work.path()), "init on the server");
         std::shared_ptr<Context> from = open(cached);
         std::shared_ptr<Context> to = open(work.path());
         QElapsedTimer t;
@@ -790,7 +822,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "copied the demo to the server in %.0f s\n", t.elapsed() / 1000.0);
     }
     measure(QStringLiteral("PostgreSQL"), work.path(), o.runs);
-    if (o.keep)
+    if (o.keep || !o.reuse.isEmpty())
         std::printf("\nkept: %s?schema=%s\n", qPrintable(server), qPrintable(schema));
     else
         open(work.path())->database().execSql(QStringLiteral("drop schema \"%1\" cascade").arg(schema));

@@ -337,14 +337,27 @@ Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selec
     return RunOperation<LedgerSummary>(db, [&] { return ReadSummary(db, sql, params, summed); });
 }
 
-Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &q)
+namespace {
+Result<LedgerSummary> Totals(Database &db, const Settings &settings, const LedgerQuery &q)
 {
-    Database &db = ctx.database();
-    const QStringList summed = SummedColumns(ctx.settings);
+    const QStringList summed = SummedColumns(settings);
     QVariantList params;
     const QString rows = LedgerUnion(db.dialect(), db.trueLit(), q, summed, &params);
     const QString sql = QStringLiteral("select %1 from (%2) u").arg(SumList(summed), rows);
     return RunOperation<LedgerSummary>(db, [&] { return ReadSummary(db, sql, params, summed); });
+}
+} // namespace
+
+Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &q) { return Totals(ctx.database(), ctx.settings, q); }
+
+Result<LedgerSummary> LedgerTotals(const DbAddress &address, const QString &homeDir, const Settings &settings,
+                                   const LedgerQuery &q)
+{
+    QString error;
+    const std::unique_ptr<Database> db = Database::open(address, homeDir, &error, Database::Connection::Second);
+    if (!db)
+        return Result<LedgerSummary>::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+    return Totals(*db, settings, q);
 }
 
 namespace {

@@ -55,6 +55,11 @@ struct LedgerSummary {
 };
 // One aggregate statement over the selected rows of the sources.
 Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &query);
+// The same on a connection of its own to the books at address, opened and
+// closed here: the screen counts a year on a worker thread while its first
+// page is already shown.
+Result<LedgerSummary> LedgerTotals(const DbAddress &address, const QString &homeDir, const Settings &settings,
+                                   const LedgerQuery &query);
 
 // Every row of a query, in order (the command line and its export).
 Result<RowSet> ReadLedger(Context &ctx, const LedgerQuery &query);

@@ -84,7 +84,8 @@ QString DbAddress::displayText() const
     return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(dbname);
 }
 
-std::unique_ptr<Database> Database::open(const DbAddress &address, const QString &homeDir, QString *error)
+std::unique_ptr<Database> Database::open(const DbAddress &address, const QString &homeDir, QString *error,
+                                         Connection connection)
 {
     static QAtomicInt counter;
     std::unique_ptr<Database> db(new Database);
@@ -136,7 +137,7 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
                     *error = NotOurDatabaseText();
                 return nullptr;
             }
-            if (!address.readOnly) {
+            if (!address.readOnly && connection == Connection::First) {
                 db->exec(QStringLiteral("pragma journal_mode=wal"));
                 db->exec(QStringLiteral("pragma synchronous=normal"));
             }
@@ -158,7 +159,7 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             // connection keeps it informed and takes milliseconds. (A new
             // file stays empty until its tables are made.)
             db->exec(QStringLiteral("pragma analysis_limit=1000"));
-            if (!empty && !address.readOnly)
+            if (!empty && !address.readOnly && connection == Connection::First)
                 db->updateStatistics();
         } else {
             db->exec(QStringLiteral("set client_min_messages to warning"));

@@ -50,8 +50,12 @@ struct DbAddress {
 
 class Database {
 public:
+    // A second connection of a program that has the books open (one a worker
+    // thread reads on) leaves the file's settings and statistics to the first.
+    enum class Connection { First, Second };
     // Opens the database; nullptr and *error on failure.
-    static std::unique_ptr<Database> open(const DbAddress &address, const QString &homeDir, QString *error);
+    static std::unique_ptr<Database> open(const DbAddress &address, const QString &homeDir, QString *error,
+                                          Connection connection = Connection::First);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -37,6 +38,8 @@ public:
 
     QList<GridColumn> columns;
     QString keyColumn;
+    QString keptTickColumn;         // ticks kept by key (keepTicksByKey)
+    QSet<int> keptTicks;
     RowStyleRule rowStyle;
     CellStyleRule cellStyle;
 
@@ -58,6 +61,9 @@ public:
         beginResetModel();
         clearPaged();
         m_rows = std::move(rows);
+        if (!keptTickColumn.isEmpty())
+            for (QVariantMap &r : m_rows)
+                r.insert(keptTickColumn, keptTicks.contains(r.value(keyColumn).toInt()));
         const int n = int(m_rows.size());
         const int nc = int(columns.size());
         m_cells.assign(size_t(n) * size_t(nc), QVariant());
@@ -77,8 +83,8 @@ public:
     }
 
     // A list too long to hold at once: the rows come from fetch a page at a
-    // time as they are shown, the footer from the sums given.
-    void setPagedRows(int count, DataGrid::PageFetcher fetch, const QMap<QString, double> &sums)
+    // time as they are shown, the count and footer from setPagedTotals.
+    void setPagedRows(QList<QVariantMap> firstPage, DataGrid::PageFetcher fetch)
     {
         beginResetModel();
         m_rows.clear();
@@ -86,13 +92,35 @@ public:
         m_order.clear();
         m_sortColumn = -1;
         m_paged = true;
-        m_pagedCount = count;
+        m_counting = true;
+        m_pagedCount = int(std::min<qsizetype>(firstPage.size(), kPageRows));
         m_fetch = std::move(fetch);
-        m_pagedSums = sums;
+        m_pagedSums.clear();
         m_pages.clear();
+        m_pages.insert(0, makePage(std::move(firstPage)));
         computeFooters();
         endResetModel();
     }
+    void setPagedTotals(int count, const QMap<QString, double> &sums)
+    {
+        if (!m_paged)
+            return;
+        // Rows another desk added or removed since the first page was read
+        // are shown as the count has them.
+        if (count > m_pagedCount) {
+            beginInsertRows({}, m_pagedCount, count - 1);
+            m_pagedCount = count;
+            endInsertRows();
+        } else if (count < m_pagedCount) {
+            beginRemoveRows({}, count, m_pagedCount - 1);
+            m_pagedCount = count;
+            endRemoveRows();
+        }
+        m_counting = false;
+        m_pagedSums = sums;
+        computeFooters();
+    }
+    bool isCounting() const { return m_paged && m_counting; }
     bool isPaged() const { return m_paged; }
 
     int rowCount(const QModelIndex &parent = {}) const override
@@ -274,6 +302,13 @@ public:
             return;
         m_cells[size_t(s) * columns.size() + size_t(col)] = checked;
         m_rows[s].insert(columns[col].key, checked);
+        if (columns[col].key == keptTickColumn) {
+            const int key = m_rows[s].value(keyColumn).toInt();
+            if (checked)
+                keptTicks.insert(key);
+            else
+                keptTicks.remove(key);
+        }
         const QModelIndex i = index(row, col);
         Q_EMIT dataChanged(i, i, {Qt::CheckStateRole});
     }
@@ -382,7 +417,9 @@ private:
             const GridColumn &col = columns[c];
             if (m_paged) {
                 if (col.footer == FooterKind::Count)
-                    m_footers.insert(c, col.footerLabel + QString::number(m_pagedCount));
+                    m_footers.insert(c, col.footerLabel + (m_counting ? QStringLiteral("…") : QString::number(m_pagedCount)));
+                else if (m_counting)
+                    continue;
                 else if (col.footer == FooterKind::Sum)
                     m_footers.insert(c, col.footerLabel + MoneyText(m_pagedSums.value(col.key)));
                 continue;
@@ -399,7 +436,7 @@ private:
         }
     }
 
-    static constexpr int kPageRows = 200;
+    static constexpr int kPageRows = DataGrid::kPageRows;
     struct Page {
         QList<QVariantMap> rows;
         std::vector<QVariant> cells;    // row-major
@@ -414,8 +451,13 @@ private:
         // end up held whole.
         if (m_pages.size() >= 50)
             m_pages.clear();
+        return m_pages.insert(first, makePage(m_fetch ? m_fetch(first, std::min(kPageRows, m_pagedCount - first))
+                                                      : QList<QVariantMap>())).value();
+    }
+    Page makePage(QList<QVariantMap> rows) const
+    {
         Page p;
-        p.rows = m_fetch ? m_fetch(first, std::min(kPageRows, m_pagedCount - first)) : QList<QVariantMap>();
+        p.rows = std::move(rows);
         const size_t nc = size_t(columns.size());
         p.cells.assign(size_t(kPageRows) * nc, QVariant());
         for (int r = 0; r < p.rows.size() && r < kPageRows; ++r)
@@ -424,11 +466,12 @@ private:
                 if (v != p.rows[r].constEnd())
                     p.cells[size_t(r) * nc + c] = normalise(columns[int(c)].kind, v.value());
             }
-        return m_pages.insert(first, std::move(p)).value();
+        return p;
     }
     void clearPaged()
     {
         m_paged = false;
+        m_counting = false;
         m_pagedCount = 0;
         m_fetch = nullptr;
         m_pagedSums.clear();
@@ -436,6 +479,7 @@ private:
     }
 
     bool m_paged = false;
+    bool m_counting = false;        // paged, totals not given yet
     int m_pagedCount = 0;
     DataGrid::PageFetcher m_fetch;
     QMap<QString, double> m_pagedSums;
@@ -661,14 +705,27 @@ void DataGrid::setRows(QList<QVariantMap> rows)
         emitCurrent();
 }
 
-void DataGrid::setPagedRows(int count, PageFetcher fetch, const QMap<QString, double> &sums)
+void DataGrid::setPagedRows(QList<QVariantMap> firstPage, PageFetcher fetch)
 {
-    m_model->setPagedRows(count, std::move(fetch), sums);
+    m_model->setPagedRows(std::move(firstPage), std::move(fetch));
     sizeColumnsToContents();
-    setCurrentRow(count > 0 ? 0 : -1);
+    setCurrentRow(rowCount() > 0 ? 0 : -1);
     if (currentRow() < 0)
         emitCurrent();
 }
+
+void DataGrid::setPagedTotals(int count, const QMap<QString, double> &sums)
+{
+    const bool hadRows = rowCount() > 0;
+    m_model->setPagedTotals(count, sums);
+    m_footer->update();
+    if (!hadRows && rowCount() > 0)
+        setCurrentRow(0);
+    else if (hadRows && rowCount() == 0)
+        emitCurrent();
+}
+
+bool DataGrid::isCounting() const { return m_model->isCounting(); }
 
 void DataGrid::setPagedSorter(PagedSorter sorter)
 {
@@ -786,6 +843,23 @@ QList<int> DataGrid::checkedRows(const QString &key) const
         if (isChecked(r, key))
             out << r;
     return out;
+}
+
+void DataGrid::keepTicksByKey(const QString &key) { m_model->keptTickColumn = key; }
+
+QList<int> DataGrid::keptTicks() const
+{
+    QList<int> ids = m_model->keptTicks.values();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void DataGrid::clearKeptTicks()
+{
+    m_model->keptTicks.clear();
+    const int c = columnIndex(m_model->keptTickColumn);
+    for (int r = 0; c >= 0 && r < rowCount(); ++r)
+        m_model->setChecked(r, c, false);
 }
 
 void DataGrid::addMenuAction(QAction *action) { m_menu->insertAction(m_ownSection, action); }

@@ -88,12 +88,18 @@ public:
     void setKeyColumn(const QString &key);
 
     void setRows(QList<QVariantMap> rows);
-    // A list too long to load at once (a year of the ledger): count rows,
-    // fetched page by page as they are shown (first row, how many), in the
-    // source's order, with the footer sums given by column key. setRows
-    // ends the paged mode.
+    // A list too long to load at once (a year of the ledger): its first page
+    // is shown at once, further pages are fetched as they are shown (first
+    // row, how many), in the source's order. Until setPagedTotals gives the
+    // number of all rows and the footer sums by column key, the list holds
+    // the first page and its footer waits ("记录数：…"). setRows ends the
+    // paged mode.
     using PageFetcher = std::function<QList<QVariantMap>(int first, int count)>;
-    void setPagedRows(int count, PageFetcher fetch, const QMap<QString, double> &sums);
+    static constexpr int kPageRows = 200;   // rows of a page
+    void setPagedRows(QList<QVariantMap> firstPage, PageFetcher fetch);
+    void setPagedTotals(int count, const QMap<QString, double> &sums);
+    // A paged list whose totals have not arrived yet.
+    bool isCounting() const;
     // A header click on a paged list calls this with the column key (empty
     // for the source's own order); the screen then reads the rows in that
     // order and sets them again. Without it a click does not sort.
@@ -131,6 +137,14 @@ public:
     void setChecked(int row, const QString &key, bool checked);
     void setAllChecked(const QString &key, bool checked);
     QList<int> checkedRows(const QString &key) const;
+    // A tick-box column whose ticks belong to the rows' keys (the key column
+    // holds ids), not to their places: setRows ticks again the rows ticked
+    // before (a list filtered anew, reloaded after a payment), and the ticks
+    // of rows that are not listed stay.
+    void keepTicksByKey(const QString &key);
+    // The ids ticked in that column, listed or not, in ascending order.
+    QList<int> keptTicks() const;
+    void clearKeptTicks();
 
     // Context menu of the list. Screens add their items here (they add the
     // action to themselves as well when it has a keyboard shortcut); the

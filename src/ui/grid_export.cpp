@@ -85,6 +85,11 @@ void WriteGridSheet(const DataGrid &grid, SheetWriter &writer, const QString &sh
 QString ExportGridToSpreadsheet(DataGrid *grid, const QString &caption)
 {
     QWidget *parent = grid->window();
+    // A long list still being counted holds its first page only.
+    if (grid->isCounting()) {
+        Messages::info(parent, QStringLiteral("正在统计记录数，请稍候再导出！"));
+        return {};
+    }
     QString title = caption.isEmpty() ? parent->windowTitle() : caption;
     if (title.trimmed().isEmpty())
         title = QStringLiteral("导出");

@@ -26,6 +26,22 @@ Status RunOnWorker(const std::function<Status()> &work)
     return result;
 }
 
+void StartInBackground(QObject *receiver, std::function<std::function<void()>()> work)
+{
+    QPointer<QObject> target(receiver);
+    QThread *thread = QThread::create([target, work = std::move(work)] {
+        std::function<void()> deliver = work();
+        // Posted to the application, which outlives the receiver: whether
+        // the receiver still exists is asked on its own thread.
+        QMetaObject::invokeMethod(qApp, [target, deliver = std::move(deliver)] {
+            if (target)
+                deliver();
+        }, Qt::QueuedConnection);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 BusyCursor::BusyCursor()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);

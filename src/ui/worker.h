@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QObject;
 class QProgressBar;
 
 namespace yx::ui {
@@ -12,6 +13,19 @@ namespace yx::ui {
 // Runs work on a worker thread and waits for it without freezing the
 // windows; returns its result.
 Status RunOnWorker(const std::function<Status()> &work);
+
+// Runs work on a worker thread and returns at once: done gets its result
+// on the user-interface thread, unless receiver is gone by then. For reads
+// that may follow what the window already shows (the totals of a long
+// list); work must not touch the window's connection.
+void StartInBackground(QObject *receiver, std::function<std::function<void()>()> work);
+template <typename T>
+void RunInBackground(QObject *receiver, std::function<T()> work, std::function<void(const T &)> done)
+{
+    StartInBackground(receiver, [work = std::move(work), done = std::move(done)]() -> std::function<void()> {
+        return [value = work(), done] { done(value); };
+    });
+}
 
 // The wait cursor for work of a second or less on the window's own
 // connection (a query whose rows the screen then reads): shown at once, taken

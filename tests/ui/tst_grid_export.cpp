@@ -112,13 +112,15 @@ private Q_SLOTS:
         DataGrid grid;
         grid.setColumns(columns());
         int fetched = 0;
-        grid.setPagedRows(450, [&](int first, int count) {
+        auto fetch = [&](int first, int count) {
             QList<QVariantMap> rows;
             for (int i = first; i < first + count; ++i)
                 rows << row(i);
             fetched += count;
             return rows;
-        }, {});
+        };
+        grid.setPagedRows(fetch(0, DataGrid::kPageRows), fetch);
+        grid.setPagedTotals(450, {});
         const QString file = dir.filePath(QStringLiteral("paged.csv"));
         FileDialogs::setAutoAnswer([&](const QString &) { return file; });
         openerWorks = false;

@@ -160,23 +160,48 @@ void LedgerScreen::setColumns(LedgerDateMode mode)
 }
 
 // A year holds a hundred thousand rows: the list reads the ones it shows,
-// a page at a time, the footer comes from one sum over the same rows.
+// a page at a time, and shows the first page as soon as it is read; the
+// count and the footer follow from one sum over the same rows.
 void LedgerScreen::showRows(const LedgerQuery &query)
 {
     Context &ctx = AppSession::instance().ctx();
+    auto reader = std::make_shared<LedgerReader>(query);
     std::optional<BusyCursor> busy(std::in_place);
-    const Result<LedgerSummary> summary = LedgerTotals(ctx, query);
+    const Result<RowSet> first = reader->rows(ctx, 0, DataGrid::kPageRows);
     busy.reset();
-    if (!summary) {
-        Messages::info(this, summary.message());
+    if (!first) {
+        Messages::info(this, first.message());
         return;
     }
     m_query = query;
-    auto reader = std::make_shared<LedgerReader>(query);
-    m_grid->setPagedRows(summary->count, [reader](int first, int count) {
-        const Result<RowSet> rows = reader->rows(AppSession::instance().ctx(), first, count);
+    m_grid->setPagedRows(first->toMaps(), [reader](int from, int count) {
+        const Result<RowSet> rows = reader->rows(AppSession::instance().ctx(), from, count);
         return rows ? rows->toMaps() : QList<QVariantMap>();
-    }, summary->sums);
+    });
+    countRows(query);
+}
+
+// Summing a year takes as long as reading all of it: it runs on a
+// connection of its own on a worker thread while the first page is shown.
+// A newer query or sort makes an older count moot.
+void LedgerScreen::countRows(const LedgerQuery &query)
+{
+    Context &ctx = AppSession::instance().ctx();
+    const int counting = ++m_counting;
+    RunInBackground<Result<LedgerSummary>>(
+        this,
+        [address = ctx.database().address(), home = ctx.homeDir, settings = ctx.settings, query] {
+            return LedgerTotals(address, home, settings, query);
+        },
+        [this, counting](const Result<LedgerSummary> &totals) {
+            if (counting != m_counting)
+                return;
+            if (!totals) {
+                Messages::info(this, totals.message());
+                return;
+            }
+            m_grid->setPagedTotals(totals->count, totals->sums);
+        });
 }
 
 bool LedgerScreen::query(LedgerDateMode mode)

@@ -48,6 +48,7 @@ private:
     bool query(LedgerDateMode mode);
     void setColumns(LedgerDateMode mode);
     void showRows(const LedgerQuery &query);
+    void countRows(const LedgerQuery &query);
     void sortBy(const QString &column, Qt::SortOrder order);
 
     QDateEdit *m_from, *m_to;
@@ -56,7 +57,7 @@ private:
     DataGrid *m_grid;
     bool m_opened = false;
     std::optional<LedgerQuery> m_query;     // the rows shown
-
+    int m_counting = 0;                     // the latest count started
 };
 
 // Opens the ledger modally with the dates and boxes preset (the home page,

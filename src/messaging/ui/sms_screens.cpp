@@ -144,13 +144,7 @@ SmsSendScreen::SmsSendScreen(QWidget *parent, const QString &tickKey) : QDialog(
     m_grid->setObjectName(QStringLiteral("cxGrid1"));
     m_grid->setKeyColumn(QStringLiteral("id"));
     m_grid->setCellStyle(tickTint(tickKey));
-    connect(m_grid, &DataGrid::checkToggled, this, [this](int row, const QString &, bool checked) {
-        const int id = m_grid->record(row).value(QStringLiteral("id")).toInt();
-        if (checked)
-            m_ticked.insert(id);
-        else
-            m_ticked.remove(id);
-    });
+    m_grid->keepTicksByKey(tickKey);
 
     m_results = new QListWidget(this);
     m_results->setObjectName(QStringLiteral("lstResults"));
@@ -199,12 +193,7 @@ QGroupBox *SmsSendScreen::resultBox()
     return box;
 }
 
-void SmsSendScreen::showRows(QList<QVariantMap> rows)
-{
-    for (QVariantMap &r : rows)
-        r.insert(m_tickKey, m_ticked.contains(r.value(QStringLiteral("id")).toInt()));
-    m_grid->setRows(std::move(rows));
-}
+void SmsSendScreen::showRows(QList<QVariantMap> rows) { m_grid->setRows(std::move(rows)); }
 
 QList<int> SmsSendScreen::tickedIds() const
 {
@@ -216,15 +205,13 @@ QList<int> SmsSendScreen::tickedIds() const
 
 void SmsSendScreen::tickAll()
 {
-    const QList<QVariantMap> rows = loadRows();
-    for (const QVariantMap &r : rows)
-        m_ticked.insert(r.value(QStringLiteral("id")).toInt());
-    showRows(rows);
+    showRows(loadRows());
+    m_grid->setAllChecked(m_tickKey, true);
 }
 
 void SmsSendScreen::untickAll()
 {
-    m_ticked.clear();
+    m_grid->clearKeptTicks();
     showRows(loadRows());
 }
 

@@ -7,7 +7,6 @@
 #include "messaging/sms_runs.h"
 
 #include <QDialog>
-#include <QSet>
 #include <atomic>
 #include <optional>
 
@@ -99,7 +98,6 @@ private:
     QListWidget *m_results;
     QProgressBar *m_progress;
     QPushButton *m_stop;
-    QSet<int> m_ticked;
     bool m_sending = false;
     std::atomic_bool m_stopRequested = false;
 };

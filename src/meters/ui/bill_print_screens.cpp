@@ -30,7 +30,8 @@ BatchBillPrintScreen::BatchBillPrintScreen(BatchPrintKind kind, QWidget *parent)
 
 bool BatchBillPrintScreen::printTicked()
 {
-    return ShowPrint(this, BatchBillPrintJob(AppSession::instance().ctx(), m_kind, ticked(), {}), true);
+    const QList<int> ids = tickedIds();
+    return ShowPrint(this, BatchBillPrintJob(AppSession::instance().ctx(), m_kind, QSet<int>(ids.cbegin(), ids.cend()), {}), true);
 }
 
 } // namespace yx::ui

@@ -263,7 +263,7 @@ TickedBillsScreen::TickedBillsScreen(const Options &o, QWidget *parent) : QDialo
     m_bar->reload();
     connect(m_bar, &BuildingBar::buildingChosen, this, [this](const QString &number) {
         m_query = {.buildingBar = true, .building = number};
-        showRows(ListBatchBills(ctx().database(), m_query));
+        m_grid->setRows(ListBatchBills(ctx().database(), m_query));
     });
 
     m_glc = new QLineEdit(this);
@@ -317,13 +317,7 @@ TickedBillsScreen::TickedBillsScreen(const Options &o, QWidget *parent) : QDialo
     m_grid->setCellStyle([](const QVariantMap &, const QString &key) {
         return key == QLatin1String("isqdtf") ? InvalidRowHighlight() : CellStyle{};
     });
-    connect(m_grid, &DataGrid::checkToggled, this, [this](int row, const QString &, bool checked) {
-        const int id = m_grid->record(row).value(QStringLiteral("id")).toInt();
-        if (checked)
-            m_ticked.insert(id);
-        else
-            m_ticked.remove(id);
-    });
+    m_grid->keepTicksByKey(QStringLiteral("isqdtf"));
 
     m_buttons = new QHBoxLayout;
     m_buttons->addWidget(tick);
@@ -336,7 +330,7 @@ TickedBillsScreen::TickedBillsScreen(const Options &o, QWidget *parent) : QDialo
     layout->addLayout(filterRow);
     layout->addWidget(m_grid, 1);
     layout->addLayout(m_buttons);
-    showRows(ListBatchBills(ctx().database(), m_query));
+    reloadRows();
 }
 
 void TickedBillsScreen::addActionButton(QPushButton *button)
@@ -350,48 +344,32 @@ BatchBillQuery TickedBillsScreen::filters() const
             .bank = m_special ? BankAccountFilter(m_special->currentIndex()) : BankAccountFilter::All};
 }
 
-void TickedBillsScreen::showRows(const QList<QVariantMap> &rows)
-{
-    QList<QVariantMap> shown = rows;
-    for (QVariantMap &r : shown)
-        r.insert(QStringLiteral("isqdtf"), m_ticked.contains(r.value(QStringLiteral("id")).toInt()));
-    m_grid->setRows(shown);
-}
-
 void TickedBillsScreen::reloadRows()
 {
-    showRows(ListBatchBills(ctx().database(), m_query));
+    m_grid->setRows(ListBatchBills(ctx().database(), m_query));
 }
 
-QList<int> TickedBillsScreen::tickedIds() const
-{
-    QList<int> ids = m_ticked.values();
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
+QList<int> TickedBillsScreen::tickedIds() const { return m_grid->keptTicks(); }
+
+void TickedBillsScreen::clearTicks() { m_grid->clearKeptTicks(); }
 
 void TickedBillsScreen::search()
 {
     m_query = filters();
-    showRows(ListBatchBills(ctx().database(), m_query));
+    reloadRows();
 }
 
+// Both act on the bills the filters match; ticks of other bills stay.
 void TickedBillsScreen::tickAll()
 {
-    m_query = filters();
-    const QList<QVariantMap> rows = ListBatchBills(ctx().database(), m_query);
-    for (const QVariantMap &r : rows)
-        m_ticked.insert(r.value(QStringLiteral("id")).toInt());
-    showRows(rows);
+    search();
+    m_grid->setAllChecked(QStringLiteral("isqdtf"), true);
 }
 
 void TickedBillsScreen::untickAll()
 {
-    m_query = filters();
-    const QList<QVariantMap> rows = ListBatchBills(ctx().database(), m_query);
-    for (const QVariantMap &r : rows)
-        m_ticked.remove(r.value(QStringLiteral("id")).toInt());
-    showRows(rows);
+    search();
+    m_grid->setAllChecked(QStringLiteral("isqdtf"), false);
 }
 
 BatchCollectionScreen::BatchCollectionScreen(QWidget *parent)
@@ -406,7 +384,7 @@ BatchCollectionScreen::BatchCollectionScreen(QWidget *parent)
 
 bool BatchCollectionScreen::payTicked()
 {
-    if (ticked().isEmpty()) {
+    if (tickedIds().isEmpty()) {
         Messages::info(this, noBillText());
         return false;
     }

@@ -7,7 +7,6 @@
 #include "meters/ui/bill_panel_screen.h"
 
 #include <QDialog>
-#include <QSet>
 
 class QComboBox;
 class QDateEdit;
@@ -91,12 +90,10 @@ protected:
     // Adds the screen's action button after "选择取消".
     void addActionButton(QPushButton *button);
     void reloadRows();
-    void clearTicks() { m_ticked.clear(); }
-    const QSet<int> &ticked() const { return m_ticked; }
+    void clearTicks();
 
 private:
     BatchBillQuery filters() const;
-    void showRows(const QList<QVariantMap> &rows);
 
     BuildingBar *m_bar;
     QLineEdit *m_glc;
@@ -105,7 +102,6 @@ private:
     DataGrid *m_grid;
     QHBoxLayout *m_buttons;
     BatchBillQuery m_query;
-    QSet<int> m_ticked;
 };
 
 // "批量选择要收费的数据" (TfrmPl_sf): ticked unpaid bills settled in full at once.

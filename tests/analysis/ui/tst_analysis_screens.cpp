@@ -7,6 +7,7 @@
 #include "support/testdb.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
+#include "ui/grid_export.h"
 #include "ui/home_frame.h"
 #include "ui/messages.h"
 
@@ -152,7 +153,7 @@ private Q_SLOTS:
         screen.show();
         DataGrid *grid = screen.grid();
         QCOMPARE(grid->rowCount(), 3);
-        QCOMPARE(grid->footerText(QStringLiteral("thismonth")), QStringLiteral("记录数：3"));
+        QTRY_COMPARE(grid->footerText(QStringLiteral("thismonth")), QStringLiteral("记录数：3"));
         QCOMPARE(grid->footerText(QStringLiteral("ssje")), QStringLiteral("1420.00"));
 
         screen.fromEdit()->setDate(kToday.addDays(1));
@@ -164,7 +165,7 @@ private Q_SLOTS:
         screen.itemEdit()->setText(QStringLiteral("退房"));
         QVERIFY(screen.queryByPeriodDate());
         QCOMPARE(grid->rowCount(), 1);
-        QCOMPARE(grid->footerText(QStringLiteral("ssje")), QStringLiteral("-500.00"));
+        QTRY_COMPARE(grid->footerText(QStringLiteral("ssje")), QStringLiteral("-500.00"));
         screen.buildingBar()->choose(QStringLiteral("1"));
         QCOMPARE(grid->rowCount(), 2);
         screen.buildingBar()->choose(QString());
@@ -200,7 +201,16 @@ private Q_SLOTS:
         QVERIFY(screen.queryByPaymentDate());
         DataGrid *grid = screen.grid();
         QVERIFY(grid->isPaged());
-        QCOMPARE(grid->rowCount(), 450);
+        // The first page is shown while the rows are counted; the count and
+        // footer follow, and an export waits for them.
+        QVERIFY(grid->isCounting());
+        QCOMPARE(grid->rowCount(), 200);
+        QCOMPARE(grid->footerText(QStringLiteral("thismonth")), QStringLiteral("记录数：…"));
+        QCOMPARE(grid->footerText(QStringLiteral("ssje")), QString());
+        QVERIFY(ExportGridToSpreadsheet(grid).isEmpty());
+        QCOMPARE(Messages::takeShown().last(), QStringLiteral("正在统计记录数，请稍候再导出！"));
+        QTRY_COMPARE(grid->rowCount(), 450);
+        QCOMPARE(grid->footerText(QStringLiteral("thismonth")), QStringLiteral("记录数：450"));
         QCOMPARE(grid->footerText(QStringLiteral("ssje")), QStringLiteral("-101475.00"));
         QCOMPARE(grid->footerText(QStringLiteral("wh")), QStringLiteral("101475.00"));
         QString previous;
@@ -234,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(screen.queryByPaymentDate());
         DataGrid *grid = screen.grid();
         grid->sortBy(QStringLiteral("wh"), Qt::DescendingOrder);
-        QCOMPARE(grid->rowCount(), 450);
+        QTRY_COMPARE(grid->rowCount(), 450);
         QCOMPARE(grid->text(0, QStringLiteral("wh")), QStringLiteral("450.00"));
         QCOMPARE(grid->text(449, QStringLiteral("wh")), QStringLiteral("1.00"));
         QCOMPARE(grid->footerText(QStringLiteral("wh")), QStringLiteral("101475.00"));
