@@ -637,11 +637,16 @@ void measure(const QString &title, const QString &home, int runs)
     const QList<int> vacant = ids(db, QStringLiteral("select id from baseinfo where flag = 4 and expand10 = ? order by id"), {false});
     if (settled.size() < 4 * runs || unpaid.size() < 2 * runs || vacant.size() < 2 * runs)
         fail(QStringLiteral("the demo has too few houses for %1 runs").arg(runs));
-    const int newIds = 900000000;
+    // Ids for the rows the bare work inserts (and keeps), above any id in
+    // use, so that a kept schema can be measured again.
+    int newIds = 0;
+    for (const char *table : {"cb", "client_into", "tf"})
+        newIds = std::max(newIds, db.firstField(QStringLiteral("select coalesce(max(id), 0) from %1").arg(QLatin1String(table))).toInt());
+    newIds += 1000000;
     // The live tenancy with its house and tenant, as an operation reads it.
     Bare letHouse(db, QStringLiteral("select * from baseinfo h join client_into c on c.fw_id = h.id and c.istrue = ?"
                                      " join baseinfo k on k.id = c.kh_id where h.id = ?"));
-    {
+    if (wanted(QStringLiteral("reading"))) {
         QList<MeterReadingInput> inputs;
         for (int r = 0; r < runs; ++r) {
             const QVariantMap h = db.row(QStringLiteral("select code, zjyxq from baseinfo where id = ?"), {settled[r]});
@@ -666,7 +671,7 @@ void measure(const QString &title, const QString &home, int runs)
         const double ms = timed(runs, [&](int r) { must(ReadMeters(ctx, inputs[r]), "reading"); });
         print({QStringLiteral("save one meter reading (ReadMeters)"), ms, bareMs, QStringLiteral("read house, previous bill; insert bill")});
     }
-    if (wanted(QStringLiteral("reading"))) {
+    if (wanted(QStringLiteral("payment"))) {
         // Bare: the bill read, settled, and its house's balance and date.
         Bare read(db, QStringLiteral("select * from cb where id = ?"));
         Bare settle(db, QStringLiteral("update cb set ssje = ssje, yskye = yskye, cldate = cldate, oprman_sf = oprman_sf,"
@@ -680,7 +685,7 @@ void measure(const QString &title, const QString &home, int runs)
         const double ms = timed(runs, [&](int r) { must(PayBill(ctx, {unpaid[r], {}, {}}), "payment"); });
         print({QStringLiteral("one payment (PayBill)"), ms, bareMs, QStringLiteral("read bill; update bill, house")});
     }
-    if (wanted(QStringLiteral("payment"))) {
+    if (wanted(QStringLiteral("check-in"))) {
         QList<int> tenants;
         for (int r = 0; r < 2 * runs; ++r) {
             TenantInput in;
@@ -712,7 +717,7 @@ void measure(const QString &title, const QString &home, int runs)
         });
         print({QStringLiteral("one check-in (form and save)"), ms, bareMs, QStringLiteral("read house, tenant; update both; insert tenancy")});
     }
-    if (wanted(QStringLiteral("check-in"))) {
+    if (wanted(QStringLiteral("check-out"))) {
         // Bare: the let house with tenancy and tenant and the tenant's last
         // bill read; tenancy, house and tenant updated, the house's bills
         // retired, the check-out record inserted.
@@ -744,7 +749,7 @@ void measure(const QString &title, const QString &home, int runs)
         });
         print({QStringLiteral("one check-out (form and save)"), ms, bareMs, QStringLiteral("read 2, write 5 tables")});
     }
-    if (wanted(QStringLiteral("check-out"))) {
+    if (wanted(QStringLiteral("tidy"))) {
         // Bare: the rows the tidy writes, each table's once.
         Bare tenancies(db, QStringLiteral("update client_into set zkhname = zkhname, bm_id = bm_id where istrue = ?"));
         Bare unpaidBills(db, QStringLiteral("update cb set lxr = lxr, bm_id = bm_id where isover = ? and istrue = ?"));
@@ -791,7 +796,7 @@ int main(int argc, char **argv)
     const QString cached = demoHome(o);
 
     // SQLite: a copy of the cached installation.
-    if (wanted(QStringLiteral("tidy"))) {
+    {
         QTemporaryDir work;
         copyFolder(cached, work.path());
         measure(QStringLiteral("SQLite"), work.path(), o.runs);

@@ -24,21 +24,20 @@ void RefreshOverdueUnpaid(Context &ctx)
     const QString unpaid = QStringLiteral("isover = %1 and istrue = %2 and cb_update is not null")
                                .arg(db.falseLit(), db.trueLit());
 
-    // Days first: they need nothing but the bill itself.
+    // The overdue days count from the bill's period date; the reminder days
+    // and late fee per day come from the live tenancy of the house number
+    // (the newest, should two still be live). One pass over the bills: on a
+    // server every row written is a new row version.
     const QString days = SqlText::DayDiff(d, QStringLiteral("cb_update"), SqlText::DateParam(d));
-    db.exec(QStringLiteral("update cb set qfday1 = %1, qfday = case when %1 > 0 then %1 else 0 end where %2")
-                .arg(days, unpaid),
-            {today, today, today});
-
-    // Then what the live tenancy of the house number adds: its reminder days
-    // and late fee per day (the newest tenancy, should two still be live).
+    const QString lateDays = QStringLiteral("case when %1 > 0 then %1 else 0 end").arg(days);
     const QString tenancy = QStringLiteral(
         "coalesce((select t.%1 from client_into t where t.istrue = %2 and t.fw_code = cb.fw_code"
         " order by t.id desc limit 1), 0)");
     const QString reminderDays = tenancy.arg(QStringLiteral("tq_ts"), db.trueLit());
     const QString feePerDay = tenancy.arg(QStringLiteral("rzzf"), db.trueLit());
-    db.exec(QStringLiteral("update cb set zjyxq_ys = %1, znj1 = %2 * qfday1, znj = %2 * qfday where %3")
-                .arg(SqlText::DateMinusDays(d, QStringLiteral("cb_update"), reminderDays), feePerDay, unpaid));
+    db.exec(QStringLiteral("update cb set qfday1 = %1, qfday = %2, zjyxq_ys = %3, znj1 = %4 * %1, znj = %4 * %2 where %5")
+                .arg(days, lateDays, SqlText::DateMinusDays(d, QStringLiteral("cb_update"), reminderDays), feePerDay, unpaid),
+            {today, today, today, today, today, today});
 }
 
 } // namespace yx

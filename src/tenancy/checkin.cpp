@@ -118,14 +118,11 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
 
         // Another desk may have let the house since the screen opened, or be
         // letting it right now.
-        ClaimHouse(db, t.fw_id);
-        const QVariantMap house = BaseinfoRecord(db, Kind::House, t.fw_id);
+        const QVariantMap house = ClaimHouseRecord(db, t.fw_id);
         if (house.isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));
         if (Status s = checkHouseVacant(db, house); !s)
             throw Refusal(s.message());
-        if (!BaseinfoRecordExists(db, Kind::Tenant, t.kh_id))
-            throw Refusal(QStringLiteral("客户名称不能为空!"));
 
         // The amount due always follows its parts, and the balance is what
         // was not received of it.
@@ -141,7 +138,9 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
         db.exec(QStringLiteral("update baseinfo set expand10=?, expand5=?, zjyxq=?, yskye=?, expand4=? where flag=4 and id=?"),
                 {true, AmountText(t.fwzj), t.zjyxq_zx, t.yskye, AmountText(t.sbyj), t.fw_id});
         const QString address = BuildingAddressOfHouse(db, t.fw_code);
-        AttachTenant(db, t.kh_id, t.fw_id, t.fw_code, t.startdate, address);
+        // A tenant another desk deleted meanwhile is not there to attach.
+        if (!AttachTenant(db, t.kh_id, t.fw_id, t.fw_code, t.startdate, address))
+            throw Refusal(QStringLiteral("客户名称不能为空!"));
         for (int coTenant : t.coTenants)
             if (coTenant != 0)
                 AttachTenant(db, coTenant, t.fw_id, t.fw_code, t.startdate, address);

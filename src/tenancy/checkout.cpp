@@ -103,8 +103,7 @@ Result<CheckOutResult> CheckOut(Context &ctx, const CheckOutForm &form)
         CheckoutRecord r = form.record;
         const int houseId = r.fw_id;
         // A second desk checking the same house out waits here, then finds it vacant.
-        ClaimHouse(db, houseId);
-        const auto [house, t] = LoadLetHouse(db, houseId, TenancyStep::CheckOut);
+        const auto [house, t] = LoadLetHouse(db, houseId, TenancyStep::CheckOut, true);
         if (HasUnpaidBills(db, houseId))
             throw Refusal(UnpaidBillsText());
         const double previous[4] = {r.uprs, r.upls, r.upydl, r.upmqyl};

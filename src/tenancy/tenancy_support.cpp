@@ -8,7 +8,14 @@ namespace yx {
 
 void ClaimHouse(Database &db, int houseId)
 {
-    db.exec(QStringLiteral("update baseinfo set clientflag = clientflag where flag=4 and id=?"), {houseId});
+    if (!db.isSqlite())
+        db.exec(QStringLiteral("select 1 from baseinfo where flag=? and id=? for update"), {Kind::House, houseId});
+}
+
+QVariantMap ClaimHouseRecord(Database &db, int houseId)
+{
+    return db.row(QStringLiteral("select * from baseinfo where flag=? and id=?") + (db.isSqlite() ? QString() : QStringLiteral(" for update")),
+                  {Kind::House, houseId});
 }
 
 QString BuildingAddressOfHouse(Database &db, const QString &houseCode)
@@ -18,11 +25,11 @@ QString BuildingAddressOfHouse(Database &db, const QString &houseCode)
                          {houseCode}).toString();
 }
 
-void AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
+bool AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
                   const QString &buildingAddress)
 {
-    db.exec(QStringLiteral("update baseinfo set expand8=?, zjyxq=?, js_man=?, zdb=?, expand6=? where flag=2 and id=?"),
-            {houseId, start, houseCode, houseCode, buildingAddress, tenantId});
+    return db.exec(QStringLiteral("update baseinfo set expand8=?, zjyxq=?, js_man=?, zdb=?, expand6=? where flag=2 and id=?"),
+            {houseId, start, houseCode, houseCode, buildingAddress, tenantId}) > 0;
 }
 
 bool HasUnpaidBills(Database &db, int houseId)
@@ -42,10 +49,10 @@ Tenancy ActiveTenancyOfHouse(Database &db, int houseId)
     return row.isEmpty() ? Tenancy{} : Tenancy::fromRow(row);
 }
 
-LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step)
+LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step, bool claim)
 {
     LetHouse h;
-    h.house = BaseinfoRecord(db, Kind::House, houseId);
+    h.house = claim ? ClaimHouseRecord(db, houseId) : BaseinfoRecord(db, Kind::House, houseId);
     if (!h.house.isEmpty())
         h.tenancy = ActiveTenancyOfHouse(db, houseId);
     const bool let = h.house.value(QStringLiteral("expand10")).toBool() && h.tenancy.id != 0;

@@ -14,16 +14,20 @@ class Database;
 // Takes hold of a house row for the rest of the operation, before its let
 // flag and live tenancy are read: on PostgreSQL a second desk doing the same
 // to the same house waits here until the first has committed, and then reads
-// what the first wrote (SQLite serialises writing transactions anyway). The
-// claim is a write of a column no index holds, as bills are claimed.
+// what the first wrote. SQLite serialises writing transactions anyway, so
+// there the claim costs nothing.
 void ClaimHouse(Database &db, int houseId);
+// The house's record (empty when there is none), claimed as above in the
+// same statement that reads it.
+QVariantMap ClaimHouseRecord(Database &db, int houseId);
 
 // The address (code) of the building record of a house, by the house's
 // building number; empty when there is none.
 QString BuildingAddressOfHouse(Database &db, const QString &houseCode);
 
-// Points a tenant record at the house he lives in from `start`.
-void AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
+// Points a tenant record at the house he lives in from `start`; false when
+// there is no such tenant.
+bool AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
                   const QString &buildingAddress);
 
 // The house has a valid bill that is not paid.
@@ -41,7 +45,8 @@ struct LetHouse {
     QVariantMap house;
     Tenancy tenancy;
 };
-LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step);
+// With claim, the house is claimed as it is read (ClaimHouseRecord).
+LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step, bool claim = false);
 
 // The final readings of the house's latest check-out into the first
 // readings of a new tenancy; 0 when the house was never checked out.
