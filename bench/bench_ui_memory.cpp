@@ -105,6 +105,10 @@ int main(int argc, char **argv)
         ledger.show();
         QApplication::processEvents();
         const double firstPage = shown.elapsed();
+        // The count and footer arrive from a worker thread.
+        while (ledger.grid()->isCounting())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double counted = shown.elapsed();
         const double open = statusMegabytes("VmRSS:");
         QTableView *view = ledger.grid()->findChild<QTableView *>();
         shown.restart();
@@ -115,9 +119,9 @@ int main(int argc, char **argv)
                 QApplication::processEvents();
             }
         }
-        std::printf("ledger of one year (%d rows) shown after %.0f ms; resident memory %.0f MB; scrolled to its end "
-                    "in %.1f s, then %.0f MB (peak %.0f MB)\n",
-                    ledger.grid()->rowCount(), firstPage, open, shown.elapsed() / 1000.0, statusMegabytes("VmRSS:"),
+        std::printf("ledger of one year (%d rows): first page shown after %.0f ms, footer after %.0f ms; resident memory %.0f MB;"
+                    " scrolled to its end in %.1f s, then %.0f MB (peak %.0f MB)\n",
+                    ledger.grid()->rowCount(), firstPage, counted, open, shown.elapsed() / 1000.0, statusMegabytes("VmRSS:"),
                     statusMegabytes("VmHWM:"));
         std::fflush(stdout);
         app.exit(0);
