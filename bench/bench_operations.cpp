@@ -610,9 +610,9 @@ void measure(const QString &title, const QString &home, int runs)
     if (wanted(QStringLiteral("houses"))) {
         int n = 0;
         Bare bare(db, QStringLiteral(
-            "select b.id, b.bm_id, b.expand30, b.expand7, b.code, b.expand23, b.dxze, b.expand18, b.tp1, b.expand8, b.fwlx,"
-            " b.expand1, b.expand4, b.expand5, b.ckzj, b.expand13, b.expand14, b.field1, b.field2, b.z2, b.z3, b.expand6, b.zdb,"
-            " b.expand10, b.zjyxq, b.zjyxq_ys, b.yskye, b.expand20, c.zkhname, c.jzlx, c.jfdate, c.startdate"
+            "select b.id, b.expand30, b.expand7, b.code, b.dxze, b.expand18, b.expand8, b.fwlx, b.expand1, b.expand4, b.expand5,"
+            " b.expand13, b.expand14, b.field1, b.field2, b.z2, b.z3, b.expand10, b.zjyxq, b.yskye, b.expand20,"
+            " c.id, c.zkhname, c.jzlx, c.jfdate"
             " from baseinfo b left join client_into c on c.fw_id = b.id and c.istrue = ? where b.flag = 4"));
         const double bareMs = bareTimed(db, runs, [&](int) { bare.step({true}); });
         const double ms = timed(runs, [&](int) { n = int(ListHouses(db, {HouseFilter::All, {}}, kToday).size()); });

@@ -114,12 +114,14 @@ std::optional<Bill> LoadBill(Database &db, int id)
 
 int InsertBill(Database &db, Bill &bill)
 {
-    if (bill.id == 0)
-        bill.id = NewId(db, QStringLiteral("cb"));
     bill.clientflag = RecordStamp();
+    const bool newId = bill.id == 0;
     QVariantList values;
     for (const Column &c : kColumns)
-        values << valueOf(bill, c.member);
+        if (!newId || qstrcmp(c.name, "id") != 0)
+            values << valueOf(bill, c.member);
+    if (newId)
+        return bill.id = InsertWithNewId(db, QStringLiteral("cb"), columnList(false), values);
     const QString marks = QStringLiteral("?,").repeated(values.size()).chopped(1);
     db.exec(QStringLiteral("insert into cb(%1) values(%2)").arg(columnList(true), marks), values);
     return bill.id;

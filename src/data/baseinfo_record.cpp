@@ -46,11 +46,8 @@ int writeRecord(Database &db, int kind, int id, const QVariantMap &values)
     for (const QString &c : cols)
         params << v.value(c);
     if (id == 0) {
-        id = NewId(db, QStringLiteral("baseinfo"));
-        QStringList marks(cols.size() + 2, QStringLiteral("?"));
         params.prepend(kind);
-        params.prepend(id);
-        db.exec(QStringLiteral("insert into baseinfo(id, flag, %1) values(%2)").arg(cols.join(u','), marks.join(u',')), params);
+        id = InsertWithNewId(db, QStringLiteral("baseinfo"), (QStringList{QStringLiteral("flag")} + cols).join(u','), params);
     } else {
         QStringList sets;
         for (const QString &c : cols)

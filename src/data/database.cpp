@@ -384,9 +384,8 @@ QList<QVariantMap> readRows(QSqlQuery &q)
     QList<QVariantMap> out;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    // The columns in the map's key order (a later column of the same name
-    // wins, as it always has): each value then goes in at the end of the
-    // map without a search, which counts on lists of ten thousand rows.
+    // The columns in the map's key order; of two columns with the same name
+    // the later one wins, as it always has.
     struct Column {
         QString name;
         int index;
@@ -396,11 +395,25 @@ QList<QVariantMap> readRows(QSqlQuery &q)
     for (int i = 0; i < n; ++i)
         columns.push_back({rec.fieldName(i).toLower(), i});
     std::stable_sort(columns.begin(), columns.end(), [](const Column &a, const Column &b) { return a.name < b.name; });
+    // One map, filled row by row: each row handed out shares it, and the
+    // next row's first write copies its shape without comparing a single
+    // key. That counts on lists of ten thousand rows.
+    QVariantMap row;
+    std::vector<int> indexes;
+    indexes.reserve(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c + 1 < columns.size() && columns[c + 1].name == columns[c].name)
+            continue;
+        row.insert(row.cend(), columns[c].name, QVariant());
+        indexes.push_back(columns[c].index);
+    }
     while (q.next()) {
-        QVariantMap m;
-        for (const Column &c : columns)
-            m.insert(m.cend(), c.name, q.value(c.index));
-        out.append(std::move(m));
+        auto it = row.begin();
+        for (int i : indexes) {
+            it.value() = q.value(i);
+            ++it;
+        }
+        out.append(row);
     }
     return out;
 }

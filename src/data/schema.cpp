@@ -390,9 +390,16 @@ void migration9(Database &db)
         db.exec(QString::fromLatin1(ix));
 }
 
+// The houses in display order (those without an order number last), read in the index's
+// order instead of sorted anew for every list.
+void migration10(Database &db)
+{
+    db.exec(QStringLiteral("create index ix_baseinfo_display_order on baseinfo(flag, (coalesce(bm_id, 9999)), id)"));
+}
+
 using Migration = void (*)(Database &);
 const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6, migration7, migration8,
-                                 migration9};
+                                 migration9, migration10};
 
 bool hasTable(Database &db, const QString &name)
 {

@@ -1,6 +1,7 @@
 #include "data/table_row.h"
 
 #include "data/checks.h"
+#include "data/newid.h"
 #include "data/schema.h"
 
 #include <QHash>
@@ -25,17 +26,10 @@ QVariantMap checkedValues(const QString &table, const QVariantMap &values)
 }
 } // namespace
 
-void InsertTableRow(Database &db, const QString &table, int id, const QVariantMap &values)
+int InsertNewTableRow(Database &db, const QString &table, const QVariantMap &values)
 {
     const QVariantMap v = checkedValues(table, values);
-    QStringList cols{QStringLiteral("id")};
-    QVariantList params{id};
-    for (auto c = v.cbegin(); c != v.cend(); ++c) {
-        cols << c.key();
-        params << c.value();
-    }
-    const QStringList marks(cols.size(), QStringLiteral("?"));
-    db.exec(QStringLiteral("insert into %1(%2) values(%3)").arg(table, cols.join(u','), marks.join(u',')), params);
+    return InsertWithNewId(db, table, v.keys().join(u','), v.values());
 }
 
 int UpdateTableRow(Database &db, const QString &table, int id, const QVariantMap &values)

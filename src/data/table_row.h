@@ -1,7 +1,7 @@
 #pragma once
 // Inserting and updating one row of a transaction table (client_into, tf,
 // cb) from a column -> value map, stamped like every row the program saves.
-// The caller allocates the id with NewId and runs inside its operation.
+// The caller runs them inside its operation.
 #include "data/database.h"
 
 #include <QDate>
@@ -9,9 +9,10 @@
 
 namespace yx {
 
-// Inserts a row with the given id. Unknown column names are a programming
-// error (std::invalid_argument).
-void InsertTableRow(Database &db, const QString &table, int id, const QVariantMap &values);
+// Inserts a row under a new id of the table's sequence (InsertWithNewId) and
+// returns the id. Unknown column names are a programming error
+// (std::invalid_argument).
+int InsertNewTableRow(Database &db, const QString &table, const QVariantMap &values);
 // Updates the row with that id; returns the number of rows changed.
 int UpdateTableRow(Database &db, const QString &table, int id, const QVariantMap &values);
 

@@ -14,16 +14,11 @@ namespace {
 const QString kHouseDuplicate = QStringLiteral("房屋信息已经存在,请输入其他房屋信息");
 
 // The live tenancy of each house, one row per house even if a day's work
-// left two live tenancies behind (the newest counts, as the repairs keep it),
-// and their number. The tenancy is joined by house, not through the grouped
-// numbers: SQLite would otherwise index the grouped rows anew for every list
-// (twice the time of the list on ten thousand houses).
+// left two live tenancies behind (the newest counts, as the repairs keep it).
 QString liveTenancyJoin(Database &db)
 {
     return QStringLiteral(" left join client_into c on c.fw_id = b.id and c.istrue=%1 and not exists"
-                          " (select 1 from client_into t where t.fw_id = c.fw_id and t.istrue=%1 and t.id > c.id)"
-                          " left join (select fw_id, count(*) as n from client_into where istrue=%1 group by fw_id) lt"
-                          " on lt.fw_id = b.id ")
+                          " (select 1 from client_into t where t.fw_id = c.fw_id and t.istrue=%1 and t.id > c.id) ")
         .arg(db.trueLit());
 }
 
@@ -41,10 +36,9 @@ double numberOf(const QString &text)
 QList<QVariantMap> ListHouses(Database &db, const HouseQuery &query, const QDate &today)
 {
     QString sql = QStringLiteral(
-        "select b.id, b.bm_id, b.expand30, b.expand7, b.code, b.expand23, b.dxze, b.expand18, b.tp1, b.expand8, b.fwlx,"
-        " b.expand1, b.expand4, b.expand5, b.ckzj, b.expand13, b.expand14, b.field1, b.field2, b.z2, b.z3, b.expand6, b.zdb,"
-        " b.expand10, b.zjyxq, b.zjyxq_ys, b.yskye, b.expand20,"
-        " c.zkhname, c.jzlx, c.jfdate, c.startdate, coalesce(lt.n, 0) as tenancies"
+        "select b.id, b.expand30, b.expand7, b.code, b.dxze, b.expand18, b.expand8, b.fwlx, b.expand1, b.expand4, b.expand5,"
+        " b.expand13, b.expand14, b.field1, b.field2, b.z2, b.z3, b.expand10, b.zjyxq, b.yskye, b.expand20,"
+        " c.id as tenancy_id, c.zkhname, c.jzlx, c.jfdate"
         " from baseinfo b") + liveTenancyJoin(db) + QStringLiteral(" where b.flag=4");
     QVariantList params;
     switch (query.filter) {
@@ -251,12 +245,17 @@ Status DeleteHouse(Database &db, int id)
 void RefreshHouseDueDate(Context &ctx, const QString &houseCode)
 {
     Database &db = ctx.database();
+    db.exec(QStringLiteral("update baseinfo set zjyxq_ys=%1 where flag=4 and expand10=%2 and code=?")
+                .arg(HouseDueDateSql(ctx, QStringLiteral("zjyxq")), db.trueLit()),
+            {houseCode});
+}
+
+QString HouseDueDateSql(Context &ctx, const QString &paidUntil)
+{
     // Nothing writes zjyxq_sd yet; where it is empty the paid-until date
     // stays the base, so that a tenancy operation never blanks the date.
-    const QString base = ctx.settings.qxcb ? QStringLiteral("coalesce(zjyxq_sd, zjyxq)") : QStringLiteral("zjyxq");
-    db.exec(QStringLiteral("update baseinfo set zjyxq_ys=%1 where flag=4 and expand10=%2 and code=?")
-                .arg(SqlText::DateMinusDays(db.dialect(), base, QStringLiteral("coalesce(tq_ts, 0)")), db.trueLit()),
-            {houseCode});
+    const QString base = ctx.settings.qxcb ? QStringLiteral("coalesce(zjyxq_sd, %1)").arg(paidUntil) : paidUntil;
+    return SqlText::DateMinusDays(ctx.database().dialect(), base, QStringLiteral("coalesce(tq_ts, 0)"));
 }
 
 HouseRowColour HouseListColour(const QVariantMap &row, const QDate &today)

@@ -26,10 +26,10 @@ struct HouseQuery {
     QString text;
 };
 
-// One query, ordered by display order: the house columns of the list and
-// the picker, plus zkhname, jzlx, jfdate and startdate of the house's live
-// tenancy (null when it has none) and the number of live tenancies as
-// `tenancies`.
+// One query, ordered by display order: the house columns of the list, its
+// input panel and the picker, plus the id (as `tenancy_id`), zkhname, jzlx
+// and jfdate of the house's live tenancy (null when it has none). A screen
+// that needs more of a house reads its record (HouseRecord).
 QList<QVariantMap> ListHouses(Database &db, const HouseQuery &query, const QDate &today);
 
 // The house numbers that contain the typed text (all of them when empty),
@@ -92,6 +92,9 @@ Status DeleteHouse(Database &db, int id);
 // the paid-until date (or zjyxq_sd, where set, when the qxcb setting is on)
 // minus its tq_ts days. Runs inside the caller's operation.
 void RefreshHouseDueDate(Context &ctx, const QString &houseCode);
+// The same date as an expression over the house row for an update that sets
+// the paid-until date itself, given as the SQL of its new value.
+QString HouseDueDateSql(Context &ctx, const QString &paidUntil);
 
 // ---- colours -------------------------------------------------------------
 

@@ -6,28 +6,27 @@
 #include "common/money.h"
 #include "data/baseinfo_record.h"
 #include "data/checks.h"
+#include "data/sqltext.h"
 #include "property/houses.h"
 #include "tenancy/tenancy_support.h"
 
 namespace yx {
 
 namespace {
-Status checkHouseVacant(Database &db, const QVariantMap &house)
+// The house as HouseToLet or ClaimHouseToLet read it.
+Status checkHouseVacant(const QVariantMap &house)
 {
-    const bool let = house.value(QStringLiteral("expand10")).toBool()
-        || db.hasRows(QStringLiteral("select 1 from client_into where fw_id=? and istrue=?"),
-                      {house.value(QStringLiteral("id")).toInt(), true});
+    const bool let = house.value(QStringLiteral("expand10")).toBool() || house.value(QStringLiteral("live_tenancy")).toBool();
     return CheckTenancyStep(TenancyStep::CheckIn, house.value(QStringLiteral("code")).toString(), let);
 }
 } // namespace
 
 Result<CheckInForm> StartCheckIn(Context &ctx, int houseId)
 {
-    Database &db = ctx.database();
-    const QVariantMap house = BaseinfoRecord(db, Kind::House, houseId);
+    const QVariantMap house = HouseToLet(ctx.database(), houseId);
     if (house.isEmpty())
         return Result<CheckInForm>::refused(QStringLiteral("请选择数据信息!"));
-    if (Status s = checkHouseVacant(db, house); !s)
+    if (Status s = checkHouseVacant(house); !s)
         return Result<CheckInForm>::refused(s.message());
 
     const QDate today = Clock::today();
@@ -50,7 +49,7 @@ Result<CheckInForm> StartCheckIn(Context &ctx, int houseId)
     t.kdrq = today;
     t.cs_cb_date = today;
     t.kdr = t.oprname = ctx.operatorName;
-    TakeLastCheckoutReadings(db, houseId, t);
+    TakeHouseCheckoutReadings(house, t);
 
     form.houseFees.fee1 = house.value(QStringLiteral("expand13")).toDouble();
     form.houseFees.fee2 = house.value(QStringLiteral("expand14")).toDouble();
@@ -62,7 +61,8 @@ Result<CheckInForm> StartCheckIn(Context &ctx, int houseId)
 
 Status SetTenancyTenant(Database &db, Tenancy &t, int tenantId)
 {
-    const QVariantMap tenant = BaseinfoRecord(db, Kind::Tenant, tenantId);
+    const QVariantMap tenant = db.row(QStringLiteral("select name, expand2, expand4 from baseinfo where id=? and flag=%1").arg(Kind::Tenant),
+                                      {tenantId});
     if (tenant.isEmpty())
         return Status::refused(tenantId == 0 ? QStringLiteral("客户名称不能为空!") : QStringLiteral("该客户不存在,请核对!"));
     t.kh_id = tenantId;
@@ -118,10 +118,10 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
 
         // Another desk may have let the house since the screen opened, or be
         // letting it right now.
-        const QVariantMap house = ClaimHouseRecord(db, t.fw_id);
+        const QVariantMap house = ClaimHouseToLet(db, t.fw_id);
         if (house.isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));
-        if (Status s = checkHouseVacant(db, house); !s)
+        if (Status s = checkHouseVacant(house); !s)
             throw Refusal(s.message());
 
         // The amount due always follows its parts, and the balance is what
@@ -135,9 +135,13 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
         t.cs_cb_date = t.startdate;
         t.dxze = MoneyInCapitals(t.hj);
 
-        db.exec(QStringLiteral("update baseinfo set expand10=?, expand5=?, zjyxq=?, yskye=?, expand4=? where flag=4 and id=?"),
-                {true, AmountText(t.fwzj), t.zjyxq_zx, t.yskye, AmountText(t.sbyj), t.fw_id});
-        const QString address = BuildingAddressOfHouse(db, t.fw_code);
+        // The due-soon date follows the new paid-until date in the same
+        // statement.
+        db.exec(QStringLiteral("update baseinfo set expand10=?, expand5=?, zjyxq=?, yskye=?, expand4=?, zjyxq_ys=%1"
+                               " where flag=4 and id=?")
+                    .arg(HouseDueDateSql(ctx, SqlText::DateParam(db.dialect()))),
+                {true, AmountText(t.fwzj), t.zjyxq_zx, t.yskye, AmountText(t.sbyj), t.zjyxq_zx, t.fw_id});
+        const QString address = house.value(QStringLiteral("building_address")).toString();
         // A tenant another desk deleted meanwhile is not there to attach.
         if (!AttachTenant(db, t.kh_id, t.fw_id, t.fw_code, t.startdate, address))
             throw Refusal(QStringLiteral("客户名称不能为空!"));
@@ -145,7 +149,6 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
             if (coTenant != 0)
                 AttachTenant(db, coTenant, t.fw_id, t.fw_code, t.startdate, address);
         InsertTenancy(db, t);
-        RefreshHouseDueDate(ctx, t.fw_code);
         return t.id;
     });
 }

@@ -2,7 +2,6 @@
 
 #include "common/dates.h"
 #include "data/database.h"
-#include "data/newid.h"
 #include "data/table_row.h"
 
 namespace yx {
@@ -230,8 +229,7 @@ Tenancy LoadTenancy(Database &db, int id)
 
 void InsertTenancy(Database &db, Tenancy &t)
 {
-    t.id = NewId(db, QStringLiteral("client_into"));
-    InsertTableRow(db, QStringLiteral("client_into"), t.id, t.toRow());
+    t.id = InsertNewTableRow(db, QStringLiteral("client_into"), t.toRow());
 }
 
 void UpdateTenancy(Database &db, const Tenancy &t)
@@ -247,8 +245,7 @@ CheckoutRecord LoadCheckoutRecord(Database &db, int id)
 
 void InsertCheckoutRecord(Database &db, CheckoutRecord &r)
 {
-    r.id = NewId(db, QStringLiteral("tf"));
-    InsertTableRow(db, QStringLiteral("tf"), r.id, r.toRow());
+    r.id = InsertNewTableRow(db, QStringLiteral("tf"), r.toRow());
 }
 
 void UpdateCheckoutRecord(Database &db, const CheckoutRecord &r)

@@ -61,15 +61,52 @@ LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step, bool claim)
     return h;
 }
 
+namespace {
+// The final readings of the latest check-out of the house `h` of a query.
+const QString kCheckoutReadings = QStringLiteral(
+    "tf.rskd as last_rskd, tf.lskd as last_lskd, tf.dbkd as last_dbkd, tf.mqkd as last_mqkd");
+const QString kLatestCheckoutJoin = QStringLiteral(
+    " left join tf on tf.id = (select t.id from tf t where t.fw_id = h.id order by t.tfdate desc, t.id desc limit 1)");
+} // namespace
+
 void TakeLastCheckoutReadings(Database &db, int houseId, Tenancy &t)
 {
-    const QVariantMap tf = db.row(QStringLiteral("select rskd, lskd, dbkd, mqkd from tf where fw_id=?"
-                                                 " order by tfdate desc, id desc limit 1"),
-                                  {houseId});
-    t.rs = tf.value(QStringLiteral("rskd")).toDouble();
-    t.ls = tf.value(QStringLiteral("lskd")).toDouble();
-    t.df = tf.value(QStringLiteral("dbkd")).toDouble();
-    t.mq = tf.value(QStringLiteral("mqkd")).toDouble();
+    TakeHouseCheckoutReadings(db.row(QStringLiteral("select ") + kCheckoutReadings + QStringLiteral(" from baseinfo h")
+                                         + kLatestCheckoutJoin + QStringLiteral(" where h.id=?"),
+                                     {houseId}),
+                              t);
+}
+
+namespace {
+QString liveTenancyOfHouse(Database &db)
+{
+    return QStringLiteral("exists(select 1 from client_into c where c.fw_id = h.id and c.istrue = %1) as live_tenancy").arg(db.trueLit());
+}
+} // namespace
+
+QVariantMap HouseToLet(Database &db, int houseId)
+{
+    return db.row(QStringLiteral("select h.id, h.code, h.dxze, h.expand30, h.bm_id, h.expand4, h.expand5, h.expand10, h.expand13,"
+                                 " h.expand14, h.yj1, h.yj2, h.yj3, h.yj4, h.field1, h.field2, h.field3, h.field4, h.field5, h.field6,"
+                                 " %1, %2 from baseinfo h%3 where h.flag = %4 and h.id = ?")
+                      .arg(liveTenancyOfHouse(db), kCheckoutReadings, kLatestCheckoutJoin, QString::number(Kind::House)),
+                  {houseId});
+}
+
+QVariantMap ClaimHouseToLet(Database &db, int houseId)
+{
+    return db.row(QStringLiteral("select h.code, h.expand10, %1, (select g.code from baseinfo g where g.flag = 16"
+                                 " and g.expand4 = h.expand7 limit 1) as building_address from baseinfo h where h.flag = %2 and h.id = ?%3")
+                      .arg(liveTenancyOfHouse(db), QString::number(Kind::House), db.isSqlite() ? QString() : QStringLiteral(" for update")),
+                  {houseId});
+}
+
+void TakeHouseCheckoutReadings(const QVariantMap &house, Tenancy &t)
+{
+    t.rs = house.value(QStringLiteral("last_rskd")).toDouble();
+    t.ls = house.value(QStringLiteral("last_lskd")).toDouble();
+    t.df = house.value(QStringLiteral("last_dbkd")).toDouble();
+    t.mq = house.value(QStringLiteral("last_mqkd")).toDouble();
 }
 
 double BaseinfoAmount(const QVariantMap &record, const QString &column)

@@ -52,6 +52,18 @@ LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step, bool claim = 
 // readings of a new tenancy; 0 when the house was never checked out.
 void TakeLastCheckoutReadings(Database &db, int houseId, Tenancy &t);
 
+// A house about to be let, in one statement: the columns of its record a
+// check-in form takes (empty when there is none) with `live_tenancy` (a live
+// tenancy holds it) and the final readings of its latest check-out (as
+// TakeHouseCheckoutReadings takes them).
+QVariantMap HouseToLet(Database &db, int houseId);
+// The same house claimed as ClaimHouseRecord does, for the check-in itself:
+// its code, expand10, `live_tenancy` and `building_address` (as
+// BuildingAddressOfHouse).
+QVariantMap ClaimHouseToLet(Database &db, int houseId);
+// The readings HouseToLet read into the first readings of a new tenancy.
+void TakeHouseCheckoutReadings(const QVariantMap &house, Tenancy &t);
+
 // An amount held in a text column of baseinfo (the rent expand5, the
 // deposit expand4); empty counts as 0.
 double BaseinfoAmount(const QVariantMap &record, const QString &column);

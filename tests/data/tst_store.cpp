@@ -99,9 +99,13 @@ private Q_SLOTS:
                 errors << r.message();
                 return;
             }
+            Database &db = r.value()->database();
             for (int i = 0; i < perThread; ++i) {
                 try {
-                    ids[k] << NewId(r.value()->database(), QStringLiteral("client_into"));
+                    // One desk draws numbers, the other writes rows under them.
+                    ids[k] << (k == 0 ? NewId(db, QStringLiteral("client_into"))
+                                      : InsertWithNewId(db, QStringLiteral("client_into"), QStringLiteral("zkhname"),
+                                                        {QStringLiteral("租户%1").arg(i)}));
                 } catch (const DbError &e) {
                     QMutexLocker l(&mutex);
                     errors << e.driverText();
@@ -120,6 +124,7 @@ private Q_SLOTS:
                 all.insert(id);
         QCOMPARE(all.size(), 2 * perThread);
         QCOMPARE(*std::max_element(all.begin(), all.end()), 2 * perThread);
+        QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from client_into")).toInt(), perThread);
     }
 
     void checks()

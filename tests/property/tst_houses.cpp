@@ -268,8 +268,12 @@ private Q_SLOTS:
         QCOMPARE(rows[0].value(QStringLiteral("zkhname")).toString(), QStringLiteral("张三"));
         QCOMPARE(rows[0].value(QStringLiteral("jzlx")).toString(), QStringLiteral("月交租"));
         QCOMPARE(rows[0].value(QStringLiteral("jfdate")).toInt(), 5);
-        QCOMPARE(ToDate(rows[0].value(QStringLiteral("zjyxq_ys"))), kToday.addDays(-2));
-        QVERIFY(ListHouses(f.db(), {HouseFilter::Search, QStringLiteral("A#101")}, kToday)[0].value(QStringLiteral("zkhname")).isNull());
+        QVERIFY(rows[0].value(QStringLiteral("tenancy_id")).toInt() > 0);
+        QCOMPARE(ToDate(HouseRecord(f.db(), rows[0].value(QStringLiteral("id")).toInt()).value(QStringLiteral("zjyxq_ys"))),
+                 kToday.addDays(-2));
+        const QVariantMap unlet = ListHouses(f.db(), {HouseFilter::Search, QStringLiteral("A#101")}, kToday)[0];
+        QVERIFY(unlet.value(QStringLiteral("zkhname")).isNull());
+        QVERIFY(unlet.value(QStringLiteral("tenancy_id")).isNull());
     }
 
     void dueSoonRefresh()

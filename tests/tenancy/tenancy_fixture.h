@@ -61,15 +61,13 @@ struct BillValues {
 
 inline int AddBill(Database &db, int houseId, const QString &tenant, const BillValues &b)
 {
-    const int id = NewId(db, QStringLiteral("cb"));
-    InsertTableRow(db, QStringLiteral("cb"), id,
+    return InsertNewTableRow(db, QStringLiteral("cb"),
                    {{QStringLiteral("istrue"), true}, {QStringLiteral("isover"), b.paid},
                     {QStringLiteral("fw_id"), houseId}, {QStringLiteral("lxr"), tenant},
                     {QStringLiteral("thismonth"), b.thismonth}, {QStringLiteral("qfday1"), b.qfday1},
                     {QStringLiteral("ls"), b.ls}, {QStringLiteral("df"), b.df}, {QStringLiteral("rs"), b.rs},
                     {QStringLiteral("mq"), b.mq}, {QStringLiteral("yskye"), b.yskye},
                     {QStringLiteral("cbdatetime"), DateValue(b.cbdatetime)}});
-    return id;
 }
 
 // Checks a tenant in with the proposals of the day (cycle and settlement

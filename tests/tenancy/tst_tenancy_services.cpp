@@ -88,6 +88,8 @@ private Q_SLOTS:
         QCOMPARE(ti.yjfy, rent);
         QCOMPARE(ti.zjyxq_zx, paidUntil);
         QCOMPARE(ti.hj, RoundAmount(550 + rent, whole));
+        // Reminders three days before the rent runs out.
+        YX_VERIFY_OK(RunStatusOperation(db, [&] { db.exec(QStringLiteral("update baseinfo set tq_ts=3 where id=?"), {house}); }));
         auto id = CheckIn(t.ctx(), form.value());
         YX_VERIFY_OK(id);
 
@@ -112,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(h.value(QStringLiteral("expand4")).toDouble(), 550.0);
         QCOMPARE(h.value(QStringLiteral("yskye")).toDouble(), 0.0);
         // The due-soon date follows the new paid-until date.
-        QCOMPARE(ToDate(h.value(QStringLiteral("zjyxq_ys"))), paidUntil);
+        QCOMPARE(ToDate(h.value(QStringLiteral("zjyxq_ys"))), paidUntil.addDays(-3));
         for (int who : {tenant, coTenant}) {
             const QVariantMap r = BaseinfoRecord(db, Kind::Tenant, who);
             QCOMPARE(r.value(QStringLiteral("expand8")).toInt(), house);

@@ -644,7 +644,7 @@ void HousesScreen::changeTenantOfHouse()
 {
     const int id = currentHouseId();
     const QString code = currentHouseCode();
-    if (Status s = CheckTenancyStep(TenancyStep::CheckOut, code, m_grid->currentRecord().value(QStringLiteral("tenancies")).toInt() > 0); !s) {
+    if (Status s = CheckTenancyStep(TenancyStep::CheckOut, code, m_grid->currentRecord().value(QStringLiteral("tenancy_id")).toInt() > 0); !s) {
         Messages::info(this, s.message());
         return;
     }
