@@ -395,25 +395,26 @@ QList<QVariantMap> readRows(QSqlQuery &q)
     for (int i = 0; i < n; ++i)
         columns.push_back({rec.fieldName(i).toLower(), i});
     std::stable_sort(columns.begin(), columns.end(), [](const Column &a, const Column &b) { return a.name < b.name; });
-    // One map, filled row by row: each row handed out shares it, and the
-    // next row's first write copies its shape without comparing a single
-    // key. That counts on lists of ten thousand rows.
-    QVariantMap row;
+    // An empty row is the model of every row: a copy of it takes its shape
+    // without comparing a single key, and the values go in along the map's
+    // order. That counts on lists of ten thousand rows.
+    QVariantMap model;
     std::vector<int> indexes;
     indexes.reserve(columns.size());
     for (size_t c = 0; c < columns.size(); ++c) {
         if (c + 1 < columns.size() && columns[c + 1].name == columns[c].name)
             continue;
-        row.insert(row.cend(), columns[c].name, QVariant());
+        model.insert(model.cend(), columns[c].name, QVariant());
         indexes.push_back(columns[c].index);
     }
     while (q.next()) {
-        auto it = row.begin();
+        QVariantMap row = model;
+        auto it = row.begin();   // the copy happens here
         for (int i : indexes) {
             it.value() = q.value(i);
             ++it;
         }
-        out.append(row);
+        out.append(std::move(row));
     }
     return out;
 }
