@@ -49,7 +49,7 @@ const QString &decoyHash()
 QVariantMap matchingOperator(Database &db, const QString &code, const QString &typed)
 {
     const QList<QVariantMap> rows = db.rows(
-        QStringLiteral("select * from baseinfo where flag=? and code=? order by id"), {Kind::Operator, code});
+        QStringLiteral("select * from baseinfo where flag=%1 and code=? order by id").arg(Kind::Operator), {code});
     bool hashed = false;
     for (const QVariantMap &r : rows) {
         const QString stored = r.value(QStringLiteral("expand1")).toString();
@@ -141,8 +141,8 @@ Status ChangePassword(Database &db, const PasswordChange &in)
     return RunStatusOperation(db, [&] {
         if (matchingOperator(db, in.code, in.oldPassword).isEmpty())
             throw Refusal(kWrongPassword);
-        db.exec(QStringLiteral("update baseinfo set expand1=? where flag=? and code=?"),
-                {HashPassword(newPassword), Kind::Operator, in.code});
+        db.exec(QStringLiteral("update baseinfo set expand1=? where flag=%1 and code=?").arg(Kind::Operator),
+                {HashPassword(newPassword), in.code});
     });
 }
 

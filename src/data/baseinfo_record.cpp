@@ -93,12 +93,12 @@ Status DeleteBaseinfoRecord(Database &db, int kind, int id, bool checkUse, const
 
 QVariantMap BaseinfoRecord(Database &db, int kind, int id)
 {
-    return db.row(QStringLiteral("select * from baseinfo where id=? and flag=?"), {id, kind});
+    return db.row(QStringLiteral("select * from baseinfo where id=? and flag=%1").arg(kind), {id});
 }
 
 bool BaseinfoRecordExists(Database &db, int kind, int id)
 {
-    return db.hasRows(QStringLiteral("select 1 from baseinfo where id=? and flag=?"), {id, kind});
+    return db.hasRows(QStringLiteral("select 1 from baseinfo where id=? and flag=%1").arg(kind), {id});
 }
 
 } // namespace yx

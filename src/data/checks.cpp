@@ -22,13 +22,13 @@ Status CheckNumberText(const QString &text)
 bool IsCodeFree(Database &db, int kind, const QString &code)
 {
     const QString col = kind == Kind::Building ? QStringLiteral("expand4") : QStringLiteral("code");
-    return !db.hasRows(QStringLiteral("select 1 from baseinfo where flag = ? and %1 = ?").arg(col), {kind, code});
+    return !db.hasRows(QStringLiteral("select 1 from baseinfo where flag = %1 and %2 = ?").arg(kind).arg(col), {code});
 }
 
 bool IsCodeFreeForEdit(Database &db, int kind, const QString &newCode, const QString &oldCode)
 {
-    return !db.hasRows(QStringLiteral("select 1 from baseinfo where flag = ? and code = ? and code <> ?"),
-                       {kind, newCode, oldCode});
+    return !db.hasRows(QStringLiteral("select 1 from baseinfo where flag = %1 and code = ? and code <> ?").arg(kind),
+                       {newCode, oldCode});
 }
 
 bool IsInUse(Database &db, int kind, int id)

@@ -1,7 +1,10 @@
 #pragma once
 // The connection to the business database (the embedded fw.db, or a
 // PostgreSQL server) and the statement helpers every service uses. All SQL
-// binds its values: user text never becomes SQL text.
+// binds its values: user text never becomes SQL text. The record kind of a
+// baseinfo row (flag) is the one exception, written into the text as the
+// program's own number: SQLite plans a statement with a bound kind anew at
+// every run, as the kind decides which of the table's partial indexes fit.
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>

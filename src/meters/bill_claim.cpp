@@ -16,6 +16,18 @@ void claim(Database &db, int billId, bool paid, const QString &otherStateText)
     throw Refusal(otherStateText);
 }
 
+Bill claimAndLoad(Database &db, int billId, bool paid, const QString &otherStateText)
+{
+    if (!db.isSqlite()) {
+        claim(db, billId, paid, otherStateText);
+        return LoadBillOrRefuse(db, billId);
+    }
+    Bill b = LoadBillOrRefuse(db, billId);
+    if (b.isover != paid)
+        throw Refusal(otherStateText);
+    return b;
+}
+
 } // namespace
 
 QString MissingBillText()
@@ -33,9 +45,14 @@ void ClaimUnpaidBill(Database &db, int billId, const QString &paidText)
     claim(db, billId, false, paidText);
 }
 
-void ClaimPaidBill(Database &db, int billId)
+Bill ClaimAndLoadUnpaidBill(Database &db, int billId, const QString &paidText)
 {
-    claim(db, billId, true, NotPaidText());
+    return claimAndLoad(db, billId, false, paidText);
+}
+
+Bill ClaimAndLoadPaidBill(Database &db, int billId)
+{
+    return claimAndLoad(db, billId, true, NotPaidText());
 }
 
 Bill LoadBillOrRefuse(Database &db, int billId)

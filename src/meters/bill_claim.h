@@ -11,8 +11,12 @@ namespace yx {
 // The bill exists and is unpaid, and stays so until the operation ends;
 // otherwise throws a Refusal: paidText, or the text for a missing bill.
 void ClaimUnpaidBill(Database &db, int billId, const QString &paidText);
+// The claimed bill as stored, for an operation that changes it: on SQLite,
+// whose writing transaction holds the whole file from its start, the bill is
+// read and its state checked in one statement instead of two.
+Bill ClaimAndLoadUnpaidBill(Database &db, int billId, const QString &paidText);
 // The same for a settled bill (corrections).
-void ClaimPaidBill(Database &db, int billId);
+Bill ClaimAndLoadPaidBill(Database &db, int billId);
 // The stored bill; throws the missing-bill Refusal.
 Bill LoadBillOrRefuse(Database &db, int billId);
 

@@ -57,8 +57,8 @@ void settleBatch(Context &ctx, const QList<int> &ids, const QDate &today)
     // Each house takes the period end of its last bill (by id) and owes nothing.
     db.exec(QStringLiteral("update baseinfo set yskye = 0, zjyxq = coalesce((select c.zjyxq from cb c"
                            " where c.id in (%1) and c.fw_id = baseinfo.id order by c.id desc limit 1), zjyxq)"
-                           " where flag = ? and id in (select fw_id from cb where id in (%1))").arg(in),
-            QVariantList(params) << Kind::House << params);
+                           " where flag = %2 and id in (select fw_id from cb where id in (%1))").arg(in).arg(Kind::House),
+            QVariantList(params) << params);
 }
 
 } // namespace
@@ -77,8 +77,7 @@ Result<Bill> SaveUnpaidBillEdit(Context &ctx, int billId, const FieldEdits &edit
 {
     return RunOperation<Bill>(ctx.database(), [&] {
         Database &db = ctx.database();
-        ClaimUnpaidBill(db, billId, AlreadyPaidText());
-        Bill b = LoadBillOrRefuse(db, billId);
+        Bill b = ClaimAndLoadUnpaidBill(db, billId, AlreadyPaidText());
         ThrowIfRefused(ApplyBillEdits(b, edits, BillEditKind::Unpaid, ctx.settings));
         b.ssje = b.ysje;
         if (!b.jzlx.isEmpty())
@@ -94,8 +93,7 @@ Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
 {
     return RunOperation<Bill>(ctx.database(), [&] {
         Database &db = ctx.database();
-        ClaimUnpaidBill(db, in.billId, AlreadyPaidText());
-        Bill b = LoadBillOrRefuse(db, in.billId);
+        Bill b = ClaimAndLoadUnpaidBill(db, in.billId, AlreadyPaidText());
         if (b.fw_code.trimmed().isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));
         const double due = b.ssje;
@@ -117,14 +115,17 @@ Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
         // The rent is paid to the end of the bill's period. When meters are
         // read every month the date only ever moves forwards. A bill without
         // a period end leaves the house's date alone.
-        if (b.zjyxq.isValid()) {
-            if (ctx.settings.qxcb)
-                db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = ? and id = ? and (zjyxq is null or zjyxq < ?)"),
-                        {b.zjyxq, Kind::House, b.fw_id, b.zjyxq});
-            else
-                db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = ? and id = ?"), {b.zjyxq, Kind::House, b.fw_id});
+        // The house's balance and date in one statement.
+        QString sets = QStringLiteral("yskye = ?");
+        QVariantList params{b.yskye};
+        if (b.zjyxq.isValid() && ctx.settings.qxcb) {
+            sets += QStringLiteral(", zjyxq = case when zjyxq is null or zjyxq < ? then ? else zjyxq end");
+            params << b.zjyxq << b.zjyxq;
+        } else if (b.zjyxq.isValid()) {
+            sets += QStringLiteral(", zjyxq = ?");
+            params << b.zjyxq;
         }
-        db.exec(QStringLiteral("update baseinfo set yskye = ? where flag = ? and id = ?"), {b.yskye, Kind::House, b.fw_id});
+        db.exec(QStringLiteral("update baseinfo set %1 where flag = %2 and id = ?").arg(sets).arg(Kind::House), params << b.fw_id);
         // Only what the payment settles is written: every column would also
         // rewrite every index of the bill table.
         b.clientflag = RecordStamp();

@@ -10,8 +10,7 @@ Result<Bill> SavePaidBillCorrection(Context &ctx, int billId, const FieldEdits &
 {
     return RunOperation<Bill>(ctx.database(), [&] {
         Database &db = ctx.database();
-        ClaimPaidBill(db, billId);
-        Bill b = LoadBillOrRefuse(db, billId);
+        Bill b = ClaimAndLoadPaidBill(db, billId);
         ThrowIfRefused(ApplyBillEdits(b, edits, BillEditKind::Paid, ctx.settings));
         b.dxze = MoneyInCapitals(b.ssje);
         UpdateBill(db, b);
@@ -23,16 +22,15 @@ Status DeletePaidBill(Context &ctx, int billId)
 {
     return RunStatusOperation(ctx.database(), [&] {
         Database &db = ctx.database();
-        ClaimPaidBill(db, billId);
-        const Bill b = LoadBillOrRefuse(db, billId);
+        const Bill b = ClaimAndLoadPaidBill(db, billId);
         // Only the newest bill of the tenant in this house carried the rent
         // the house's date stands for; an older one leaves the date alone.
         if (b.fwzj > 0 && b.cbdatetime.isValid()) {
             const int newest = db.firstField(QStringLiteral("select max(thismonth) from cb where fw_code = ? and coalesce(lxr, '') = ?"),
                                              {b.fw_code, b.lxr}).toInt();
             if (newest == b.thismonth)
-                db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = ? and code = ?"),
-                        {b.cbdatetime, Kind::House, b.fw_code});
+                db.exec(QStringLiteral("update baseinfo set zjyxq = ? where flag = %1 and code = ?").arg(Kind::House),
+                        {b.cbdatetime, b.fw_code});
         }
         // The newest live bill of the house set the house's balance when it
         // was paid; without it the house owes what it owed before that bill.
@@ -42,7 +40,7 @@ Status DeletePaidBill(Context &ctx, int billId)
                 .arg(db.trueLit()),
             {b.fw_id});
         if (b.istrue && newestOfHouse.toInt() == b.id)
-            db.exec(QStringLiteral("update baseinfo set yskye = ? where flag = ? and id = ?"), {b.up_yskye, Kind::House, b.fw_id});
+            db.exec(QStringLiteral("update baseinfo set yskye = ? where flag = %1 and id = ?").arg(Kind::House), {b.up_yskye, b.fw_id});
         db.exec(QStringLiteral("delete from cb where id = ?"), {billId});
     });
 }

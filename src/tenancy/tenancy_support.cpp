@@ -9,13 +9,14 @@ namespace yx {
 void ClaimHouse(Database &db, int houseId)
 {
     if (!db.isSqlite())
-        db.exec(QStringLiteral("select 1 from baseinfo where flag=? and id=? for update"), {Kind::House, houseId});
+        db.exec(QStringLiteral("select 1 from baseinfo where flag=%1 and id=? for update").arg(Kind::House), {houseId});
 }
 
 QVariantMap ClaimHouseRecord(Database &db, int houseId)
 {
-    return db.row(QStringLiteral("select * from baseinfo where flag=? and id=?") + (db.isSqlite() ? QString() : QStringLiteral(" for update")),
-                  {Kind::House, houseId});
+    return db.row(QStringLiteral("select * from baseinfo where flag=%1 and id=?").arg(Kind::House)
+                      + (db.isSqlite() ? QString() : QStringLiteral(" for update")),
+                  {houseId});
 }
 
 QString BuildingAddressOfHouse(Database &db, const QString &houseCode)
