@@ -12,6 +12,7 @@
 #include "tenancy/ui/checkout_screen.h"
 #include "tenancy/ui/correction_screens.h"
 #include "tenancy/ui/room_change_screen.h"
+#include "tenants/ui/tenant_dialogs.h"
 #include "ui/datagrid.h"
 #include "ui/messages.h"
 #include "ui/print_preview.h"
@@ -120,6 +121,21 @@ private Q_SLOTS:
             d->reject();
         });
         menuAction(s, QStringLiteral("房屋信息强行变更"))->trigger();
+
+        // A new tenant only for a let house: the vacated one is refused,
+        // the let one opens the change of tenant.
+        QVERIFY(s.grid()->selectKey(a));
+        menuAction(s, QStringLiteral("更换新的租户"))->trigger();
+        QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("A#101还没出租，请核对!")});
+        QVERIFY(s.grid()->selectKey(b));
+        bool opened = false;
+        onModal<ChangeTenantDialog>([&](ChangeTenantDialog *d) {
+            opened = true;
+            d->reject();
+        });
+        menuAction(s, QStringLiteral("更换新的租户"))->trigger();
+        QVERIFY(opened);
+        QVERIFY(Messages::takeShown().isEmpty());
     }
 
     // The print buttons: "不能打印" without a let house, else the contract,
