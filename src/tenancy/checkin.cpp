@@ -136,14 +136,15 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
         t.dxze = MoneyInCapitals(t.hj);
 
         // The due-soon date follows the new paid-until date in the same
-        // statement.
-        db.exec(QStringLiteral("update baseinfo set expand10=?, expand5=?, zjyxq=?, yskye=?, expand4=?, zjyxq_ys=%1"
-                               " where flag=4 and id=?")
-                    .arg(HouseDueDateSql(ctx, SqlText::DateParam(db.dialect()))),
-                {true, AmountText(t.fwzj), t.zjyxq_zx, t.yskye, AmountText(t.sbyj), t.zjyxq_zx, t.fw_id});
+        // statement. A tenant another desk deleted meanwhile is not there
+        // to attach.
+        const QString houseUpdate = QStringLiteral("update baseinfo set expand10=?, expand5=?, zjyxq=?, yskye=?, expand4=?,"
+                                                   " zjyxq_ys=%1 where flag=4 and id=?")
+                                        .arg(HouseDueDateSql(ctx, SqlText::DateParam(db.dialect())));
         const QString address = house.value(QStringLiteral("building_address")).toString();
-        // A tenant another desk deleted meanwhile is not there to attach.
-        if (!AttachTenant(db, t.kh_id, t.fw_id, t.fw_code, t.startdate, address))
+        if (!UpdateHouseAndAttachTenant(db, houseUpdate,
+                                        {true, AmountText(t.fwzj), t.zjyxq_zx, t.yskye, AmountText(t.sbyj), t.zjyxq_zx, t.fw_id},
+                                        t.kh_id, t.fw_id, t.fw_code, t.startdate, address))
             throw Refusal(QStringLiteral("客户名称不能为空!"));
         for (int coTenant : t.coTenants)
             if (coTenant != 0)

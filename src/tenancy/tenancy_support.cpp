@@ -26,11 +26,28 @@ QString BuildingAddressOfHouse(Database &db, const QString &houseCode)
                          {houseCode}).toString();
 }
 
+namespace {
+const QString kAttachTenant = QStringLiteral("update baseinfo set expand8=?, zjyxq=?, js_man=?, zdb=?, expand6=? where flag=2 and id=?");
+} // namespace
+
 bool AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
                   const QString &buildingAddress)
 {
-    return db.exec(QStringLiteral("update baseinfo set expand8=?, zjyxq=?, js_man=?, zdb=?, expand6=? where flag=2 and id=?"),
-            {houseId, start, houseCode, houseCode, buildingAddress, tenantId}) > 0;
+    return db.exec(kAttachTenant, {houseId, start, houseCode, houseCode, buildingAddress, tenantId}) > 0;
+}
+
+bool UpdateHouseAndAttachTenant(Database &db, const QString &houseUpdate, const QVariantList &houseParams, int tenantId,
+                                int houseId, const QString &houseCode, const QDate &start, const QString &buildingAddress)
+{
+    if (db.isSqlite()) {
+        db.exec(houseUpdate, houseParams);
+        return AttachTenant(db, tenantId, houseId, houseCode, start, buildingAddress);
+    }
+    // The house's update runs to its end whether or not the tenant's finds
+    // its row; the count is the tenant's. A round trip less on a server.
+    return db.exec(QStringLiteral("with house as (%1) %2").arg(houseUpdate, kAttachTenant),
+                   houseParams + QVariantList{houseId, start, houseCode, houseCode, buildingAddress, tenantId})
+        > 0;
 }
 
 bool HasUnpaidBills(Database &db, int houseId)

@@ -29,6 +29,10 @@ QString BuildingAddressOfHouse(Database &db, const QString &houseCode);
 // there is no such tenant.
 bool AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
                   const QString &buildingAddress);
+// The house's own update (one update statement of its row and its
+// parameters) and then AttachTenant; on PostgreSQL both in one statement.
+bool UpdateHouseAndAttachTenant(Database &db, const QString &houseUpdate, const QVariantList &houseParams, int tenantId,
+                                int houseId, const QString &houseCode, const QDate &start, const QString &buildingAddress);
 
 // The house has a valid bill that is not paid.
 bool HasUnpaidBills(Database &db, int houseId);

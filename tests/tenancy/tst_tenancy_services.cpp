@@ -200,6 +200,12 @@ private Q_SLOTS:
         f = form.value();
         f.tenancy.enddate = f.tenancy.startdate.addDays(-1);
         QCOMPARE(CheckIn(t.ctx(), f).message(), QStringLiteral("开始日期不能大于结束日期"));
+        // Another desk deletes the chosen tenant while this screen is open.
+        const int gone = AddTenant(db, QStringLiteral("李四"));
+        f = form.value();
+        YX_VERIFY_OK(SetTenancyTenant(db, f.tenancy, gone));
+        YX_VERIFY_OK(RunStatusOperation(db, [&] { db.exec(QStringLiteral("delete from baseinfo where id=?"), {gone}); }));
+        QCOMPARE(CheckIn(t.ctx(), f).message(), QStringLiteral("客户名称不能为空!"));
         QCOMPARE(Count(db, QStringLiteral("select count(*) from client_into")), 0);
         QVERIFY(!HouseRow(db, house).value(QStringLiteral("expand10")).toBool());
 
