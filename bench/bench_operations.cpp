@@ -238,7 +238,10 @@ void copyToPostgres(Database &from, Database &to, const QString &address, const 
         if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
             fail(QStringLiteral("copying %1 to the server failed").arg(t));
     }
-    to.exec(QStringLiteral("analyze"));
+    // Settled as books in use are: the rows marked visible and counted, so
+    // that the server's own vacuum of the fresh tables does not run into
+    // the measurements.
+    to.exec(QStringLiteral("vacuum analyze"));
 }
 
 // ---- timing -----------------------------------------------------------------
