@@ -6,6 +6,24 @@
 
 namespace yx {
 
+namespace {
+
+const QString kAttachTenant = QStringLiteral("update baseinfo set expand8=?, zjyxq=?, js_man=?, zdb=?, expand6=? where flag=2 and id=?");
+
+// The final readings of the latest check-out of the house `h` of a query.
+const QString kCheckoutReadings = QStringLiteral(
+    "tf.rskd as last_rskd, tf.lskd as last_lskd, tf.dbkd as last_dbkd, tf.mqkd as last_mqkd");
+const QString kLatestCheckoutJoin = QStringLiteral(
+    " left join tf on tf.id = (select t.id from tf t where t.fw_id = h.id order by t.tfdate desc, t.id desc limit 1)");
+
+// Whether a live tenancy holds the house `h` of a query.
+QString liveTenancyOfHouse(Database &db)
+{
+    return QStringLiteral("exists(select 1 from client_into c where c.fw_id = h.id and c.istrue = %1) as live_tenancy").arg(db.trueLit());
+}
+
+} // namespace
+
 void ClaimHouse(Database &db, int houseId)
 {
     if (!db.isSqlite())
@@ -25,10 +43,6 @@ QString BuildingAddressOfHouse(Database &db, const QString &houseCode)
                                         " and a.expand7=b.expand4 and a.code=?"),
                          {houseCode}).toString();
 }
-
-namespace {
-const QString kAttachTenant = QStringLiteral("update baseinfo set expand8=?, zjyxq=?, js_man=?, zdb=?, expand6=? where flag=2 and id=?");
-} // namespace
 
 bool AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
                   const QString &buildingAddress)
@@ -79,14 +93,6 @@ LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step, bool claim)
     return h;
 }
 
-namespace {
-// The final readings of the latest check-out of the house `h` of a query.
-const QString kCheckoutReadings = QStringLiteral(
-    "tf.rskd as last_rskd, tf.lskd as last_lskd, tf.dbkd as last_dbkd, tf.mqkd as last_mqkd");
-const QString kLatestCheckoutJoin = QStringLiteral(
-    " left join tf on tf.id = (select t.id from tf t where t.fw_id = h.id order by t.tfdate desc, t.id desc limit 1)");
-} // namespace
-
 void TakeLastCheckoutReadings(Database &db, int houseId, Tenancy &t)
 {
     TakeHouseCheckoutReadings(db.row(QStringLiteral("select ") + kCheckoutReadings + QStringLiteral(" from baseinfo h")
@@ -94,13 +100,6 @@ void TakeLastCheckoutReadings(Database &db, int houseId, Tenancy &t)
                                      {houseId}),
                               t);
 }
-
-namespace {
-QString liveTenancyOfHouse(Database &db)
-{
-    return QStringLiteral("exists(select 1 from client_into c where c.fw_id = h.id and c.istrue = %1) as live_tenancy").arg(db.trueLit());
-}
-} // namespace
 
 QVariantMap HouseToLet(Database &db, int houseId)
 {
