@@ -9,6 +9,18 @@ namespace yx {
 namespace {
 
 const QString kAttachTenant = QStringLiteral("update baseinfo set expand8=?, zjyxq=?, js_man=?, zdb=?, expand6=? where flag=2 and id=?");
+QVariantList attachTenantParams(int tenantId, int houseId, const QString &houseCode, const QDate &start,
+                                const QString &buildingAddress)
+{
+    return {houseId, start, houseCode, houseCode, buildingAddress, tenantId};
+}
+
+// The address (code) of the building record of the house `h` of a query.
+const QString kBuildingAddress = QStringLiteral(
+    "(select g.code from baseinfo g where g.flag = 16 and g.expand4 = h.expand7 limit 1)");
+
+// Claims the rows a statement reads (ClaimHouse).
+QString forUpdate(Database &db) { return db.isSqlite() ? QString() : QStringLiteral(" for update"); }
 
 // The final readings of the latest check-out of the house `h` of a query.
 const QString kCheckoutReadings = QStringLiteral(
@@ -27,27 +39,24 @@ QString liveTenancyOfHouse(Database &db)
 void ClaimHouse(Database &db, int houseId)
 {
     if (!db.isSqlite())
-        db.exec(QStringLiteral("select 1 from baseinfo where flag=%1 and id=? for update").arg(Kind::House), {houseId});
+        db.exec(QStringLiteral("select 1 from baseinfo where flag=%1 and id=?").arg(Kind::House) + forUpdate(db), {houseId});
 }
 
 QVariantMap ClaimHouseRecord(Database &db, int houseId)
 {
-    return db.row(QStringLiteral("select * from baseinfo where flag=%1 and id=?").arg(Kind::House)
-                      + (db.isSqlite() ? QString() : QStringLiteral(" for update")),
-                  {houseId});
+    return db.row(QStringLiteral("select * from baseinfo where flag=%1 and id=?").arg(Kind::House) + forUpdate(db), {houseId});
 }
 
 QString BuildingAddressOfHouse(Database &db, const QString &houseCode)
 {
-    return db.firstField(QStringLiteral("select b.code from baseinfo a, baseinfo b where a.flag=4 and b.flag=16"
-                                        " and a.expand7=b.expand4 and a.code=?"),
+    return db.firstField(QStringLiteral("select %1 from baseinfo h where h.flag=%2 and h.code=?").arg(kBuildingAddress).arg(Kind::House),
                          {houseCode}).toString();
 }
 
 bool AttachTenant(Database &db, int tenantId, int houseId, const QString &houseCode, const QDate &start,
                   const QString &buildingAddress)
 {
-    return db.exec(kAttachTenant, {houseId, start, houseCode, houseCode, buildingAddress, tenantId}) > 0;
+    return db.exec(kAttachTenant, attachTenantParams(tenantId, houseId, houseCode, start, buildingAddress)) > 0;
 }
 
 bool UpdateHouseAndAttachTenant(Database &db, const QString &houseUpdate, const QVariantList &houseParams, int tenantId,
@@ -60,7 +69,7 @@ bool UpdateHouseAndAttachTenant(Database &db, const QString &houseUpdate, const 
     // The house's update runs to its end whether or not the tenant's finds
     // its row; the count is the tenant's. A round trip less on a server.
     return db.exec(QStringLiteral("with house as (%1) %2").arg(houseUpdate, kAttachTenant),
-                   houseParams + QVariantList{houseId, start, houseCode, houseCode, buildingAddress, tenantId})
+                   houseParams + attachTenantParams(tenantId, houseId, houseCode, start, buildingAddress))
         > 0;
 }
 
@@ -112,9 +121,9 @@ QVariantMap HouseToLet(Database &db, int houseId)
 
 QVariantMap ClaimHouseToLet(Database &db, int houseId)
 {
-    return db.row(QStringLiteral("select h.code, h.expand10, %1, (select g.code from baseinfo g where g.flag = 16"
-                                 " and g.expand4 = h.expand7 limit 1) as building_address from baseinfo h where h.flag = %2 and h.id = ?%3")
-                      .arg(liveTenancyOfHouse(db), QString::number(Kind::House), db.isSqlite() ? QString() : QStringLiteral(" for update")),
+    return db.row(QStringLiteral("select h.code, h.expand10, %1, %2 as building_address from baseinfo h where h.flag = %3 and h.id = ?")
+                          .arg(liveTenancyOfHouse(db), kBuildingAddress, QString::number(Kind::House))
+                      + forUpdate(db),
                   {houseId});
 }
 
