@@ -1,11 +1,16 @@
 #include "sheets/sheet_reader.h"
 
+#include "sheets/compound_file.h"
+
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTemporaryFile>
+#include <QtEndian>
 #include <QXmlStreamReader>
 #include <freexl.h>
 #include <minizip/unzip.h>
@@ -25,17 +30,51 @@ QString DamagedText() { return QStringLiteral("文件已损坏，或不是 Excel
 QString PasswordText() { return QStringLiteral("表格设有打开密码，请先在表格程序中取消密码再导入。"); }
 QString EmptyText() { return QStringLiteral("第一个工作表中没有数据。"); }
 
-void SetCell(SheetRows &out, int row, int col, const QString &text)
+// What reading one sheet may take. A reading sheet of 10,000 houses
+// unpacks to under 3 MB and holds some 130,000 cells; a workbook far past
+// these is a mistake or made to exhaust the memory (a few MB of zip that
+// unpack to gigabytes), and is refused before it is unpacked.
+constexpr qint64 kMaxSheetBytes = qint64(100) << 20;   // unpacked, all parts together
+constexpr qint64 kMaxCells = 3'000'000;                 // empty ones before a filled one included
+
+QString TooLargeText()
 {
-    if (row < 1 || col < 1 || text.isEmpty())
-        return;
-    if (out.rows.size() < row)
-        out.rows.resize(row);
-    QStringList &r = out.rows[row - 1];
-    while (r.size() < col)
-        r << QString();
-    r[col - 1] = text;
+    return QStringLiteral("表格内容超过 %1 MB，不是可以导入的数据表。请只保留要导入的数据后再导入。").arg(kMaxSheetBytes >> 20);
 }
+
+// The rows being read, counting the cells they hold, so that a sheet with
+// a cell at a far corner cannot fill the memory with empty ones.
+class SheetBuilder {
+public:
+    void set(int row, int col, const QString &text)
+    {
+        if (row < 1 || col < 1 || text.isEmpty() || full())
+            return;
+        // Rows and cells are counted before they are made.
+        m_cells += qMax<qint64>(0, row - m_out.rows.size());
+        m_cells += qMax<qint64>(0, col - (row <= m_out.rows.size() ? m_out.rows[row - 1].size() : 0));
+        if (full())
+            return;
+        if (m_out.rows.size() < row)
+            m_out.rows.resize(row);
+        QStringList &r = m_out.rows[row - 1];
+        if (r.size() < col)
+            r.resize(col);
+        r[col - 1] = text;
+    }
+    // More cells than a sheet to import may hold: reading stops.
+    bool full() const { return m_cells > kMaxCells; }
+    Result<SheetRows> take()
+    {
+        if (full())
+            return Refuse(TooLargeText());
+        return std::move(m_out);
+    }
+
+private:
+    SheetRows m_out;
+    qint64 m_cells = 0;
+};
 
 bool HasData(const SheetRows &s)
 {
@@ -58,29 +97,52 @@ public:
     XlsxPackage(const XlsxPackage &) = delete;
     XlsxPackage &operator=(const XlsxPackage &) = delete;
     bool isOpen() const { return m_zip != nullptr; }
-    // The part's bytes; empty when absent or damaged. Names are matched
-    // without case, as some writers spell them differently.
+    // The part's bytes; empty when absent or damaged, and when it would
+    // unpack past what is left of the budget of all parts (tooLarge() then
+    // says so). Names are matched without case, as some writers spell them
+    // differently.
     QByteArray part(QString name)
     {
         if (name.startsWith(u'/'))
             name.remove(0, 1);
-        if (!m_zip || unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+        if (!m_zip || m_tooLarge || unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
             return {};
+        // The size the zip declares is checked first; what is unpacked is
+        // counted as well, as the declaration may lie.
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return {};
+        if (info.uncompressed_size > quint64(m_left)) {
+            m_tooLarge = true;
+            return {};
+        }
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return {};
         QByteArray out;
         char buf[65536];
         int n = 0;
-        while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0)
+        while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
+            if (out.size() + n > m_left) {
+                m_tooLarge = true;
+                unzCloseCurrentFile(m_zip);
+                return {};
+            }
             out.append(buf, n);
+        }
         // A CRC error shows on closing.
         if (unzCloseCurrentFile(m_zip) != UNZ_OK || n < 0)
             return {};
+        m_left -= out.size();
         return out;
     }
+    bool tooLarge() const { return m_tooLarge; }
+    // Why a part that must be there is not.
+    QString missingText() const { return m_tooLarge ? TooLargeText() : DamagedText(); }
 
 private:
     unzFile m_zip;
+    qint64 m_left = kMaxSheetBytes;
+    bool m_tooLarge = false;
 };
 
 // A target in a relationship file of xl/: relative to xl/ or absolute.
@@ -222,7 +284,7 @@ Result<SheetRows> ReadXlsx(const QString &path)
         return Refuse(DamagedText());
     const QByteArray workbook = zip.part(QStringLiteral("xl/workbook.xml"));
     if (workbook.isEmpty())
-        return Refuse(DamagedText());
+        return Refuse(zip.missingText());
 
     bool date1904 = false;
     QString firstSheetRel;
@@ -264,14 +326,16 @@ Result<SheetRows> ReadXlsx(const QString &path)
         sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
     const QByteArray sheetXml = zip.part(sheetPath);
     if (sheetXml.isEmpty())
-        return Refuse(DamagedText());
+        return Refuse(zip.missingText());
     const QStringList strings = SharedStrings(zip.part(stringsPath));
     const QSet<int> dateStyles = DateStyles(zip.part(stylesPath));
+    if (zip.tooLarge())
+        return Refuse(TooLargeText());
 
-    SheetRows out;
+    SheetBuilder out;
     QXmlStreamReader x(sheetXml);
     int row = 0, col = 0;
-    while (!x.atEnd()) {
+    while (!x.atEnd() && !out.full()) {
         x.readNext();
         if (!x.isStartElement())
             continue;
@@ -321,20 +385,56 @@ Result<SheetRows> ReadXlsx(const QString &path)
                 const double d = value.toDouble(&ok);
                 text = !ok ? value : dateStyles.contains(style) ? SerialDateText(d, date1904) : SheetNumberText(d);
             }
-            SetCell(out, row, col, text);
+            out.set(row, col, text);
         }
     }
     if (x.hasError())
         return Refuse(DamagedText());
-    return out;
+    return out.take();
 }
 
 // ---- .xls -----------------------------------------------------------------
 
+// A cell given an empty text is written by some programs as a LABEL record
+// of no characters, over which the .xls reader gives up on the whole
+// sheet; such a record becomes an empty cell (a BLANK record, whose
+// length it keeps). True when there was one. An encrypted workbook is
+// left as it is.
+bool BlankEmptyLabels(QByteArray &stream)
+{
+    constexpr quint16 kLabel = 0x0204, kBlank = 0x0201, kFilePass = 0x002F;
+    bool changed = false;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+        if (type == kFilePass)
+            return false;
+        if (type == kLabel && size >= 8 && at + 4 + size <= stream.size()
+            && qFromLittleEndian<quint16>(stream.constData() + at + 10) == 0) {
+            qToLittleEndian<quint16>(kBlank, stream.data() + at);
+            changed = true;
+        }
+        at += 4 + size;
+    }
+    return changed;
+}
+
 Result<SheetRows> ReadXls(const QString &path)
 {
+    // A workbook kept in the mini stream, or holding records the reader
+    // trips over, is read from a plain copy.
+    QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("yanxia-XXXXXX.xls")));
+    QString file = path;
+    if (std::optional<WorkbookStream> book = ReadWorkbookStream(path)) {
+        const bool mended = BlankEmptyLabels(book->bytes);
+        if (book->inMiniStream || mended) {
+            if (!copy.open() || copy.write(CompoundFileWithWorkbook(book->bytes)) < 0 || !copy.flush())
+                return Refuse(QStringLiteral("无法在临时文件夹写入表格的副本：%1").arg(copy.errorString()));
+            file = copy.fileName();
+        }
+    }
     const void *h = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &h);
+    const int rc = freexl_open(QFile::encodeName(file).constData(), &h);
     struct Closer {
         const void *h;
         ~Closer() { if (h) freexl_close(h); }
@@ -354,8 +454,8 @@ Result<SheetRows> ReadXls(const QString &path)
     unsigned short cols = 0;
     if (freexl_select_active_worksheet(h, 0) != FREEXL_OK || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
         return Refuse(DamagedText());
-    SheetRows out;
-    for (unsigned int r = 0; r < rows; ++r)
+    SheetBuilder out;
+    for (unsigned int r = 0; r < rows && !out.full(); ++r)
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
@@ -376,9 +476,9 @@ Result<SheetRows> ReadXls(const QString &path)
             }
             default: break;
             }
-            SetCell(out, int(r) + 1, int(c) + 1, text);
+            out.set(int(r) + 1, int(c) + 1, text);
         }
-    return out;
+    return out.take();
 }
 
 // ---- .csv -----------------------------------------------------------------
@@ -401,7 +501,7 @@ QString DecodeText(const QByteArray &bytes)
     return gbk.decode(bytes);
 }
 
-SheetRows ParseCsv(const QString &text)
+Result<SheetRows> ParseCsv(const QString &text)
 {
     // The separator of the first line: comma unless the line has none and a
     // semicolon or a tab instead.
@@ -413,7 +513,7 @@ SheetRows ParseCsv(const QString &text)
         else if (first.contains(u';'))
             sep = u';';
     }
-    SheetRows out;
+    SheetBuilder out;
     QStringList row;
     QString field;
     bool quoted = false;
@@ -428,11 +528,11 @@ SheetRows ParseCsv(const QString &text)
     auto endRow = [&] {
         endField();
         for (int c = 0; c < row.size(); ++c)
-            SetCell(out, r, c + 1, row[c]);
+            out.set(r, c + 1, row[c]);
         row.clear();
         ++r;
     };
-    for (int i = 0; i < text.size(); ++i) {
+    for (int i = 0; i < text.size() && !out.full(); ++i) {
         const QChar c = text[i];
         if (quoted) {
             if (c == u'"') {
@@ -461,7 +561,7 @@ SheetRows ParseCsv(const QString &text)
     }
     if (!field.isEmpty() || !row.isEmpty())
         endRow();
-    return out;
+    return out.take();
 }
 
 // Text has no control characters but tabs and line ends (UTF-16 has zero
@@ -506,6 +606,9 @@ Result<SheetRows> ReadFirstSheet(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return Refuse(QStringLiteral("文件无法打开：%1").arg(path));
     const QByteArray head = f.peek(8);
+    // A .csv or .xls is read whole; a .xlsx is checked as it is unpacked.
+    if (!head.startsWith("PK\x03\x04") && f.size() > kMaxSheetBytes)
+        return Refuse(TooLargeText());
     const QString suffix = QFileInfo(path).suffix().toLower();
     Result<SheetRows> r = Result<SheetRows>::refused({});
     if (head.startsWith("PK\x03\x04")) {

@@ -107,6 +107,38 @@ private Q_SLOTS:
         QCOMPARE(ListDueReadings(t.ctx(), 202402)->size(), 0);
     }
 
+    // Small .xls reading sheets whose workbook lies in the compound file's
+    // mini stream: as SheetJS writes them (checked in), and xlwt's workbook
+    // stored by libgsf.
+    void importsSmallXlsFromOtherWriters_data()
+    {
+        QTest::addColumn<bool>("sheetjs");
+        QTest::newRow("sheetjs") << true;
+        QTest::newRow("libgsf") << false;
+    }
+    void importsSmallXlsFromOtherWriters()
+    {
+        QFETCH(bool, sheetjs);
+        TestInstallation t(QDate(2024, 2, 10));
+        t.ctx().settings.qxcb = false;
+        addHouses(t.db());
+        QString file = FixtureFile(QStringLiteral("sheets"), QStringLiteral("sheetjs_readings.xls"));
+        if (!sheetjs) {
+            file = t.home() + QStringLiteral("/抄表单.xls");
+            YX_FIXTURE("sheets", QStringLiteral("small_xls.py"), QStringLiteral("meters/fixtures/reading_sheet.py"), file);
+        }
+        const Result<int> read = ImportReadingSheet(t.ctx(), file);
+        YX_VERIFY_OK(read);
+        QCOMPARE(read.value(), 2);
+        const BatchReadingRun run = CreateBillsFromWorkList(t.ctx());
+        QCOMPARE(run.lines.join(u'\n'), QString());
+        QCOMPARE(run.created, 2);
+        const QVariantMap bill = t.db().row(QStringLiteral("select * from cb where fw_code = '1#102'"));
+        QCOMPARE(bill.value(QStringLiteral("ls")).toDouble(), 62.5);
+        QCOMPARE(bill.value(QStringLiteral("df")).toDouble(), 345.0);
+        QCOMPARE(bill.value(QStringLiteral("thismonth")).toInt(), 202402);
+    }
+
     // One row of each refusal, in a sheet written by hand (GBK text, odd
     // month forms, spaces around a house number, an empty row).
     void eachRefusalHasItsLine()
@@ -184,6 +216,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why");
         QTest::newRow("columns in another order") << QByteArray("\xEF\xBB\xBF房号,抄表月份\r\n1#101,202402\r\n") << "第1列应为“抄表月份”";
         QTest::newRow("not a sheet") << QByteArray("\x89PNG\r\n\x1a\n") << "不是 Excel 表格";
+        // Empty bytes: a workbook of 2 MB that unpacks to 512 MB instead.
+        QTest::newRow("zip bomb") << QByteArray() << "超过 100 MB";
     }
     void wrongSheetLeavesTheWorkList()
     {
@@ -194,7 +228,10 @@ private Q_SLOTS:
         addHouses(t.db());
         YX_VERIFY_OK(ListDueReadings(t.ctx(), 202402));
         const QString file = t.home() + QStringLiteral("/bad.csv");
-        writeFile(file, bytes);
+        if (bytes.isEmpty())
+            YX_FIXTURE("sheets", QStringLiteral("zip_bomb.py"), file, QStringLiteral("part"));
+        else
+            writeFile(file, bytes);
         const Result<int> r = ImportReadingSheet(t.ctx(), file);
         QVERIFY(!r);
         QVERIFY2(r.message().startsWith(NotASheetText()) && r.message().contains(why), qPrintable(r.message()));

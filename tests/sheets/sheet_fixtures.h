@@ -1,7 +1,8 @@
 #pragma once
 // Spreadsheet fixtures written by other programs: short Python scripts in
-// tests/*/fixtures/, run at test time with Debian's python3-openpyxl and
-// python3-xlwt, so that the reader is tried on files it did not write.
+// tests/*/fixtures/, run at test time with Debian's python3-openpyxl,
+// python3-xlwt and libgsf-bin, so that the reader is tried on files it did
+// not write.
 #include "source_dir.h"
 
 #include <QFile>
@@ -10,6 +11,13 @@
 #include <QStringList>
 
 namespace yx::test {
+
+// A fixture file checked in under tests/<folder>/fixtures/ (sheets written
+// by programs the tests cannot run, beside the script that made them).
+inline QString FixtureFile(const QString &folder, const QString &name)
+{
+    return QStringLiteral(YX_SOURCE_DIR "/tests/") + folder + QStringLiteral("/fixtures/") + name;
+}
 
 // Runs tests/<folder>/fixtures/<script> with arguments; its error output on
 // failure, empty on success.

@@ -1,6 +1,7 @@
 // The sheet writer and reader: workbooks written here read back cell by
 // cell (and by an independent reader), sheets written by other programs
 // read as a person sees them, and files that are not sheets are refused.
+#include "sheets/compound_file.h"
 #include "sheets/sheet_fixtures.h"
 #include "sheets/sheet_reader.h"
 #include "sheets/sheet_writer.h"
@@ -8,6 +9,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,20 +94,32 @@ private Q_SLOTS:
     void readsOtherWriters_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("script");     // in fixtures/
-        QTest::newRow("openpyxl") << "o.xlsx" << QStringLiteral("openpyxl_sheet.py");
-        QTest::newRow("xlwt") << "x.xls" << QStringLiteral("xlwt_sheet.py");
+        QTest::addColumn<QStringList>("writer");     // a script in fixtures/ and its first arguments
+        QTest::newRow("openpyxl") << "o.xlsx" << QStringList{QStringLiteral("openpyxl_sheet.py")};
+        QTest::newRow("xlwt") << "x.xls" << QStringList{QStringLiteral("xlwt_sheet.py")};
         // Written by hand as other programs do: inline strings, formulas
         // with cached values (a number and a string), phonetic runs, cells
         // and rows without references, a custom Chinese date format.
-        QTest::newRow("handmade") << "h.xlsx" << QStringLiteral("handmade_sheet.py");
+        QTest::newRow("handmade") << "h.xlsx" << QStringList{QStringLiteral("handmade_sheet.py")};
+        // Small .xls files whose workbook lies in the compound file's mini
+        // stream: as SheetJS writes them (checked in), and xlwt's workbook
+        // stored by libgsf.
+        QTest::newRow("sheetjs small xls") << "sheetjs_layout.xls" << QStringList();
+        // Followed by cells given an empty text, past 4 KiB.
+        QTest::newRow("sheetjs empty texts") << "sheetjs_empty_texts.xls" << QStringList();
+        QTest::newRow("libgsf small xls") << "g.xls"
+                                          << QStringList{QStringLiteral("small_xls.py"), QStringLiteral("sheets/fixtures/xlwt_sheet.py")};
     }
     void readsOtherWriters()
     {
         QFETCH(QString, file);
-        QFETCH(QString, script);
-        YX_FIXTURE("sheets", script, path(file));
-        const Result<SheetRows> r = ReadFirstSheet(path(file));
+        QFETCH(QStringList, writer);
+        QString sheet = yx::test::FixtureFile(QStringLiteral("sheets"), file);
+        if (!writer.isEmpty()) {
+            sheet = path(file);
+            YX_FIXTURE("sheets", writer.first(), writer.mid(1) + QStringList{sheet});
+        }
+        const Result<SheetRows> r = ReadFirstSheet(sheet);
         YX_VERIFY_OK(r);
         const SheetRows &s = r.value();
         QCOMPARE(s.rows.value(0), (QStringList{"房号", "电话", "刻度", "日期", "月份"}));
@@ -118,6 +133,47 @@ private Q_SLOTS:
         if (next == 4)
             QVERIFY(s.rows.value(2).isEmpty());
         QCOMPARE(s.rows.value(next - 1), (QStringList{"2#3", "13900000000", "0.001", "2024-12-31", "202404"}));
+    }
+
+    // Workbooks made to unpack past what a sheet to import may take are
+    // refused before they are unpacked (or, for cells, before they fill
+    // the memory).
+    void refusesWhatUnpacksTooFar_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("one huge part") << "part";
+        QTest::newRow("parts together") << "parts";
+        QTest::newRow("cells at the far corner") << "corner";
+    }
+    void refusesWhatUnpacksTooFar()
+    {
+        QFETCH(QString, kind);
+        const QString file = path(kind + QStringLiteral(".xlsx"));
+        YX_FIXTURE("sheets", QStringLiteral("zip_bomb.py"), file, kind);
+        QVERIFY(QFileInfo(file).size() < 4 << 20);
+        const Result<SheetRows> r = ReadFirstSheet(file);
+        QVERIFY(!r);
+        QVERIFY2(r.message().startsWith(NotASheetText()) && r.message().contains(QStringLiteral("超过 100 MB")), qPrintable(r.message()));
+    }
+
+    // A workbook copied into a compound file of its own reads back, with
+    // an independent reader, past the size whose FAT the header can list.
+    void compoundFileOfALargeWorkbook()
+    {
+        QByteArray stream(8 << 20, '\0');
+        for (qsizetype i = 0; i < stream.size(); ++i)
+            stream[i] = char(i * 7 + i / 4099);
+        QFile f(path("large.xls"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(CompoundFileWithWorkbook(stream));
+        f.close();
+        const std::optional<WorkbookStream> back = ReadWorkbookStream(f.fileName());
+        QVERIFY(back && !back->inMiniStream);
+        QVERIFY(back->bytes == stream);
+        QProcess gsf;
+        gsf.start(QStringLiteral("gsf"), {QStringLiteral("cat"), f.fileName(), QStringLiteral("Workbook")});
+        QVERIFY(gsf.waitForFinished(60000));
+        QVERIFY(gsf.readAllStandardOutput() == stream);
     }
 
     void readsCsvEncodings_data()

@@ -1,4 +1,4 @@
-// The tenant list import: a sheet written by another program, the two
+// The tenant list import: sheets written by other programs, the two
 // refusals and the known ID number, records as complete as the register's.
 #include "sheets/sheet_fixtures.h"
 #include "sheets/sheet_reader.h"
@@ -15,13 +15,28 @@ using namespace yx::test;
 class TestTenantImport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The same tenant list from three writers: xlwt, xlwt's workbook kept
+    // in libgsf's mini stream, and SheetJS (checked in, with the same ID).
+    void importsAndRefuses_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("xlwt") << QStringLiteral("tenant_sheet.py");
+        QTest::newRow("libgsf small xls") << QStringLiteral("small_xls.py");
+        QTest::newRow("sheetjs small xls") << QString();
+    }
     void importsAndRefuses()
     {
+        QFETCH(QString, writer);
         TestInstallation t(QDate(2024, 3, 15));
         QString id = QStringLiteral("110105194912310020");
         id[17] = IdCheckCharacter(id);
-        const QString file = t.home() + QStringLiteral("/客户.xls");
-        YX_FIXTURE("tenants", QStringLiteral("tenant_sheet.py"), file, id);
+        QString file = t.home() + QStringLiteral("/客户.xls");
+        if (writer == QLatin1String("tenant_sheet.py"))
+            YX_FIXTURE("tenants", writer, file, id);
+        else if (!writer.isEmpty())
+            YX_FIXTURE("sheets", writer, QStringLiteral("tenants/fixtures/tenant_sheet.py"), file, id);
+        else
+            file = FixtureFile(QStringLiteral("sheets"), QStringLiteral("sheetjs_tenants.xls"));
         const auto rows = ReadTenantSheet(file);
         YX_VERIFY_OK(rows);
         QCOMPARE(rows->size(), 5);
@@ -64,6 +79,18 @@ private Q_SLOTS:
         QVERIFY(!rows);
         QVERIFY(rows.message().startsWith(NotASheetText()));
         QVERIFY(rows.message().contains(QStringLiteral("第1列应为“客户名称”")));
+    }
+
+    // A workbook of 2 MB that unpacks to 512 MB is refused before it is unpacked.
+    void refusesZipBomb()
+    {
+        TestInstallation t;
+        const QString file = t.home() + QStringLiteral("/客户.xlsx");
+        YX_FIXTURE("sheets", QStringLiteral("zip_bomb.py"), file, QStringLiteral("part"));
+        const auto rows = ReadTenantSheet(file);
+        QVERIFY(!rows);
+        QVERIFY2(rows.message().startsWith(NotASheetText()) && rows.message().contains(QStringLiteral("超过 100 MB")),
+                 qPrintable(rows.message()));
     }
 
 private:
