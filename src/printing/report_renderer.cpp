@@ -4,12 +4,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <optional>
 
 #include <kainjow/mustache.hpp>
 
@@ -83,6 +85,107 @@ void addAll(mstch::data &object, const QVariantMap &values)
         object.set(it.key().toStdString(), valueData(it.value()));
 }
 
+QString unloadableText(const QString &name)
+{
+    return QStringLiteral("引用的文件无法载入: %1 (样式表和图片应放在模板所在的文件夹中)").arg(name);
+}
+
+// A file a template refers to: a relative name beside the template, a
+// local file by its path; nothing for what is not a readable local file (a
+// web address is not fetched while printing).
+std::optional<QByteArray> readBesideTemplate(const QString &templateFile, const QUrl &name)
+{
+    const QUrl url = name.isRelative() ? QUrl::fromLocalFile(QFileInfo(templateFile).absolutePath() + u'/').resolved(name) : name;
+    if (!url.isLocalFile())
+        return std::nullopt;
+    QFile f(url.toLocalFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+struct LinkedStyles {
+    QString css;        // the rules of every linked stylesheet
+    QString error;      // with the line, empty when good
+};
+
+// The stylesheets a template links to (<link rel="stylesheet" href="…">).
+// Qt takes such a link only with type="text/css", and one before <html>
+// turns the whole page blank; so their rules are read here, and the tags
+// taken out of the source, keeping its lines.
+LinkedStyles takeLinkedStylesheets(const QString &file, QByteArray &source)
+{
+    static const QRegularExpression linkRe(QStringLiteral(R"(<link\b[^>]*>)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression relRe(QStringLiteral(R"(\brel\s*=\s*["']?([^"'>]*))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hrefRe(QStringLiteral(R"re(\bhref\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString html = QString::fromUtf8(source);
+    LinkedStyles styles;
+    QString kept;
+    qsizetype from = 0;
+    auto it = linkRe.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString tag = m.captured();
+        if (!relRe.match(tag).captured(1).contains(QLatin1String("stylesheet"), Qt::CaseInsensitive))
+            continue;
+        const QRegularExpressionMatch h = hrefRe.match(tag);
+        const QString href = h.captured(1) + h.captured(2) + h.captured(3);
+        const std::optional<QByteArray> css = readBesideTemplate(file, QUrl(href));
+        if (!css) {
+            styles.error = templateError(file, int(html.left(m.capturedStart()).count(u'\n')) + 1, unloadableText(href));
+            return styles;
+        }
+        styles.css += QString::fromUtf8(*css) + u'\n';
+        kept += html.mid(from, m.capturedStart() - from) + QString(tag.count(u'\n'), u'\n');
+        from = m.capturedEnd();
+    }
+    if (from > 0)
+        source = (kept + html.mid(from)).toUtf8();
+    return styles;
+}
+
+// One row laid out as a document, with the template's linked stylesheets.
+// Whatever else it refers to besides the job's pictures (an image, an
+// imported stylesheet) is looked for beside the template; what cannot be
+// loaded is noted, as Qt would leave it out without a word.
+class RowDocument : public QTextDocument {
+public:
+    RowDocument(const QString &templateFile, const QString &css, const QHash<QString, QImage> &pictures, const QSizeF &pageSize)
+        : m_file(templateFile)
+    {
+        documentLayout()->setPaintDevice(layoutDevice());
+        setDefaultStyleSheet(css);
+        for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+            addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+        setPageSize(pageSize);
+    }
+
+    // The references that could not be loaded, in the order asked for.
+    const QStringList &missing() const { return m_missing; }
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (name.scheme() == QLatin1String("data")) {
+            if (QVariant v = QTextDocument::loadResource(type, name); v.isValid())
+                return v;
+        } else if (const std::optional<QByteArray> bytes = readBesideTemplate(m_file, name)) {
+            if (type != QTextDocument::ImageResource)
+                return QString::fromUtf8(*bytes);
+            if (QImage img = QImage::fromData(*bytes); !img.isNull())
+                return img;
+        }
+        if (!m_missing.contains(name.toString()))
+            m_missing << name.toString();
+        return {};
+    }
+
+private:
+    QString m_file;
+    QStringList m_missing;
+};
+
 struct PageSpec {
     QPageLayout layout;
     QString error;      // with the line, empty when good
@@ -151,6 +254,7 @@ struct ReportRenderer::Impl {
     PrintJob job;
     QPageLayout layout;
     QHash<QString, QImage> pictures;   // resource name -> picture
+    QString css;                    // of the stylesheets the template links to
     // The parsed template; rendering keeps no state in it between rows
     // but is not thread-safe, so paint() renders under one thread only.
     std::unique_ptr<mstch::mustache> tmpl;
@@ -166,6 +270,54 @@ struct ReportRenderer::Impl {
         if (!tmpl->is_valid())
             return Result<QString>::refused(templateError(file, 1, QString::fromStdString(tmpl->error_message())));
         return QString::fromStdString(out);
+    }
+
+    // The printable area of a page at the layout resolution.
+    QSizeF pageSize() const
+    {
+        const QRectF paintRect = layout.paintRect(QPageLayout::Inch);
+        return {paintRect.width() * kLayoutDpi, paintRect.height() * kLayoutDpi};
+    }
+
+    // A row that asked for what could not be loaded: its stylesheets as it
+    // was laid out, its pictures as it was painted.
+    Status checkResources(const RowDocument &doc) const
+    {
+        if (doc.missing().isEmpty())
+            return done();
+        const QString name = doc.missing().first();
+        const qsizetype at = source.indexOf(name.toUtf8());
+        return Status::refused(templateError(file, at < 0 ? 1 : lineOfOffset(source, at),
+                                             unloadableText(name)));
+    }
+
+    // A laid-out row that asked for what could not be loaded, or would
+    // print as a blank page.
+    Status checkLaidOut(const RowDocument &doc) const
+    {
+        if (Status s = checkResources(doc); !s)
+            return s;
+        if (doc.toPlainText().trimmed().isEmpty())
+            return Status::refused(QStringLiteral("打印模板有错误: %1: 打印出来是空白页，模板中没有可打印的内容").arg(file));
+        return done();
+    }
+
+    // Lays the first row out and paints it where nothing is kept, so that
+    // what only shows then is reported before anything is printed.
+    Status tryFirstRow() const
+    {
+        const Result<QString> html = render(0);
+        if (!html)
+            return Status::refused(html.message());
+        RowDocument doc(file, css, pictures, pageSize());
+        doc.setHtml(html.value());
+        if (Status s = checkLaidOut(doc); !s)
+            return s;
+        QImage probe(1, 1, QImage::Format_RGB32);
+        QPainter painter(&probe);
+        doc.drawContents(&painter, QRectF(QPointF(0, 0), doc.size()));
+        painter.end();
+        return checkResources(doc);
     }
 };
 
@@ -195,6 +347,10 @@ Result<std::shared_ptr<ReportRenderer>> ReportRenderer::prepare(const QString &h
     if (!spec.error.isEmpty())
         return R::refused(spec.error);
     impl->layout = spec.layout;
+    const LinkedStyles styles = takeLinkedStylesheets(impl->file, impl->source);
+    if (!styles.error.isEmpty())
+        return R::refused(styles.error);
+    impl->css = styles.css;
 
     impl->tmpl = std::make_unique<mstch::mustache>(impl->source.toStdString());
     if (!impl->tmpl->is_valid()) {
@@ -212,8 +368,9 @@ Result<std::shared_ptr<ReportRenderer>> ReportRenderer::prepare(const QString &h
     }
     impl->job = std::move(job);
     // A fault that only shows when a row is rendered (a lambda, a partial)
-    // is reported now rather than after a blank page.
-    if (Result<QString> first = impl->render(0); !first)
+    // or laid out (a stylesheet that cannot be loaded, nothing to print) is
+    // reported now rather than after a blank page.
+    if (const Status first = impl->tryFirstRow(); !first)
         return R::refused(first.message());
     return std::shared_ptr<ReportRenderer>(new ReportRenderer(std::move(impl)));
 }
@@ -224,8 +381,7 @@ Status ReportRenderer::paint(QPagedPaintDevice *device, const std::function<bool
     if (!painter.begin(device))
         return Status::refused(QStringLiteral("无法打印到该设备 (文件不能写入或打印机不可用)"));
     const qreal deviceDpi = device->logicalDpiY();
-    const QRectF paintRect = d->layout.paintRect(QPageLayout::Inch);
-    const QSizeF pageSize(paintRect.width() * kLayoutDpi, paintRect.height() * kLayoutDpi);
+    const QSizeF pageSize = d->pageSize();
     const qreal scale = deviceDpi / kLayoutDpi;
     const int total = rowCount();
     bool firstPage = true;
@@ -235,12 +391,12 @@ Status ReportRenderer::paint(QPagedPaintDevice *device, const std::function<bool
             painter.end();
             return Status::refused(html.message());
         }
-        QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(layoutDevice());
-        for (auto it = d->pictures.cbegin(); it != d->pictures.cend(); ++it)
-            doc.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
-        doc.setPageSize(pageSize);
+        RowDocument doc(d->file, d->css, d->pictures, pageSize);
         doc.setHtml(html.value());
+        if (const Status s = d->checkLaidOut(doc); !s) {
+            painter.end();
+            return s;
+        }
         const int pages = doc.pageCount();
         for (int page = 0; page < pages; ++page) {
             if (!firstPage && !device->newPage()) {
@@ -254,6 +410,10 @@ Status ReportRenderer::paint(QPagedPaintDevice *device, const std::function<bool
             painter.translate(0, -view.top());
             doc.drawContents(&painter, view);
             painter.restore();
+        }
+        if (const Status s = d->checkResources(doc); !s) {
+            painter.end();
+            return s;
         }
         if (progress && !progress(row + 1, total)) {
             painter.end();

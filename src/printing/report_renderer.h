@@ -19,10 +19,13 @@ namespace yx {
 
 class ReportRenderer {
 public:
-    // Reads and checks the template of the job. Refuses with a message
-    // naming the file (and the line of a Mustache or paper error) when the
-    // template is missing, unreadable or broken, and with "没有数据打印"
-    // when the job has no row. Runs no SQL.
+    // Reads and checks the template of the job, laying its first row out.
+    // Refuses with a message naming the file (and the line of a Mustache or
+    // paper error, or of a reference) when the template is missing,
+    // unreadable or broken, refers to a stylesheet or picture that cannot
+    // be loaded, or prints a blank page; and with "没有数据打印" when the job
+    // has no row. Runs no SQL. A stylesheet or picture the template names by
+    // a relative path is looked for beside the template.
     static Result<std::shared_ptr<ReportRenderer>> prepare(const QString &homeDir, PrintJob job);
 
     const QString &templateFile() const;
@@ -33,7 +36,8 @@ public:
     Result<QString> html(int row) const;
 
     // Paints every row, each from a new page, onto a device whose page
-    // layout is pageLayout(). progress(done, total) after each row; returning
+    // layout is pageLayout(); a row that comes out blank or asks for what
+    // cannot be loaded stops it with a refusal naming the template. progress(done, total) after each row; returning
     // false stops early (a refusal "打印已取消"). Safe to call off the
     // user-interface thread for a PDF writer or printer.
     Status paint(QPagedPaintDevice *device, const std::function<bool(int done, int total)> &progress = {}) const;

@@ -319,6 +319,22 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(file) && r.err.contains(QStringLiteral("第 3 行")), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(pdf));
 
+        // A stylesheet that cannot be loaded, and a page with nothing on it,
+        // are refused naming the template rather than printed blank.
+        for (const auto &[html, why] : {std::pair{QByteArray("<link rel=\"stylesheet\" href=\"print.css\">\n<html><body><p>{{fw_code}}</p></body></html>\n"),
+                                                  QStringLiteral("print.css")},
+                                        std::pair{QByteArray("<html><body>{{#nothing}}<p>{{fw_code}}</p>{{/nothing}}</body></html>\n"),
+                                                  QStringLiteral("空白页")}}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(html);
+            f.close();
+            r = Ctl(t, day, printBill);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(file) && r.err.contains(why) && r.out.isEmpty(), qPrintable(r.err + r.out));
+            QVERIFY(!QFileInfo::exists(pdf));
+        }
+
         // A deleted template comes back as shipped at the next start.
         QFile::remove(file);
         r = Ctl(t, day, printBill);
