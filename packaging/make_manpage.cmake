@@ -6,6 +6,21 @@ if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${CTL} --help failed (${_rc})")
 endif()
 
+# Each command's example, from "yanxiactl --json help": a list of objects
+# with name, usage, example and the right the command needs.
+execute_process(COMMAND ${CTL} --json help OUTPUT_VARIABLE _json RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "${CTL} --json help failed (${_rc})")
+endif()
+string(JSON _count LENGTH "${_json}")
+math(EXPR _last "${_count} - 1")
+foreach(_i RANGE ${_last})
+  string(JSON _n GET "${_json}" ${_i} name)
+  string(JSON _e GET "${_json}" ${_i} example)
+  string(REPLACE " " "_" _key "${_n}")
+  set(_example_${_key} "${_e}")
+endforeach()
+
 # roff: backslashes and hyphens escaped.
 function(roff out text)
   string(REPLACE "\\" "\\e" text "${text}")
@@ -29,6 +44,7 @@ foreach(_line IN LISTS _lines)
   string(REGEX MATCH "^[a-z][a-z-]*( [a-z][a-z-]*)*" _name "${_line}")
   string(LENGTH "${_name}" _n)
   string(SUBSTRING "${_line}" ${_n} -1 _rest)
+  string(REPLACE " " "_" _key "${_name}")
   roff(_name "${_name}")
   set(_args "")
   string(REPLACE " " ";" _words "${_rest}")
@@ -45,6 +61,10 @@ foreach(_line IN LISTS _lines)
     string(APPEND _args " ${_r}")
   endforeach()
   string(APPEND _commands ".PP\n\\fB${_name}\\fR${_args}\n")
+  if(DEFINED _example_${_key})
+    roff(_ex "${_example_${_key}}")
+    string(APPEND _commands ".br\nExample: \\fByanxiactl ${_ex}\\fR\n")
+  endif()
 endforeach()
 if(_commands STREQUAL "")
   message(FATAL_ERROR "${CTL} --help lists no commands")
@@ -65,6 +85,11 @@ yanxiactl \\- the command line of the letting register yanxia
 .B yanxiactl \\-\\-version
 |
 .B \\-\\-help
+.br
+.B yanxiactl help
+[\\fICOMMAND\\fR]
+|
+\\fICOMMAND\\fR \\fB\\-\\-help\\fR
 .SH DESCRIPTION
 .B yanxiactl
 runs every business operation of the desktop program
@@ -99,6 +124,9 @@ Print the version and the source revision, then exit.
 .B \\-\\-help
 Print the list of commands, then exit.
 .SH COMMANDS
+\\fBhelp\\fR \\fICOMMAND\\fR (or \\fICOMMAND\\fR \\fB\\-\\-help\\fR) prints one command's usage, an
+example and the operator right it needs; \\fBhelp\\fR with the first word of a family (\\fBhelp house\\fR)
+prints those of every command of the family.
 ${_commands}.PP
 Every list command takes \\fB\\-\\-out\\fR \\fIFILE\\fR where it says so and writes
 a spreadsheet (\\fI.xlsx\\fR) or \\fI.csv\\fR file by the extension.
@@ -122,6 +150,10 @@ Its parent folder otherwise (default \\fI~/.local/share\\fR).
 .TP
 .B YANXIA_TODAY
 Today's date when \\fB\\-\\-today\\fR is not given.
+.TP
+.B YANXIA_NEW_PASSWORD
+The new password of \\fBoperator password\\fR when \\fB\\-\\-new\\-password\\fR is not given;
+without either it is read from standard input.
 .SH FILES
 .TP
 .I fw.db

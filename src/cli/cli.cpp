@@ -10,6 +10,7 @@ namespace {
 struct Command {
     QString name;
     QString usage;
+    QString example;
     Handler handler;
 };
 
@@ -89,6 +90,21 @@ void Args::allowOnly(const QStringList &names) const
             throw UsageError(QStringLiteral("未知选项 --%1").arg(it.key()));
 }
 
+void Args::atMostPositionals(int n) const
+{
+    if (m_pos.size() > n)
+        throw UsageError(QStringLiteral("多余的参数: %1").arg(m_pos.mid(n).join(u' ')));
+}
+
+int Args::id(int i, const QString &what) const
+{
+    bool ok = false;
+    const int v = positional(i, what).trimmed().toInt(&ok);
+    if (!ok || v <= 0)
+        throw UsageError(QStringLiteral("%1 应为正整数: %2").arg(what, m_pos[i]));
+    return v;
+}
+
 Context &Env::context()
 {
     if (m_ctx)
@@ -122,10 +138,15 @@ void Env::print(const QJsonValue &json, const QString &text)
     out.flush();
 }
 
+bool RegisterCommand(const QString &name, const QString &usage, const QString &example, Handler handler)
+{
+    registry().append({name, usage, example, std::move(handler)});
+    return true;
+}
+
 bool RegisterCommand(const QString &name, const QString &usage, Handler handler)
 {
-    registry().append({name, usage, std::move(handler)});
-    return true;
+    return RegisterCommand(name, usage, {}, std::move(handler));
 }
 
 void SetLoginCheck(LoginCheck check) { loginCheck() = std::move(check); }
@@ -135,6 +156,22 @@ int Refused(Env &env, const QString &message)
     env.err << message << "\n";
     env.err.flush();
     return 1;
+}
+
+int Removed(Env &env, const Status &status, const QVariantMap &row, const QString &text)
+{
+    if (!status)
+        return Refused(env, status.message());
+    env.print(QJsonObject{{QStringLiteral("deleted"), ToJson(row)}}, text);
+    return 0;
+}
+
+QVariantMap Columns(const QVariantMap &row, const QStringList &keys)
+{
+    QVariantMap out;
+    for (const QString &k : keys)
+        out.insert(k, row.value(k));
+    return out;
 }
 
 QJsonObject ToJson(const QVariantMap &row)
@@ -158,10 +195,31 @@ QJsonArray ToJson(const QList<QVariantMap> &rows)
     return a;
 }
 
-// Used by main.cpp.
-int Dispatch(Env &env, const QStringList &words)
+QStringList Usages()
 {
-    // The longest registered name that the words start with.
+    QStringList u;
+    for (const Command &c : registry())
+        u << c.usage;
+    u.sort();
+    return u;
+}
+
+// The usage and every command, one a line (the manual page is made from it).
+void PrintUsage(QTextStream &to)
+{
+    to << QStringLiteral("用法: yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...\n"
+                         "      yanxiactl help COMMAND | COMMAND --help   (一个命令的用法和例子)\n"
+                         "      yanxiactl --version | --help\n命令:\n");
+    for (const QString &u : Usages())
+        to << "  " << u << "\n";
+    to.flush();
+}
+
+namespace {
+
+// The longest registered name that the words start with; its word count in *length.
+const Command *findCommand(const QStringList &words, int *length)
+{
     const Command *best = nullptr;
     int bestLen = 0;
     for (const Command &c : registry()) {
@@ -173,14 +231,79 @@ int Dispatch(Env &env, const QStringList &words)
             bestLen = int(parts.size());
         }
     }
+    *length = bestLen;
+    return best;
+}
+
+void printHelp(QTextStream &to, const Command &c)
+{
+    to << QStringLiteral("用法: yanxiactl %1\n").arg(c.usage);
+    if (!c.example.isEmpty())
+        to << QStringLiteral("例:   yanxiactl %1\n").arg(c.example);
+    const QString right = RightOfCommand(c.name);
+    to << QStringLiteral("权限: %1\n").arg(right.isEmpty() ? QStringLiteral("不需要") : right);
+}
+
+QJsonObject helpJson(const Command &c)
+{
+    return {{QStringLiteral("name"), c.name}, {QStringLiteral("usage"), c.usage}, {QStringLiteral("example"), c.example},
+            {QStringLiteral("right"), RightOfCommand(c.name)}};
+}
+
+// "help WORDS" and "WORDS --help": the command's usage and example, or
+// those of every command of a family ("help house"), or of all commands;
+// with --json one object, or a list. Exit 0, or 2 when no command has that
+// name.
+int help(Env &env, const QStringList &words)
+{
+    if (words.isEmpty() && !env.json) {
+        PrintUsage(env.out);
+        return 0;
+    }
+    int length = 0;
+    QList<Command> shown;
+    if (const Command *c = findCommand(words, &length); c && !words.isEmpty())
+        shown << *c;
+    else
+        for (const Command &c : registry())
+            if (c.name.split(u' ').mid(0, words.size()) == words)
+                shown << c;
+    if (shown.isEmpty()) {
+        env.err << QStringLiteral("未知命令: %1\n").arg(words.join(u' '));
+        PrintUsage(env.err);
+        return 2;
+    }
+    std::sort(shown.begin(), shown.end(), [](const Command &a, const Command &b) { return a.name < b.name; });
+    if (env.json) {
+        QJsonArray all;
+        for (const Command &c : shown)
+            all.append(helpJson(c));
+        env.print(all.size() == 1 ? QJsonValue(all.first()) : QJsonValue(all), {});
+        return 0;
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i)
+            env.out << "\n";
+        printHelp(env.out, shown[i]);
+    }
+    env.out.flush();
+    return 0;
+}
+
+} // namespace
+
+// Used by main.cpp.
+int Dispatch(Env &env, const QStringList &words)
+{
+    if (!words.isEmpty() && words.first() == QLatin1String("help"))
+        return help(env, words.mid(1));
+    if (const qsizetype h = words.indexOf(QStringLiteral("--help")); h >= 0)
+        return help(env, words.mid(0, h));
+    int bestLen = 0;
+    const Command *best = findCommand(words, &bestLen);
     if (!best) {
         env.err << QStringLiteral("未知命令: %1\n").arg(words.join(u' '));
-        env.err << QStringLiteral("可用命令:\n");
-        QList<Command> sorted = registry();
-        std::sort(sorted.begin(), sorted.end(), [](const Command &a, const Command &b) { return a.name < b.name; });
-        for (const Command &c : sorted)
-            env.err << "  " << c.usage << "\n";
-        env.err.flush();
+        PrintUsage(env.err);
         return 2;
     }
     env.command = best->name;
@@ -188,6 +311,8 @@ int Dispatch(Env &env, const QStringList &words)
         return best->handler(env, words.mid(bestLen));
     } catch (const UsageError &e) {
         env.err << e.message << "\n" << QStringLiteral("用法: yanxiactl %1\n").arg(best->usage);
+        if (!best->example.isEmpty())
+            env.err << QStringLiteral("例:   yanxiactl %1\n").arg(best->example);
         env.err.flush();
         return 2;
     } catch (const Refusal &r) {
@@ -198,15 +323,6 @@ int Dispatch(Env &env, const QStringList &words)
         // Nothing may reach terminate: an unexpected failure is a refusal too.
         return Refused(env, QStringLiteral("操作失败: ") + QString::fromLocal8Bit(e.what()));
     }
-}
-
-QStringList Usages()
-{
-    QStringList u;
-    for (const Command &c : registry())
-        u << c.usage;
-    u.sort();
-    return u;
 }
 
 } // namespace yx::cli

@@ -39,6 +39,10 @@ public:
     QDate date(const QString &name, const QDate &fallback) const;
     // Refuses options that the command does not know.
     void allowOnly(const QStringList &names) const;
+    // A usage error for positionals beyond the first n.
+    void atMostPositionals(int n) const;
+    // Positional i as a record id (a positive whole number); a usage error otherwise.
+    int id(int i, const QString &what) const;
 
 private:
     QStringList m_pos;
@@ -71,8 +75,10 @@ private:
 
 using Handler = std::function<int(Env &, const QStringList &words)>;
 
-// Registers a command ("init", "building add"). Returns true, for use in a
-// static initialiser.
+// Registers a command ("init", "building add") with its usage line and an
+// example of its use, both shown by "help COMMAND" and "COMMAND --help".
+// Returns true, for use in a static initialiser.
+bool RegisterCommand(const QString &name, const QString &usage, const QString &example, Handler handler);
 bool RegisterCommand(const QString &name, const QString &usage, Handler handler);
 
 // Opens an installation for a command and checks the operator. Set by the
@@ -82,8 +88,23 @@ bool RegisterCommand(const QString &name, const QString &usage, Handler handler)
 using LoginCheck = std::function<Status(Context &, const QString &code, const QString &password, const QString &command)>;
 void SetLoginCheck(LoginCheck check);
 
+// The caption of the right a command needs ("房屋楼栋"); empty when it needs none.
+QString RightOfCommand(const QString &command);
+// Whether the logged-in operator has the right of that command: for a
+// command whose right depends on what it is asked to do (an operator
+// changing another operator's password needs what "operator edit" needs).
+Status CheckRightOf(const QString &command);
+
 // Exit code of a refusal: prints the message to stderr.
 int Refused(Env &env, const QString &message);
+
+// What a delete prints: the removed record ({"deleted": {...}} with --json)
+// and the text; or the refusal.
+int Removed(Env &env, const Status &status, const QVariantMap &row, const QString &text);
+
+// The named columns of a record (a record read whole holds columns that
+// mean nothing to the caller).
+QVariantMap Columns(const QVariantMap &row, const QStringList &keys);
 
 QJsonObject ToJson(const QVariantMap &row);
 QJsonArray ToJson(const QList<QVariantMap> &rows);

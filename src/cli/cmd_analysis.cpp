@@ -44,7 +44,8 @@ T Take(Result<T> r)
 }
 
 const bool dashboardRegistered = RegisterCommand(
-    QStringLiteral("dashboard"), QStringLiteral("dashboard [--out FILE]"), [](Env &env, const QStringList &words) {
+    QStringLiteral("dashboard"), QStringLiteral("dashboard [--out FILE]"),
+    QStringLiteral("dashboard --out 首页.xlsx"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({QStringLiteral("out")});
         CheckOutName(args);
@@ -116,7 +117,7 @@ const bool dashboardRegistered = RegisterCommand(
 const bool ledgerRegistered = RegisterCommand(
     QStringLiteral("ledger"),
     QStringLiteral("ledger --from D --to D [--by payment|period] [--house H] [--name N] [--item T] [--out FILE]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("ledger --from 2025-01-01 --to 2025-12-31 --by payment --out 流水帐.xlsx"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("by"), QStringLiteral("house"),
                         QStringLiteral("name"), QStringLiteral("item"), QStringLiteral("out")});
@@ -177,7 +178,7 @@ const bool ledgerRegistered = RegisterCommand(
     });
 
 const bool checkRegistered = RegisterCommand(
-    QStringLiteral("check"), QStringLiteral("check [--tidy]"), [](Env &env, const QStringList &words) {
+    QStringLiteral("check"), QStringLiteral("check [--tidy]"), QStringLiteral("check --tidy"), [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("tidy")});
         args.allowOnly({QStringLiteral("tidy")});
         Context &ctx = env.context();

@@ -6,7 +6,8 @@ namespace yx::cli {
 namespace {
 
 const bool backupRegistered = RegisterCommand(
-    QStringLiteral("backup"), QStringLiteral("backup FILE"), [](Env &env, const QStringList &words) {
+    QStringLiteral("backup"), QStringLiteral("backup FILE"),
+    QStringLiteral("backup /media/u盘/fw.jbk"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         const QString target = BackupTargetName(args.positional(0, QStringLiteral("FILE")));
@@ -18,7 +19,8 @@ const bool backupRegistered = RegisterCommand(
     });
 
 const bool restoreRegistered = RegisterCommand(
-    QStringLiteral("restore"), QStringLiteral("restore FILE"), [](Env &env, const QStringList &words) {
+    QStringLiteral("restore"), QStringLiteral("restore FILE"),
+    QStringLiteral("restore /media/u盘/fw.jbk"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         const QString file = args.positional(0, QStringLiteral("FILE"));

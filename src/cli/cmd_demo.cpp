@@ -37,7 +37,8 @@ QJsonObject countsJson(const DemoCounts &c)
 }
 
 const bool demoRegistered = RegisterCommand(
-    QStringLiteral("demo"), QStringLiteral("demo --houses N --months M [--seed S]"), [](Env &env, const QStringList &words) {
+    QStringLiteral("demo"), QStringLiteral("demo --houses N --months M [--seed S]"),
+    QStringLiteral("demo --houses 200 --months 24 --seed 1"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({QStringLiteral("houses"), QStringLiteral("months"), QStringLiteral("seed")});
         if (args.positionalCount() > 0)

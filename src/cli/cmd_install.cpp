@@ -8,7 +8,7 @@ namespace yx::cli {
 namespace {
 
 const bool initRegistered = RegisterCommand(
-    QStringLiteral("init"), QStringLiteral("init"), [](Env &env, const QStringList &words) {
+    QStringLiteral("init"), QStringLiteral("init"), QStringLiteral("init"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         if (Status s = InitInstallation(env.home); !s)
@@ -18,7 +18,7 @@ const bool initRegistered = RegisterCommand(
     });
 
 const bool refreshRegistered = RegisterCommand(
-    QStringLiteral("refresh"), QStringLiteral("refresh"), [](Env &env, const QStringList &words) {
+    QStringLiteral("refresh"), QStringLiteral("refresh"), QStringLiteral("refresh"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         Context &ctx = env.context();

@@ -62,7 +62,7 @@ const bool readRegistered = RegisterCommand(
     QStringLiteral("read"),
     QStringLiteral("read HOUSE --month YYYYMM --cold N --elec N [--hot N] [--gas N] [--meter-changed cold,elec]"
                    " [--cold-usage N] [--elec-usage N]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("read A栋#101 --month 202501 --cold 10 --elec 100"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({QStringLiteral("month"), QStringLiteral("cold"), QStringLiteral("elec"), QStringLiteral("hot"),
                         QStringLiteral("gas"), QStringLiteral("meter-changed"), QStringLiteral("cold-usage"),
@@ -100,7 +100,8 @@ const bool readRegistered = RegisterCommand(
     });
 
 const bool billsRegistered = RegisterCommand(
-    QStringLiteral("bills"), QStringLiteral("bills [--unpaid|--paid] [--house H] [--out FILE]"), [](Env &env, const QStringList &words) {
+    QStringLiteral("bills"), QStringLiteral("bills [--unpaid|--paid] [--house H] [--out FILE]"),
+    QStringLiteral("bills --unpaid --house A栋#101"), [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("unpaid"), QStringLiteral("paid")});
         args.allowOnly({QStringLiteral("unpaid"), QStringLiteral("paid"), QStringLiteral("house"), QStringLiteral("out")});
         CheckOutName(args);
@@ -135,7 +136,8 @@ const bool billsRegistered = RegisterCommand(
     });
 
 const bool payRegistered = RegisterCommand(
-    QStringLiteral("pay"), QStringLiteral("pay BILL [--amount N] [--date D]"), [](Env &env, const QStringList &words) {
+    QStringLiteral("pay"), QStringLiteral("pay BILL [--amount N] [--date D]"),
+    QStringLiteral("pay 1230 --amount 1000"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({QStringLiteral("amount"), QStringLiteral("date")});
         PaymentInput in;
@@ -152,7 +154,8 @@ const bool payRegistered = RegisterCommand(
     });
 
 const bool payBatchRegistered = RegisterCommand(
-    QStringLiteral("pay-batch"), QStringLiteral("pay-batch BILL..."), [](Env &env, const QStringList &words) {
+    QStringLiteral("pay-batch"), QStringLiteral("pay-batch BILL..."),
+    QStringLiteral("pay-batch 1230 1231 1232"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         QList<int> ids;
@@ -170,7 +173,8 @@ const bool payBatchRegistered = RegisterCommand(
 // bill edit BILL --column value ...: the edits in the order given, as an
 // operator would make them field after field.
 const bool billEditRegistered = RegisterCommand(
-    QStringLiteral("bill edit"), QStringLiteral("bill edit BILL --COLUMN VALUE ..."), [](Env &env, const QStringList &words) {
+    QStringLiteral("bill edit"), QStringLiteral("bill edit BILL --COLUMN VALUE ..."),
+    QStringLiteral("bill edit 1230 --fwzj 900"), [](Env &env, const QStringList &words) {
         if (words.isEmpty() || words.first().startsWith(QStringLiteral("--")))
             throw UsageError(QStringLiteral("缺少参数: BILL"));
         const int id = billId(words.first());
@@ -214,7 +218,8 @@ const bool billEditRegistered = RegisterCommand(
     });
 
 const bool billDeleteRegistered = RegisterCommand(
-    QStringLiteral("bill delete"), QStringLiteral("bill delete BILL"), [](Env &env, const QStringList &words) {
+    QStringLiteral("bill delete"), QStringLiteral("bill delete BILL"),
+    QStringLiteral("bill delete 1230"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         const int id = billId(args.positional(0, QStringLiteral("BILL")));
@@ -240,7 +245,7 @@ int billingMonth(const QString &text)
 
 const bool readingsListRegistered = RegisterCommand(
     QStringLiteral("readings list"), QStringLiteral("readings list --month YYYYMM [--out FILE]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("readings list --month 202501 --out 抄表.xlsx"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({QStringLiteral("month"), QStringLiteral("out")});
         CheckOutName(args);
@@ -267,7 +272,8 @@ const bool readingsListRegistered = RegisterCommand(
     });
 
 const bool readingsImportRegistered = RegisterCommand(
-    QStringLiteral("readings import"), QStringLiteral("readings import FILE"), [](Env &env, const QStringList &words) {
+    QStringLiteral("readings import"), QStringLiteral("readings import FILE"),
+    QStringLiteral("readings import 抄表.xlsx"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         const QString file = args.positional(0, QStringLiteral("FILE"));

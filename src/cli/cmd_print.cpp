@@ -37,7 +37,7 @@ const bool printRegistered = RegisterCommand(
     QStringLiteral("print"),
     QStringLiteral("print TEMPLATE --pdf FILE (--bill ID | --house HOUSE | --checkout ID | --expense ID | "
                    "--unpaid [--glc TEXT] [--house-like TEXT]) [--notice TEXT]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("print bill2 --unpaid --pdf 通知单.pdf"), [](Env &env, const QStringList &words) {
         const QStringList selectors = {QStringLiteral("bill"), QStringLiteral("house"), QStringLiteral("checkout"),
                                        QStringLiteral("expense"), QStringLiteral("unpaid")};
         Args args(words, {QStringLiteral("unpaid")});

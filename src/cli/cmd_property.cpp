@@ -1,8 +1,11 @@
-// house add | house batch | house list | house order
+// house add | house edit | house delete | house batch | house list | house order
 #include "cli/cli.h"
+#include "cli/lookups.h"
 #include "cli/list_out.h"
 #include "common/clock.h"
 #include "common/money.h"
+#include "data/baseinfo_record.h"
+#include "data/checks.h"
 #include "property/house_batch.h"
 #include "property/houses.h"
 
@@ -18,24 +21,16 @@ int typeIdOf(Database &db, const QString &text)
         return id;
     bool isNumber = false;
     const int id = text.toInt(&isNumber);
-    if (isNumber && db.hasRows(QStringLiteral("select 1 from baseinfo where flag=13 and id=?"), {id}))
+    if (isNumber && BaseinfoRecordExists(db, Kind::HouseType, id))
         return id;
     throw Refusal(QStringLiteral("没有该房屋类型: %1").arg(text));
-}
-
-int houseIdOf(Database &db, const QString &code)
-{
-    const int id = HouseIdByCode(db, code);
-    if (!id)
-        throw Refusal(QStringLiteral("没有该房号: %1").arg(code));
-    return id;
 }
 
 const bool addRegistered = RegisterCommand(
     QStringLiteral("house add"),
     QStringLiteral("house add NUMBER --type T --rent N [--building B] [--fee1 N] [--fee2 N] [--field1 N] [--field2 N]"
                    " [--cold-price N] [--elec-price N] [--area A] [--code INTERNAL] [--details TEXT]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("house add A栋#104 --type 一室一厅 --rent 1000 --cold-price 5 --elec-price 1"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({"type", "rent", "building", "fee1", "fee2", "field1", "field2", "cold-price", "elec-price", "area", "code", "details"});
         const QString number = args.positional(0, QStringLiteral("NUMBER"));
@@ -70,7 +65,7 @@ const bool batchRegistered = RegisterCommand(
     QStringLiteral("house batch BUILDING ROOMS --type T --rent N [--deposit N] [--area A] [--orientation O] [--fee1 N] [--fee2 N]"
                    " [--field1..6 N] [--hot-price N] [--cold-price N] [--elec-price N] [--gas-price N] [--share-cold]"
                    " [--shared-amount N] [--reference-rent N]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("house batch A栋 101,102,103 --type 一室一厅 --rent 1000"), [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("share-cold")});
         args.allowOnly({"type", "rent", "deposit", "area", "orientation", "fee1", "fee2", "field1", "field2", "field3", "field4", "field5",
                         "field6", "hot-price", "cold-price", "elec-price", "gas-price", "share-cold", "shared-amount", "reference-rent"});
@@ -108,7 +103,7 @@ const bool batchRegistered = RegisterCommand(
 
 const bool listRegistered = RegisterCommand(
     QStringLiteral("house list"), QStringLiteral("house list [--vacant|--due|--building B|--search TEXT] [--out FILE]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("house list --vacant --out 闲置房.xlsx"), [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("vacant"), QStringLiteral("due")});
         args.allowOnly({"vacant", "due", "building", "search", "out"});
         CheckOutName(args);
@@ -156,19 +151,91 @@ const bool listRegistered = RegisterCommand(
     });
 
 const bool orderRegistered = RegisterCommand(
-    QStringLiteral("house order"), QStringLiteral("house order HOUSE N"), [](Env &env, const QStringList &words) {
-        Args args(words, {});
-        args.allowOnly({});
+    QStringLiteral("house order"), QStringLiteral("house order (HOUSE N | --clear)"), QStringLiteral("house order A栋#103 1"),
+    [](Env &env, const QStringList &words) {
+        Args args(words, {QStringLiteral("clear")});
+        args.allowOnly({QStringLiteral("clear")});
+        if (args.has(QStringLiteral("clear"))) {
+            // "清除全部顺序序号": every house falls back to the database's order.
+            args.atMostPositionals(0);
+            if (Status s = ClearHouseOrder(env.context().database()); !s)
+                return Refused(env, s.message());
+            env.print(QJsonObject{{QStringLiteral("bm_id"), 9999}}, QStringLiteral("序号清除成功！"));
+            return 0;
+        }
+        args.atMostPositionals(2);
         const QString code = args.positional(0, QStringLiteral("HOUSE"));
         bool ok = false;
         const int order = args.positional(1, QStringLiteral("N")).toInt(&ok);
         if (!ok)
             throw Refusal(QStringLiteral("N: 输入不正确,请输入数值型!"));
         Context &ctx = env.context();
-        if (Status s = SetHouseOrder(ctx.database(), houseIdOf(ctx.database(), code), order); !s)
+        if (Status s = SetHouseOrder(ctx.database(), HouseIdOf(ctx.database(), code), order); !s)
             return Refused(env, s.message());
         env.print(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("bm_id"), order}}, QStringLiteral("新序号保存成功！"));
         return 0;
+    });
+
+// What edit and delete print of a house.
+QVariantMap houseColumns(Database &db, int id)
+{
+    return Columns(HouseRecord(db, id), {"id", "code", "expand7", "expand23", "fwlx", "expand5", "expand13", "expand14", "field1",
+                                         "field2", "z2", "z3", "expand1", "dxze", "expand20", "expand10", "bm_id"});
+}
+
+const bool editRegistered = RegisterCommand(
+    QStringLiteral("house edit"),
+    QStringLiteral("house edit HOUSE [--number NEW] [--building B] [--type T] [--rent N] [--fee1 N] [--fee2 N] [--field1 N] [--field2 N]"
+                   " [--cold-price N] [--elec-price N] [--area A] [--code INTERNAL] [--details TEXT]"),
+    QStringLiteral("house edit A栋#101 --number A栋#201 --rent 1100"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({"number", "building", "type", "rent", "fee1", "fee2", "field1", "field2", "cold-price", "elec-price", "area",
+                        "code", "details"});
+        args.atMostPositionals(1);
+        const QString code = args.positional(0, QStringLiteral("HOUSE"));
+        Context &ctx = env.context();
+        Database &db = ctx.database();
+        const int id = HouseIdOf(db, code);
+        // The input as the houses screen fills it from the record; the
+        // options are the fields changed.
+        HouseInput in = HouseInputFromRecord(HouseRecord(db, id));
+        const QString oldCode = in.number;
+        if (args.has(QStringLiteral("building"))) {
+            in.building = args.value(QStringLiteral("building"));
+            // A house moved to another building keeps its room number.
+            in.number = RoomNumber(oldCode);
+        }
+        in.number = args.value(QStringLiteral("number"), in.number);
+        if (args.has(QStringLiteral("type")))
+            in.typeId = typeIdOf(db, args.value(QStringLiteral("type")));
+        const std::pair<const char *, QString *> fields[] = {
+            {"rent", &in.rent},       {"fee1", &in.fee1},       {"fee2", &in.fee2}, {"field1", &in.field1},
+            {"field2", &in.field2},   {"cold-price", &in.coldPrice}, {"elec-price", &in.elecPrice}, {"area", &in.area},
+            {"code", &in.internalCode}, {"details", &in.details}};
+        for (const auto &[option, field] : fields)
+            *field = args.value(QString::fromLatin1(option), *field);
+        auto r = SaveHouse(ctx, in);
+        if (!r)
+            return Refused(env, r.message());
+        QVariantMap row = houseColumns(db, r.value());
+        const QString newCode = row.value(QStringLiteral("code")).toString();
+        row.insert(QStringLiteral("old_code"), oldCode);
+        env.print(ToJson(row), newCode == oldCode ? QStringLiteral("房屋已保存: %1").arg(newCode)
+                                                  : QStringLiteral("房屋已保存: %1 -> %2 (账单、入住、退房记录随之改号)").arg(oldCode, newCode));
+        return 0;
+    });
+
+const bool deleteRegistered = RegisterCommand(
+    QStringLiteral("house delete"), QStringLiteral("house delete HOUSE"), QStringLiteral("house delete A栋#104"),
+    [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        args.atMostPositionals(1);
+        const QString code = args.positional(0, QStringLiteral("HOUSE"));
+        Database &db = env.context().database();
+        const int id = HouseIdOf(db, code);
+        const QVariantMap row = houseColumns(db, id);
+        return Removed(env, DeleteHouse(db, id), row, QStringLiteral("已删除房屋 ") + code.trimmed());
     });
 
 } // namespace

@@ -1,4 +1,4 @@
-// sms notices, sms greetings
+// sms notices, sms greetings, sms history, sms history clear
 #include "cli/cli.h"
 #include "messaging/sms_runs.h"
 
@@ -68,7 +68,7 @@ int sendRun(Env &env, const Args &args, const PreparedRun &run, const QString &m
 const bool noticesRegistered = RegisterCommand(
     QStringLiteral("sms notices"),
     QStringLiteral("sms notices (--unpaid | BILL...) --corp C --account A --sms-password P [--gateway URL]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("sms notices --unpaid --corp 12345 --account fangdong --sms-password 密码"), [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("unpaid")});
         args.allowOnly(kAccountOptions + QStringList{QStringLiteral("unpaid")});
         const bool unpaid = args.has(QStringLiteral("unpaid"));
@@ -86,7 +86,7 @@ const bool noticesRegistered = RegisterCommand(
 const bool greetingsRegistered = RegisterCommand(
     QStringLiteral("sms greetings"),
     QStringLiteral("sms greetings (--all | TENANT...) --text T --corp C --account A --sms-password P [--gateway URL]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("sms greetings --all --text 新春快乐 --corp 12345 --account fangdong --sms-password 密码"), [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("all")});
         args.allowOnly(kAccountOptions + QStringList{QStringLiteral("all"), QStringLiteral("text")});
         const bool all = args.has(QStringLiteral("all"));
@@ -101,6 +101,44 @@ const bool greetingsRegistered = RegisterCommand(
             for (const QVariantMap &t : ListGreetingTenants(ctx.database()))
                 ids << t.value(QStringLiteral("id")).toInt();
         return sendRun(env, args, PrepareGreetings(ctx, ids, text), QStringLiteral("客户编号 %1 不存在，不发送"), RecordGreeting);
+    });
+
+QString noticeLine(const QVariantMap &r)
+{
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+        .arg(r.value(QStringLiteral("thismonth")).toString(), r.value(QStringLiteral("fw_code")).toString(),
+             r.value(QStringLiteral("lxr")).toString(), r.value(QStringLiteral("lxdh")).toString(),
+             r.value(QStringLiteral("fbr")).toString(), r.value(QStringLiteral("fbrq")).toString());
+}
+
+const bool historyRegistered = RegisterCommand(
+    QStringLiteral("sms history"), QStringLiteral("sms history"), QStringLiteral("sms history"),
+    [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        args.atMostPositionals(0);
+        const QList<QVariantMap> rows = ListNoticeLog(env.context().database());
+        QStringList lines;
+        for (const QVariantMap &r : rows)
+            lines << noticeLine(r);
+        lines << QStringLiteral("记录数：%1").arg(rows.size());
+        env.print(ToJson(rows), lines.join(u'\n'));
+        return 0;
+    });
+
+const bool historyClearRegistered = RegisterCommand(
+    QStringLiteral("sms history clear"), QStringLiteral("sms history clear"), QStringLiteral("sms history clear"),
+    [](Env &env, const QStringList &words) {
+        // "清除历史短信记录": the command line asks nothing first.
+        Args args(words, {});
+        args.allowOnly({});
+        args.atMostPositionals(0);
+        Context &ctx = env.context();
+        const QList<QVariantMap> rows = ListNoticeLog(ctx.database());
+        if (Status s = ClearNoticeLog(ctx); !s)
+            return Refused(env, s.message());
+        env.print(QJsonObject{{QStringLiteral("deleted"), ToJson(rows)}}, QStringLiteral("已清除历史短信记录 %1 条").arg(rows.size()));
+        return 0;
     });
 
 } // namespace

@@ -1,5 +1,6 @@
 // checkin | checkout | room-change | extend | force
 #include "cli/cli.h"
+#include "cli/lookups.h"
 #include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
@@ -15,14 +16,6 @@
 namespace yx::cli {
 namespace {
 
-int houseIdOf(Database &db, const QString &code)
-{
-    const int id = HouseIdByCode(db, code);
-    if (!id)
-        throw Refusal(QStringLiteral("没有该房号: %1").arg(code));
-    return id;
-}
-
 int wholeNumber(const QString &text, const QString &what)
 {
     bool ok = false;
@@ -32,15 +25,12 @@ int wholeNumber(const QString &text, const QString &what)
     return n;
 }
 
-QJsonObject tenancyJson(Database &db, int id)
-{
-    return ToJson(db.row(QStringLiteral("select * from client_into where id=?"), {id}));
-}
+QJsonObject tenancyJson(Database &db, int id) { return ToJson(RecordRow(LoadTenancy(db, id))); }
 
 const bool checkinRegistered = RegisterCommand(
     QStringLiteral("checkin"),
     QStringLiteral("checkin HOUSE TENANT_ID [--date D] [--end D] [--cycle C] [--settle-day N] [--received N]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("checkin A栋#101 1207 --received 1000"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({"date", "end", "cycle", "settle-day", "received"});
         const QString house = args.positional(0, QStringLiteral("HOUSE"));
@@ -51,7 +41,7 @@ const bool checkinRegistered = RegisterCommand(
         Context &ctx = env.context();
         Database &db = ctx.database();
 
-        auto form = StartCheckIn(ctx, houseIdOf(db, house));
+        auto form = StartCheckIn(ctx, HouseIdOf(db, house));
         if (!form)
             return Refused(env, form.message());
         Tenancy &t = form.value().tenancy;
@@ -88,7 +78,7 @@ const bool checkinRegistered = RegisterCommand(
 
 const bool checkoutRegistered = RegisterCommand(
     QStringLiteral("checkout"), QStringLiteral("checkout HOUSE [--cold N] [--elec N] [--rent-due N] [--date D]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("checkout A栋#101 --cold 20 --elec 150"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({"cold", "elec", "rent-due", "date"});
         const QString house = args.positional(0, QStringLiteral("HOUSE"));
@@ -97,7 +87,7 @@ const bool checkoutRegistered = RegisterCommand(
         Context &ctx = env.context();
         Database &db = ctx.database();
 
-        auto form = StartCheckOut(ctx, houseIdOf(db, house));
+        auto form = StartCheckOut(ctx, HouseIdOf(db, house));
         if (!form)
             return Refused(env, form.message());
         CheckOutForm &f = form.value();
@@ -113,7 +103,7 @@ const bool checkoutRegistered = RegisterCommand(
         auto r = CheckOut(ctx, f);
         if (!r)
             return Refused(env, r.message());
-        QJsonObject json = ToJson(db.row(QStringLiteral("select * from tf where id=?"), {r->checkoutId}));
+        QJsonObject json = ToJson(RecordRow(LoadCheckoutRecord(db, r->checkoutId)));
         json.insert(QStringLiteral("cxzs"), r->creditIndex);
         env.print(json, QStringLiteral("退房完成: %1, 财务退还金额 %2, 诚信指数 %3")
                             .arg(f.record.fw_code, MoneyText(r->refund)).arg(r->creditIndex));
@@ -121,17 +111,18 @@ const bool checkoutRegistered = RegisterCommand(
     });
 
 const bool roomChangeRegistered = RegisterCommand(
-    QStringLiteral("room-change"), QStringLiteral("room-change FROM TO"), [](Env &env, const QStringList &words) {
+    QStringLiteral("room-change"), QStringLiteral("room-change FROM TO"),
+    QStringLiteral("room-change A栋#101 A栋#102"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         const QString from = args.positional(0, QStringLiteral("FROM"));
         const QString to = args.positional(1, QStringLiteral("TO"));
         Context &ctx = env.context();
         Database &db = ctx.database();
-        auto form = StartRoomChange(ctx, houseIdOf(db, from));
+        auto form = StartRoomChange(ctx, HouseIdOf(db, from));
         if (!form)
             return Refused(env, form.message());
-        if (Status s = ChooseRoomChangeHouse(ctx, form.value(), houseIdOf(db, to)); !s)
+        if (Status s = ChooseRoomChangeHouse(ctx, form.value(), HouseIdOf(db, to)); !s)
             return Refused(env, s.message());
         auto r = ChangeRoom(ctx, form.value());
         if (!r)
@@ -143,7 +134,8 @@ const bool roomChangeRegistered = RegisterCommand(
     });
 
 const bool extendRegistered = RegisterCommand(
-    QStringLiteral("extend"), QStringLiteral("extend HOUSE --end D"), [](Env &env, const QStringList &words) {
+    QStringLiteral("extend"), QStringLiteral("extend HOUSE --end D"),
+    QStringLiteral("extend A栋#101 --end 2026-12-31"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({"end"});
         const QString house = args.positional(0, QStringLiteral("HOUSE"));
@@ -152,7 +144,7 @@ const bool extendRegistered = RegisterCommand(
         const QDate end = args.date(QStringLiteral("end"), QDate());
         Context &ctx = env.context();
         Database &db = ctx.database();
-        const int houseId = houseIdOf(db, house);
+        const int houseId = HouseIdOf(db, house);
         if (Status s = ExtendContract(ctx, houseId, end); !s)
             return Refused(env, s.message());
         auto c = LoadActiveContract(db, houseId);
@@ -163,13 +155,13 @@ const bool extendRegistered = RegisterCommand(
 
 const bool forceRegistered = RegisterCommand(
     QStringLiteral("force"), QStringLiteral("force HOUSE [--balance N] [--paid-until D] [--cycle C]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("force A栋#101 --balance 0 --paid-until 2025-03-05"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({"balance", "paid-until", "cycle"});
         const QString house = args.positional(0, QStringLiteral("HOUSE"));
         Context &ctx = env.context();
         Database &db = ctx.database();
-        const int houseId = houseIdOf(db, house);
+        const int houseId = HouseIdOf(db, house);
         // What is not given stays as it is.
         const QVariantMap record = BaseinfoRecord(db, Kind::House, houseId);
         ForcedChange change;
@@ -179,8 +171,7 @@ const bool forceRegistered = RegisterCommand(
         change.jzlx = args.value(QStringLiteral("cycle"), ActiveTenancyOfHouse(db, houseId).jzlx);
         if (Status s = ForceHouseChange(ctx, change); !s)
             return Refused(env, s.message());
-        QJsonObject json = ToJson(db.row(QStringLiteral("select id, code, yskye, zjyxq, zjyxq_ys from baseinfo where flag=4 and id=?"),
-                                         {houseId}));
+        QJsonObject json = ToJson(Columns(HouseRecord(db, houseId), {"id", "code", "yskye", "zjyxq", "zjyxq_ys"}));
         json.insert(QStringLiteral("jzlx"), change.jzlx);
         env.print(json, QStringLiteral("强行变更完成: %1, 结余 %2, 租金有效期 %3, 收费类型 %4")
                             .arg(house, MoneyText(change.yskye), DateText(change.zjyxq), change.jzlx));

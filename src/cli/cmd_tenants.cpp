@@ -1,6 +1,10 @@
-// tenant add | tenant list | tenant read-card | tenant photo
+// tenant add | edit | delete | change | list | history | import | read-card | photo
 #include "cli/cli.h"
 #include "cli/list_out.h"
+#include "cli/lookups.h"
+#include "tenancy/checkin.h"
+#include "tenancy/corrections.h"
+#include "tenancy/tenancy_support.h"
 #include "tenants/tenant_import.h"
 #include "common/clock.h"
 #include "tenants/id_card.h"
@@ -11,45 +15,141 @@
 namespace yx::cli {
 namespace {
 
-const bool addRegistered = RegisterCommand(
-    QStringLiteral("tenant add"),
-    QStringLiteral("tenant add NAME --id IDNO [--phone P] [--sex 男|女] [--native PLACE] [--birth YYYY-MM-DD] [--employer E]"
-                   " [--bank ACCOUNT] [--remarks TEXT]"),
-    [](Env &env, const QStringList &words) {
-        Args args(words, {});
-        args.allowOnly({"id", "phone", "sex", "native", "birth", "employer", "bank", "remarks"});
-        TenantInput in;
-        in.name = args.positional(0, QStringLiteral("NAME"));
-        in.idNumber = args.value(QStringLiteral("id"));
-        // As on the register: a valid ID number fills sex, birth date and
-        // native place; options given explicitly win.
+// The options of the register's fields. As on the register, a valid ID
+// number fills sex, birth date and native place; options given explicitly win.
+const QStringList kTenantOptions = {"id", "phone", "sex", "native", "birth", "employer", "bank", "remarks"};
+
+void readTenantOptions(const Args &args, TenantInput &in)
+{
+    in.idNumber = args.value(QStringLiteral("id"), in.idNumber);
+    if (args.has(QStringLiteral("id")))
         if (const auto fill = IdNumberAutofill(in.idNumber)) {
             in.sex = fill->sex;
             in.birthDate = fill->birthDate;
             in.nativePlace = fill->nativePlace;
         }
-        in.sex = args.value(QStringLiteral("sex"), in.sex);
-        if (!in.sex.isEmpty() && in.sex != QStringLiteral("男") && in.sex != QStringLiteral("女"))
-            throw UsageError(QStringLiteral("--sex: 男 或 女"));
-        in.nativePlace = args.value(QStringLiteral("native"), in.nativePlace);
-        in.birthDate = args.date(QStringLiteral("birth"), in.birthDate);
-        in.phone = args.value(QStringLiteral("phone"));
-        in.employer = args.value(QStringLiteral("employer"));
-        in.bankAccount = args.value(QStringLiteral("bank"));
-        in.remarks = args.value(QStringLiteral("remarks"));
+    in.sex = args.value(QStringLiteral("sex"), in.sex);
+    if (!in.sex.isEmpty() && in.sex != QStringLiteral("男") && in.sex != QStringLiteral("女"))
+        throw UsageError(QStringLiteral("--sex: 男 或 女"));
+    in.nativePlace = args.value(QStringLiteral("native"), in.nativePlace);
+    in.birthDate = args.date(QStringLiteral("birth"), in.birthDate);
+    in.phone = args.value(QStringLiteral("phone"), in.phone);
+    in.employer = args.value(QStringLiteral("employer"), in.employer);
+    in.bankAccount = args.value(QStringLiteral("bank"), in.bankAccount);
+    in.remarks = args.value(QStringLiteral("remarks"), in.remarks);
+}
+
+// A tenant record as printed: every column but the card photo's bytes.
+QVariantMap tenantRow(Database &db, int id)
+{
+    QVariantMap row = TenantRecord(db, id);
+    if (row.isEmpty())
+        throw Refusal(QStringLiteral("没有找到客户资料 %1").arg(id));
+    row.remove(QStringLiteral("tp2"));
+    return row;
+}
+
+const bool addRegistered = RegisterCommand(
+    QStringLiteral("tenant add"),
+    QStringLiteral("tenant add NAME --id IDNO [--phone P] [--sex 男|女] [--native PLACE] [--birth YYYY-MM-DD] [--employer E]"
+                   " [--bank ACCOUNT] [--remarks TEXT]"),
+    QStringLiteral("tenant add 张三 --id 11010519491231002X --phone 13800000000"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly(kTenantOptions);
+        TenantInput in;
+        in.name = args.positional(0, QStringLiteral("NAME"));
+        readTenantOptions(args, in);
         Context &ctx = env.context();
         auto r = SaveTenant(ctx, in);
         if (!r)
             return Refused(env, r.message());
-        QVariantMap row = TenantRecord(ctx.database(), r.value());
-        row.remove(QStringLiteral("tp2"));
-        env.print(ToJson(row), QStringLiteral("客户资料已保存: %1 (id %2) %3 %4 %5")
+        env.print(ToJson(tenantRow(ctx.database(), r.value())), QStringLiteral("客户资料已保存: %1 (id %2) %3 %4 %5")
                                    .arg(in.name).arg(r.value()).arg(in.sex, in.nativePlace, in.birthDate.toString(Qt::ISODate)));
         return 0;
     });
 
+const bool editRegistered = RegisterCommand(
+    QStringLiteral("tenant edit"),
+    QStringLiteral("tenant edit TENANT_ID [--name N] [--id IDNO] [--phone P] [--sex 男|女] [--native PLACE] [--birth YYYY-MM-DD]"
+                   " [--employer E] [--bank ACCOUNT] [--remarks TEXT]"),
+    QStringLiteral("tenant edit 1207 --phone 13900000000"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly(kTenantOptions + QStringList{QStringLiteral("name")});
+        args.atMostPositionals(1);
+        const int id = args.id(0, QStringLiteral("TENANT_ID"));
+        Context &ctx = env.context();
+        TenantInput in = TenantInputFromRecord(tenantRow(ctx.database(), id));
+        in.name = args.value(QStringLiteral("name"), in.name);
+        readTenantOptions(args, in);
+        auto r = SaveTenant(ctx, in);
+        if (!r)
+            return Refused(env, r.message());
+        env.print(ToJson(tenantRow(ctx.database(), id)), QStringLiteral("客户资料已保存: %1 (id %2)").arg(in.name.trimmed()).arg(id));
+        return 0;
+    });
+
+const bool deleteRegistered = RegisterCommand(
+    QStringLiteral("tenant delete"), QStringLiteral("tenant delete TENANT_ID"), QStringLiteral("tenant delete 1207"),
+    [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        args.atMostPositionals(1);
+        const int id = args.id(0, QStringLiteral("TENANT_ID"));
+        Context &ctx = env.context();
+        const QVariantMap row = tenantRow(ctx.database(), id);
+        // The register switches the tenant off; the rental history keeps him.
+        return Removed(env, DeleteTenant(ctx, id), row,
+                       QStringLiteral("已删除客户资料 %1 (id %2)").arg(row.value(QStringLiteral("name")).toString()).arg(id));
+    });
+
+const bool changeRegistered = RegisterCommand(
+    QStringLiteral("tenant change"),
+    QStringLiteral("tenant change HOUSE (TENANT_ID | --name N --id IDNO [--phone P] [--sex 男|女] [--native PLACE] [--birth D]"
+                   " [--remarks TEXT])"),
+    QStringLiteral("tenant change A栋#101 --name 李四 --id 110105194912310021 --phone 13700000000"),
+    [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly(kTenantOptions + QStringList{QStringLiteral("name")});
+        args.atMostPositionals(2);
+        const QString house = args.positional(0, QStringLiteral("HOUSE"));
+        const bool registered = args.positionalCount() == 2;
+        if (registered == (args.has(QStringLiteral("name")) || args.has(QStringLiteral("id"))))
+            throw UsageError(QStringLiteral("请给出已登记客户的 TENANT_ID,或新租户的 --name 和 --id (二者选一)"));
+        const int tenantId = registered ? args.id(1, QStringLiteral("TENANT_ID")) : 0;
+        Context &ctx = env.context();
+        Database &db = ctx.database();
+        const int houseId = HouseIdOf(db, house);
+        int tenancyId = 0;
+        if (registered) {
+            // A tenant already on the register takes over the tenancy, as the
+            // check-in correction's "选" does.
+            Tenancy t = ActiveTenancyOfHouse(db, houseId);
+            if (t.id == 0)
+                return Refused(env, house.trimmed() + QStringLiteral("还没出租，请核对!"));
+            if (Status s = SetTenancyTenant(db, t, tenantId); !s)
+                return Refused(env, s.message());
+            if (Status s = SaveTenancyCorrection(ctx, t); !s)
+                return Refused(env, s.message());
+            tenancyId = t.id;
+        } else {
+            // "更换新的租户": a new tenant record made for the house.
+            TenantInput in;
+            in.name = args.value(QStringLiteral("name"));
+            readTenantOptions(args, in);
+            const QString code = HouseRecord(db, houseId).value(QStringLiteral("code")).toString();
+            const Result<int> r = ChangeTenantOfHouse(ctx, houseId, code, in);
+            if (!r)
+                return Refused(env, r.message());
+            tenancyId = ActiveTenancyOfHouse(db, houseId).id;
+        }
+        const Tenancy t = LoadTenancy(db, tenancyId);
+        env.print(ToJson(RecordRow(t)), QStringLiteral("租户已更换: %1 %2 (客户 id %3)").arg(t.fw_code, t.zkhname).arg(t.kh_id));
+        return 0;
+    });
+
 const bool listRegistered = RegisterCommand(
-    QStringLiteral("tenant list"), QStringLiteral("tenant list [--name TEXT] [--idno TEXT] [--out FILE]"), [](Env &env, const QStringList &words) {
+    QStringLiteral("tenant list"), QStringLiteral("tenant list [--name TEXT] [--idno TEXT] [--out FILE]"),
+    QStringLiteral("tenant list --name 张 --out 客户.xlsx"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({"name", "idno", "out"});
         CheckOutName(args);
@@ -80,7 +180,8 @@ const bool listRegistered = RegisterCommand(
     });
 
 const bool importRegistered = RegisterCommand(
-    QStringLiteral("tenant import"), QStringLiteral("tenant import FILE"), [](Env &env, const QStringList &words) {
+    QStringLiteral("tenant import"), QStringLiteral("tenant import FILE"),
+    QStringLiteral("tenant import 客户名单.xlsx"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         const QString file = args.positional(0, QStringLiteral("FILE"));
@@ -100,7 +201,7 @@ const bool importRegistered = RegisterCommand(
 
 const bool readCardRegistered = RegisterCommand(
     QStringLiteral("tenant read-card"), QStringLiteral("tenant read-card [--library PATH] [--save [--phone P] [--employer E] [--bank ACCOUNT]]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("tenant read-card --save --phone 13800000000"), [](Env &env, const QStringList &words) {
         Args args(words, {QStringLiteral("save")});
         args.allowOnly({"library", "save", "phone", "employer", "bank"});
         if (!args.has(QStringLiteral("save")) && (args.has(QStringLiteral("phone")) || args.has(QStringLiteral("employer")) || args.has(QStringLiteral("bank"))))
@@ -140,7 +241,8 @@ const bool readCardRegistered = RegisterCommand(
     });
 
 const bool photoRegistered = RegisterCommand(
-    QStringLiteral("tenant photo"), QStringLiteral("tenant photo TENANT_ID FILE"), [](Env &env, const QStringList &words) {
+    QStringLiteral("tenant photo"), QStringLiteral("tenant photo TENANT_ID FILE"),
+    QStringLiteral("tenant photo 1207 张三.jpg"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
         bool ok = false;
@@ -164,6 +266,40 @@ const bool photoRegistered = RegisterCommand(
         env.print(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("tp"), saved.value()}},
                   QStringLiteral("照片已保存: ") + saved.value());
         return 0;
+    });
+
+const bool historyRegistered = RegisterCommand(
+    QStringLiteral("tenant history"), QStringLiteral("tenant history [--name TEXT] [--phone TEXT] [--idno TEXT]"),
+    QStringLiteral("tenant history --name 张"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({"name", "phone", "idno"});
+        args.atMostPositionals(0);
+        const QList<QVariantMap> rows = ListTenantHistory(env.context().database(), args.value(QStringLiteral("name")),
+                                                          args.value(QStringLiteral("phone")), args.value(QStringLiteral("idno")));
+        QStringList lines;
+        for (const QVariantMap &r : rows)
+            lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                         .arg(r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("name")).toString(),
+                              r.value(QStringLiteral("js_man")).toString(), r.value(QStringLiteral("expand2")).toString(),
+                              r.value(QStringLiteral("zjyxq")).toString(),
+                              r.value(QStringLiteral("istrue")).toBool() ? QStringLiteral("还在") : QStringLiteral("已走"));
+        lines << QStringLiteral("客户数：%1").arg(rows.size());
+        env.print(ToJson(rows), lines.join(u'\n'));
+        return 0;
+    });
+
+const bool historyDeleteRegistered = RegisterCommand(
+    QStringLiteral("tenant history delete"), QStringLiteral("tenant history delete TENANT_ID"),
+    QStringLiteral("tenant history delete 1207"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({});
+        args.atMostPositionals(1);
+        const int id = args.id(0, QStringLiteral("TENANT_ID"));
+        Database &db = env.context().database();
+        // A row of the rental history is a tenant record, current or not.
+        const QVariantMap row = tenantRow(db, id);
+        return Removed(env, RemoveTenantRecord(db, id), row,
+                       QStringLiteral("已从出租历史删除 %1 (id %2)").arg(row.value(QStringLiteral("name")).toString()).arg(id));
     });
 
 } // namespace

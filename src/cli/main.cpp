@@ -11,7 +11,7 @@
 
 namespace yx::cli {
 int Dispatch(Env &env, const QStringList &words);
-QStringList Usages();
+void PrintUsage(QTextStream &to);
 }
 
 namespace {
@@ -30,15 +30,6 @@ bool commandLaysOutText(int argc, char **argv)
     return false;
 }
 
-// The usage and every command, one a line (the manual page is made from it).
-void PrintUsage(QTextStream &to)
-{
-    to << QStringLiteral("用法: yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...\n"
-                         "      yanxiactl --version | --help\n命令:\n");
-    for (const QString &u : yx::cli::Usages())
-        to << "  " << u << "\n";
-    to.flush();
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,7 +71,7 @@ int main(int argc, char **argv)
         else if (opt == QLatin1String("--password")) env.password = need(opt);
         else if (opt == QLatin1String("--json")) env.json = true;
         else if (opt == QLatin1String("--help")) {
-            PrintUsage(env.out);
+            yx::cli::PrintUsage(env.out);
             return 0;
         } else if (opt == QLatin1String("--version")) {
             env.out << "yanxiactl " << VersionText() << "\n";
@@ -108,7 +99,7 @@ int main(int argc, char **argv)
     }
     env.home = ResolveHomeDir(home);
     if (words.isEmpty()) {
-        PrintUsage(env.err);
+        yx::cli::PrintUsage(env.err);
         return 2;
     }
     try {

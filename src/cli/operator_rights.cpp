@@ -45,7 +45,51 @@ const CommandRight kRights[] = {
     {"sms notices", &OperatorRights::dxpt, "短信平台"},
     {"sms greetings", &OperatorRights::dxpt, "短信平台"},
     {"expense add", &OperatorRights::qtzc, "其他支出"},
+    {"building edit", &OperatorRights::fwld, "房屋楼栋"},
+    {"building delete", &OperatorRights::fwld, "房屋楼栋"},
+    {"house-type edit", &OperatorRights::jcsz, "基础设置"},
+    {"house-type delete", &OperatorRights::jcsz, "基础设置"},
+    {"expense-type add", &OperatorRights::jcsz, "基础设置"},
+    {"expense-type edit", &OperatorRights::jcsz, "基础设置"},
+    {"expense-type delete", &OperatorRights::jcsz, "基础设置"},
+    {"expense edit", &OperatorRights::qtzc, "其他支出"},
+    {"expense delete", &OperatorRights::qtzc, "其他支出"},
+    {"operator edit", &OperatorRights::jcsz, "基础设置"},
+    {"operator delete", &OperatorRights::jcsz, "基础设置"},
+    {"settings set", &OperatorRights::jcsz, "基础设置"},
+    {"house edit", &OperatorRights::fwxx, "房屋信息"},
+    {"house delete", &OperatorRights::fwxx, "房屋信息"},
+    {"tenant change", &OperatorRights::fwxx, "房屋信息"},
+    {"tenant edit", &OperatorRights::khzl, "客户资料"},
+    {"tenant delete", &OperatorRights::khzl, "客户资料"},
+    {"tenant history delete", &OperatorRights::khzl, "客户资料"},
+    {"checkin-correction edit", &OperatorRights::sfjz, "收费纠正"},
+    {"checkin-correction delete", &OperatorRights::sfjz, "收费纠正"},
+    {"checkout-correction edit", &OperatorRights::sfjz, "收费纠正"},
+    {"checkout-correction delete", &OperatorRights::sfjz, "收费纠正"},
+    {"checkout-correction readings", &OperatorRights::sfjz, "收费纠正"},
+    {"sms history clear", &OperatorRights::dxpt, "短信平台"},
 };
+
+// The rights of the operator who logged in for this run; all of them when
+// the books hold no operator record.
+OperatorRights &loggedInRights()
+{
+    static OperatorRights rights;
+    return rights;
+}
+
+} // namespace
+
+QString RightOfCommand(const QString &command)
+{
+    for (const CommandRight &r : kRights)
+        if (command == QLatin1String(r.command))
+            return QString::fromUtf8(r.caption);
+    return {};
+}
+
+namespace {
 
 Status checkRight(const OperatorRights &rights, const QString &command)
 {
@@ -61,10 +105,14 @@ const bool loginCheckInstalled = [] {
         if (!r)
             return Status::refused(r.message());
         // Books without any operator record let anyone in with every right.
-        return r->checked ? checkRight(r->rights, command) : done();
+        loggedInRights() = r->checked ? r->rights : OperatorRights{};
+        return checkRight(loggedInRights(), command);
     });
     return true;
 }();
 
 } // namespace
+
+Status CheckRightOf(const QString &command) { return checkRight(loggedInRights(), command); }
+
 } // namespace yx::cli

@@ -1,11 +1,13 @@
 #include "tenancy/corrections.h"
 
 #include "billing/cycles.h"
+#include "common/amount.h"
 #include "common/dates.h"
 #include "common/money.h"
 #include "data/baseinfo_record.h"
 #include "data/checks.h"
 #include "property/houses.h"
+#include "tenancy/checkin.h"
 #include "tenancy/tenancy_rules.h"
 #include "tenancy/tenancy_support.h"
 
@@ -22,6 +24,26 @@ QString notLetText(const QString &houseCode)
 }
 
 QString noEditText() { return QStringLiteral("没有可编辑的数据!"); }
+
+// An amount or reading field as typed: empty counts as 0.
+Result<double> typedNumber(const QString &text, NumberKind kind = NumberKind::Amount)
+{
+    return text.trimmed().isEmpty() ? Result<double>(0.0) : ParseAmount(text, kind);
+}
+
+// Sets one column of a row-shaped record; unknown columns are refused.
+template <typename Record>
+Status setColumn(Record &r, const QStringList &columns, const QString &column, const QVariant &value)
+{
+    if (!columns.contains(column))
+        return Status::refused(QStringLiteral("该字段不能修改: ") + column);
+    QVariantMap row = r.toRow();
+    row.insert(column, value);
+    const int id = r.id;    // not a column the row writes
+    r = Record::fromRow(row);
+    r.id = id;
+    return done();
+}
 QString noDeleteText() { return QStringLiteral("没有可删除的数据!"); }
 } // namespace
 
@@ -35,6 +57,62 @@ QList<QVariantMap> ListTenancies(Database &db, TenancyListScope scope, const QSt
                                   " and coalesce(fw_code, '') like ? escape '\\'"
                                   " and coalesce(zkhname, '') like ? escape '\\' order by bm_id, id"),
                    {scope == TenancyListScope::Current, containing(houseText), containing(nameText)});
+}
+
+QStringList TenancyCorrectionColumns()
+{
+    return {"kh_id", "jfdate", "startdate", "zjyxq_zx", "enddate", "rzds", "rzqt", "field1", "field2", "yj1", "yj2",
+            "yj3", "yj4", "sbyj", "yjfy", "hj", "bszj", "kdrq", "memo", "istrue", "ls", "df"};
+}
+
+void SetTenancyAmount(Tenancy &t, const QString &column, double value, bool wholeYuan)
+{
+    if (!setColumn(t, TenancyCorrectionColumns(), column, value))
+        return;
+    if (column.startsWith(QLatin1String("yj")) && column.size() == 3)
+        t.sbyj = DepositTotal(t);
+    if (column == QLatin1String("hj"))
+        RecomputeBalance(t);
+    else if (column != QLatin1String("bszj") && column != QLatin1String("ls") && column != QLatin1String("df"))
+        RecomputeAmountDue(t, wholeYuan);
+}
+
+Status ApplyTenancyEdit(Database &db, Tenancy &t, const QString &column, const QString &text, bool wholeYuan)
+{
+    if (!TenancyCorrectionColumns().contains(column))
+        return Status::refused(QStringLiteral("该字段不能修改: ") + column);
+    if (column == QLatin1String("kh_id") || column == QLatin1String("jfdate")) {
+        if (text.trimmed().isEmpty())
+            return Status::refused(column == QLatin1String("jfdate") ? QStringLiteral("收费时间不能为空!") : QStringLiteral("客户名称不能为空!"));
+        bool ok = false;
+        const int n = text.trimmed().toInt(&ok);
+        if (!ok)
+            return Status::refused(NumberRefusalText());
+        if (column == QLatin1String("kh_id"))
+            return SetTenancyTenant(db, t, n);
+        t.jfdate = n;
+        return done();
+    }
+    if (column == QLatin1String("startdate") || column == QLatin1String("zjyxq_zx") || column == QLatin1String("enddate")
+        || column == QLatin1String("kdrq")) {
+        const Result<QDate> d = ParseDate(text);
+        return d ? setColumn(t, TenancyCorrectionColumns(), column, d.value()) : Status::refused(d.message());
+    }
+    if (column == QLatin1String("memo"))
+        return setColumn(t, TenancyCorrectionColumns(), column, text);
+    if (column == QLatin1String("istrue")) {
+        const QString v = text.trimmed();
+        if (v != QLatin1String("1") && v != QLatin1String("0"))
+            return Status::refused(QStringLiteral("有效: 1 或 0"));
+        t.istrue = v == QLatin1String("1");
+        return done();
+    }
+    const bool reading = column == QLatin1String("ls") || column == QLatin1String("df");
+    const Result<double> v = typedNumber(text, reading ? NumberKind::Reading : NumberKind::Amount);
+    if (!v)
+        return Status::refused(v.message());
+    SetTenancyAmount(t, column, v.value(), wholeYuan);
+    return done();
 }
 
 Status SaveTenancyCorrection(Context &ctx, const Tenancy &t)
@@ -121,6 +199,25 @@ QList<QVariantMap> ListCheckoutRecords(Database &db, const QString &houseText, b
         return db.rows(QStringLiteral("select * from tf order by tfdate desc, id desc"));
     return db.rows(QStringLiteral("select * from tf where coalesce(fw_code, '') like ? escape '\\' order by tfdate desc, id desc"),
                    {containing(houseText)});
+}
+
+QStringList CheckoutCorrectionColumns()
+{
+    return {"tfdate", "yskye", "lsfy", "ydfy", "dsf", "swf", "field1", "field2", "yj", "thfz"};
+}
+
+Status ApplyCheckoutEdit(CheckoutRecord &r, const QString &column, const QString &text)
+{
+    if (!CheckoutCorrectionColumns().contains(column))
+        return Status::refused(QStringLiteral("该字段不能修改: ") + column);
+    if (column == QLatin1String("tfdate")) {
+        const Result<QDate> d = ParseDate(text);
+        return d ? setColumn(r, CheckoutCorrectionColumns(), column, d.value()) : Status::refused(d.message());
+    }
+    const Result<double> v = typedNumber(text);
+    if (!v)
+        return Status::refused(v.message());
+    return setColumn(r, CheckoutCorrectionColumns(), column, v.value());
 }
 
 Result<CheckoutRecord> SaveCheckoutCorrection(Context &ctx, const CheckoutRecord &r)

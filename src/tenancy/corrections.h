@@ -21,6 +21,22 @@ enum class TenancyListScope {
 QList<QVariantMap> ListTenancies(Database &db, TenancyListScope scope, const QString &houseText = {},
                                  const QString &nameText = {});
 
+// The fields of the check-in correction in the order of the screen: kh_id
+// (the tenant), jfdate, startdate, zjyxq_zx, enddate, rzds, rzqt, field1,
+// field2, yj1..yj4, sbyj, yjfy, hj, bszj, kdrq, memo, istrue, ls, df.
+QStringList TenancyCorrectionColumns();
+// What leaving an amount field of the check-in correction does: the value
+// is stored; after a fee, the deposit or the rent collected the amount due
+// follows its parts (and the amount received with it); a deposit item first
+// makes the deposit collected the sum of the items; the amount received
+// sets the balance. bszj, ls and df are only stored.
+void SetTenancyAmount(Tenancy &t, const QString &column, double value, bool wholeYuan);
+// One field as typed, taken as the screen takes it when the field is left:
+// amounts and readings (empty counts as 0) through SetTenancyAmount; dates
+// yyyy-mm-dd; the settlement day a whole number ("收费时间不能为空!");
+// istrue 1 or 0; kh_id a registered tenant, whose name, phone and ID number
+// come with him. Refuses anything else; the tenancy is unchanged then.
+Status ApplyTenancyEdit(Database &db, Tenancy &t, const QString &column, const QString &text, bool wholeYuan);
 // Saves a corrected tenancy in one transaction. For a live tenancy the
 // tenant records pointing at the house are detached and the tenancy's
 // tenant (and co-tenants) attached again; for every tenancy the house's
@@ -41,6 +57,11 @@ Status DeleteTenancy(Context &ctx, int tenancyId);
 // Check-out records, newest check-out first: those whose house number
 // contains the text, or all of them.
 QList<QVariantMap> ListCheckoutRecords(Database &db, const QString &houseText, bool all);
+// The fields of the check-out correction: tfdate, yskye, lsfy, ydfy, dsf,
+// swf, field1, field2, yj, thfz.
+QStringList CheckoutCorrectionColumns();
+// One of them as typed (amounts: empty counts as 0; the date yyyy-mm-dd).
+Status ApplyCheckoutEdit(CheckoutRecord &r, const QString &column, const QString &text);
 // Saves a corrected check-out record with its refund recomputed; nothing
 // else is touched. Returns the record as stored.
 Result<CheckoutRecord> SaveCheckoutCorrection(Context &ctx, const CheckoutRecord &r);

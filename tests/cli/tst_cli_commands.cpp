@@ -53,37 +53,80 @@ QList<Step> steps()
         {"house-type add", A("house-type add 测试房型"), 0, K("id")},
         {"expense add", A("expense add 修水管 --type 维修费 --amount 80"), 0, K("id")},
         {"operator add", A("operator add clerk --password pw1"), 0, K("id")},
+        {"building edit", A("building edit 测试楼 --address 幸福路10号 --type 宿舍"), 0, K("id,expand4,code,tp1")},
+        {"building add: spare", A("building add 待拆楼 幸福路11号"), 0, K("id")},
+        {"building delete", A("building delete 待拆楼"), 0, K("deleted")},
+        {"house-type add: spare", A("house-type add 待删房型"), 0, K("id")},
+        {"house-type edit", A("house-type edit 待删房型 --name 空房型"), 0, K("id,code")},
+        {"house-type delete", A("house-type delete 空房型"), 0, K("deleted")},
+        {"expense-type add", A("expense-type add 测试支出"), 0, K("id")},
+        {"expense-type edit", A("expense-type edit 测试支出 --name 测试杂费"), 0, K("id,code")},
+        {"expense add: the new type", A("expense add 买灯泡 --type 测试杂费 --amount 20"), 0, K("id"), "expense=id"},
+        {"expense edit", A("expense edit {expense} --amount 25.5 --date 2026-11-30"), 0, K("id,expand12,expand9,dxze,expand2")},
+        {"expense delete", A("expense delete {expense}"), 0, K("deleted")},
+        {"expense-type delete", A("expense-type delete 测试杂费"), 0, K("deleted")},
+        {"operator list", A("operator list"), 0, K("code,has_password,rights")},
+        {"operator edit", A("operator edit clerk --rights 每月抄表,租户交钱"), 0, K("code,rights")},
+        {"operator password", A("operator password clerk --new-password pw2"), 0, K("code,has_password")},
+        {"operator add: spare", A("operator add temp"), 0, K("id")},
+        {"operator delete", A("operator delete temp"), 0, K("deleted")},
         {"records: refusal", A("building add 测试楼 别的地址"), 1},
+        {"operator: refusal", A("operator delete system"), 1},
         {"records: usage", A("expense add 修水管 --type 维修费"), 2},
+        {"house-type: usage", A("house-type edit 测试房型"), 2},
+        {"operator: usage", A("operator edit clerk --rights 飞行执照"), 2},
         // property
         {"house add", A("house add 测试楼#101 --type 测试房型 --rent 1000 --cold-price 5 --elec-price 1"), 0, K("id,code"),
          "house=id"},
         {"house batch", A("house batch 测试楼 102,103 --type 测试房型 --rent 800"), 0, K("created,existing")},
         {"house list", A("house list --building 测试楼"), 0, K("code,expand5,zjyxq,yskye")},
         {"house order", A("house order 测试楼#103 1"), 0, K("code,bm_id")},
+        {"house add: spare", A("house add 测试楼#104 --type 测试房型 --rent 500"), 0, K("id")},
+        {"house edit", A("house edit 测试楼#104 --number 测试楼#204 --rent 550"), 0, K("id,code,old_code,expand5")},
+        {"house delete", A("house delete 测试楼#204"), 0, K("deleted")},
+        {"house order --clear", A("house order --clear"), 0, K("bm_id")},
+        {"house-type: refusal", A("house-type delete 测试房型"), 1},
         {"property: refusal", A("house add 测试楼#101 --type 测试房型 --rent 1000"), 1},
+        {"house edit: refusal", A("house edit 测试楼#102 --number 测试楼#101"), 1},
         {"property: usage", A("house add 测试楼#104 --type 测试房型"), 2},
+        {"house order: usage", A("house order --clear 测试楼#101"), 2},
         // tenants
         {"tenant add", A("tenant add 王五 --id 11010519491231002X --phone 13900000000"), 0, K("id,name"), "tenant=id"},
         {"tenant add: second", A("tenant add 赵六 --id 110105194912310029"), 0, K("id,name"), "tenant2=id"},
         {"tenant list", A("tenant list"), 0, K("id,name")},
+        {"tenant edit", A("tenant edit {tenant2} --phone 13700000000"), 0, K("id,name,expand4")},
+        {"tenant add: spare", A("tenant add 孙八 --id 110105194912310045"), 0, K("id"), "tenant3=id"},
+        {"tenant delete", A("tenant delete {tenant3}"), 0, K("deleted")},
+        {"tenant history", A("tenant history --name 孙八"), 0, K("id,name,js_man,istrue")},
+        {"tenant history delete", A("tenant history delete {tenant3}"), 0, K("deleted")},
         {"tenants: refusal", A("tenant add 钱七"), 1},
         {"tenant import: refusal", A("tenant import {home}/no-such-sheet.xlsx"), 1},
         {"tenant read-card: refusal", A("tenant read-card --library {home}/no-such-reader.so"), 1},
         {"tenant photo: refusal", A("tenant photo {tenant} {home}/no-such-picture.jpg"), 1},
         {"tenants: usage", A("tenant add 钱七 --id 110105194912310021 --sex 未知"), 2},
+        {"tenant edit: usage", A("tenant edit 张三"), 2},
         // tenancy
-        {"checkin", A("--today 2026-11-05 checkin 测试楼#101 {tenant} --received 2000"), 0, K("id,fw_code,zjyxq_zx,yskye")},
-        {"checkin: second", A("--today 2026-11-05 checkin 测试楼#102 {tenant2}"), 0, K("id")},
+        {"checkin", A("--today 2026-11-05 checkin 测试楼#101 {tenant} --received 2000"), 0, K("id,fw_code,zjyxq_zx,yskye"),
+         "tenancy=id"},
+        {"checkin: second", A("--today 2026-11-05 checkin 测试楼#102 {tenant2}"), 0, K("id"), "tenancy2=id"},
+        {"tenant delete: refusal", A("tenant delete {tenant}"), 1},
+        {"house delete: refusal", A("house delete 测试楼#101"), 1},
+        {"tenant change", A("tenant change 测试楼#101 --name 周九 --id 110105194912310053"), 0, K("id,kh_id,zkhname")},
+        {"tenant change: registered", A("tenant change 测试楼#101 {tenant}"), 0, K("id,kh_id,zkhname")},
+        {"checkin-correction edit", A("checkin-correction edit {tenancy} --yj1 500 --memo 押金改正"), 0, K("id,sbyj,ysje,hj,yskye")},
         {"extend", A("extend 测试楼#101 --end 2027-12-31"), 0, K("enddate")},
         {"force", A("force 测试楼#102 --balance 50"), 0, K("code,yskye,zjyxq,jzlx")},
         {"room-change", A("room-change 测试楼#102 测试楼#103"), 0, K("id,fw_code")},
+        {"checkin-correction delete", A("checkin-correction delete {tenancy2}"), 0, K("deleted")},
         {"tenancy: refusal", A("checkin 测试楼#101 {tenant2}"), 1},
         {"tenancy: usage", A("extend 测试楼#101"), 2},
+        {"checkin-correction: usage", A("checkin-correction edit {tenancy}"), 2},
         // meters
         // a reading in the month of check-in charges rent already paid: made, with a note
         {"read", A("read 测试楼#101 --month 202611 --cold 12 --elec 100"), 0, K("id,ysje,zjyxq"), "bill=id", "该房租金已交至 "},
         {"read: second", A("read 测试楼#103 --month 202612 --cold 5 --elec 50"), 0, K("id"), "bill2=id"},
+        // a house with an unpaid bill keeps its check-in
+        {"checkin-correction: refusal", A("checkin-correction delete {tenancy}"), 1},
         {"bills", A("bills --unpaid --house 测试楼#101"), 0, K("id,fw_code,ysje")},
         {"bill edit", A("bill edit {bill} --fwzj 900"), 0, K("id,fwzj")},
         {"pay", A("pay {bill} --amount 500"), 0, K("id,ssje,yskye")},
@@ -103,7 +146,12 @@ QList<Step> steps()
         {"analysis: refusal", A("ledger --from 2026-12-31 --to 2026-01-01"), 1},
         {"analysis: usage", A("ledger --from 2026-01-01"), 2},
         // tenancy again: the house is checked out at the end
-        {"checkout", A("checkout 测试楼#101 --cold 20 --elec 150"), 0, K("id,tfje,cxzs")},
+        {"checkout", A("checkout 测试楼#101 --cold 20 --elec 150"), 0, K("id,tfje,cxzs"), "checkout=id"},
+        {"checkout-correction edit", A("checkout-correction edit {checkout} --yskye 50"), 0, K("id,yskye,tfje")},
+        {"checkout-correction readings", A("checkout-correction readings {checkout} --cold 21 --cold-usage 9"), 0, K("lskd,lsyl1")},
+        {"checkout-correction delete", A("checkout-correction delete {checkout}"), 0, K("deleted")},
+        {"checkout-correction: refusal", A("checkout-correction delete {checkout}"), 1},
+        {"checkout-correction: usage", A("checkout-correction edit {checkout} --cold 3"), 2},
         // backup
         {"backup", A("backup {home}/session.jbk"), 0, K("file"), "backup=file"},
         {"restore", A("restore {backup}"), 0, K("file,previous")},
@@ -112,6 +160,19 @@ QList<Step> steps()
         // sms: the account is checked before anything is sent
         {"sms: refusal", A("sms notices --unpaid --corp 1 --account 2 --sms-password 3 --gateway ftp:nowhere"), 1},
         {"sms: usage", A("sms greetings --corp 1 --account 2 --sms-password 3 --text 你好"), 2},
+        {"sms history", A("sms history"), 0},
+        {"sms history clear", A("sms history clear"), 0, K("deleted")},
+        // settings, by the names they are stored under
+        {"settings show", A("settings show"), 0, K("comp,lxdh,mrjz,ismoney,ls,db,field0,qxcb,rs,mq,iszc")},
+        {"settings set", A("settings set comp 测试公寓 lxdh 13912345678 iszc 1"), 0, K("comp,lxdh,iszc")},
+        {"settings: refusal", A("settings set mrjz 月底"), 1},
+        {"settings: usage", A("settings set no-such-key 1"), 2},
+        // help: usage and example of a command, of a family, of every command
+        {"help", A("help building edit"), 0, K("name,usage,example,right")},
+        {"help: --help", A("read --help"), 0, K("name,usage,example")},
+        {"help: a family", A("readings --help"), 0, K("name,usage,example")},
+        {"help: all", A("help"), 0, K("name,usage,example")},
+        {"help: unknown", A("help no-such-command"), 2},
         // any command: an unknown operator is refused, an unknown command is a usage error
         {"login: refusal", A("--operator nobody dashboard"), 1},
         {"unknown command", A("no-such-command"), 2},
@@ -211,6 +272,9 @@ private Q_SLOTS:
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + QStringLiteral(": ") + said));
         QJsonObject object = doc.object();
         if (doc.isArray()) {
+            // A list that may be empty (the SMS log on these books) names no keys.
+            if (keys.isEmpty())
+                return;
             QVERIFY2(!doc.array().isEmpty(), qPrintable(QStringLiteral("an empty list: ") + said));
             object = doc.array().first().toObject();
         }
@@ -270,6 +334,22 @@ private Q_SLOTS:
                 missing << c;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("commands without a row: ") + missing.join(QStringLiteral(", "))));
+    }
+
+    // "help COMMAND" shows an example of every command.
+    void everyCommandHasAnExample()
+    {
+        QProcess p;
+        p.start(Yanxiactl(), {QStringLiteral("--json"), QStringLiteral("help")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QJsonArray all = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+        QVERIFY(!all.isEmpty());
+        QStringList without;
+        for (const QJsonValue &c : all)
+            if (c[QStringLiteral("example")].toString().isEmpty())
+                without << c[QStringLiteral("name")].toString();
+        QVERIFY2(without.isEmpty(), qPrintable(QStringLiteral("commands without an example: ") + without.join(QStringLiteral(", "))));
     }
 };
 

@@ -1,6 +1,7 @@
 // Check-in, check-out, room change and the corrections on the engine of the
 // run: what each operation writes, what it refuses, and that a failure in
 // the middle leaves nothing behind.
+#include "common/amount.h"
 #include "common/clock.h"
 #include "common/dates.h"
 #include "support/testdb.h"
@@ -500,10 +501,17 @@ private Q_SLOTS:
 
         Tenancy c = LoadTenancy(db, id);
         const double dueBefore = c.ysje;
-        c.yjItems = {500, 100, 0, 0};
-        c.sbyj = DepositTotal(c);
-        RecomputeAmountDue(c, false);
-        YX_VERIFY_OK(SetTenancyTenant(db, c, second));
+        // Fields as typed and left on the screen: the deposit items make the
+        // deposit collected, the amount due (and received) follows, and the
+        // tenant chosen comes with his name and phone.
+        const std::pair<const char *, QString> edits[] = {{"yj1", QStringLiteral("500")}, {"yj2", QStringLiteral("100")},
+                                                          {"kh_id", QString::number(second)}};
+        for (const auto &[column, text] : edits)
+            YX_VERIFY_OK(ApplyTenancyEdit(db, c, QString::fromLatin1(column), text, false));
+        QCOMPARE(c.yskye, 0.0);
+        YX_VERIFY_OK(ApplyTenancyEdit(db, c, QStringLiteral("hj"), QString::number(dueBefore), false));
+        QCOMPARE(c.yskye, 50.0);
+        YX_VERIFY_OK(ApplyTenancyEdit(db, c, QStringLiteral("hj"), QString::number(dueBefore + 50), false));
         YX_VERIFY_OK(SaveTenancyCorrection(t.ctx(), c));
         const Tenancy saved = LoadTenancy(db, id);
         QCOMPARE(saved.sbyj, 600.0);
@@ -516,6 +524,40 @@ private Q_SLOTS:
         QCOMPARE(former.value(QStringLiteral("expand8")).toInt(), 0);
         QCOMPARE(former.value(QStringLiteral("js_man")).toString(), QString());
         QCOMPARE(BaseinfoRecord(db, Kind::Tenant, second).value(QStringLiteral("expand8")).toInt(), house);
+    }
+
+    // A field that cannot be taken is refused and leaves the tenancy as it was.
+    void tenancyEditRefusals_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        auto row = [](const char *name, const QString &column, const QString &text, const QString &message) {
+            QTest::newRow(name) << column << text << message;
+        };
+        row("settlement day empty", QStringLiteral("jfdate"), QStringLiteral(" "), QStringLiteral("收费时间不能为空!"));
+        row("settlement day not a number", QStringLiteral("jfdate"), QStringLiteral("月底"), NumberRefusalText());
+        row("amount not a number", QStringLiteral("hj"), QStringLiteral("abc"), NumberRefusalText());
+        row("reading out of range", QStringLiteral("ls"), QStringLiteral("-1"), QStringLiteral("读数超出范围"));
+        row("date malformed", QStringLiteral("enddate"), QStringLiteral("2024-13-01"), QStringLiteral("日期格式不正确"));
+        row("no such tenant", QStringLiteral("kh_id"), QStringLiteral("999999"), QStringLiteral("该客户不存在,请核对!"));
+        row("live flag", QStringLiteral("istrue"), QStringLiteral("yes"), QStringLiteral("有效: 1 或 0"));
+        row("the cycle is not corrected here", QStringLiteral("jzlx"), QStringLiteral("季度交租"), QStringLiteral("该字段不能修改: jzlx"));
+    }
+    void tenancyEditRefusals()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        TestInstallation t(QDate(2024, 3, 10));
+        Database &db = t.db();
+        const int id = CheckInTenant(t.ctx(), AddHouse(db, QStringLiteral("A#101")), AddTenant(db, QStringLiteral("张三")));
+        const Tenancy before = LoadTenancy(db, id);
+        Tenancy c = before;
+        const Status s = ApplyTenancyEdit(db, c, column, text, false);
+        QVERIFY(!s);
+        QVERIFY2(s.message().startsWith(message), qPrintable(s.message()));
+        QCOMPARE(c.toRow(), before.toRow());
     }
 
     void checkInDeletion()

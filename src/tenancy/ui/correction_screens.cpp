@@ -193,7 +193,6 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
 
     auto *input = new QGroupBox(QStringLiteral("信息输入框"), this);
     auto *ig = new QGridLayout(input);
-    Tenancy &t = m_tenancy;
     m_house = ValueLabel(input, QStringLiteral("lblHouse"));
     m_tenant = ValueLabel(input, QStringLiteral("lblTenant"));
     m_chooseTenant = button(QStringLiteral("选"), QStringLiteral("btnChooseTenant"));
@@ -214,31 +213,23 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
 
     auto *fees = new QGroupBox(QStringLiteral("费用框"), input);
     auto *fg = new QGridLayout(fees);
-    auto amount = [this, fees](const QString &name, double *target) {
-        return NumberField(fees, name, [this, target](double v) { amountLeft(target, v); });
+    auto amount = [this](QWidget *box, const QString &name, const QString &column) {
+        return NumberField(box, name, [this, column](double v) { amountLeft(column, v); });
     };
-    m_pay.fee1 = amount(QStringLiteral("edtFee1"), &t.rzds);
-    m_pay.fee2 = amount(QStringLiteral("edtFee2"), &t.rzqt);
-    m_pay.field1 = amount(QStringLiteral("edtField1"), &t.field[0]);
-    m_pay.field2 = amount(QStringLiteral("edtField2"), &t.field[1]);
+    m_pay.fee1 = amount(fees, QStringLiteral("edtFee1"), QStringLiteral("rzds"));
+    m_pay.fee2 = amount(fees, QStringLiteral("edtFee2"), QStringLiteral("rzqt"));
+    m_pay.field1 = amount(fees, QStringLiteral("edtField1"), QStringLiteral("field1"));
+    m_pay.field2 = amount(fees, QStringLiteral("edtField2"), QStringLiteral("field2"));
     const QString depositCaptions[4] = {QStringLiteral("房屋押金："), QStringLiteral("门卡押金："),
                                         QStringLiteral("设备押金："), QStringLiteral("其他押金：")};
     for (int i = 0; i < 4; ++i)
-        m_deposits[i] = NumberField(fees, QStringLiteral("edtDepositItem%1").arg(i + 1), [this, i](double v) {
-            m_tenancy.yjItems[i] = v;
-            // The deposit collected is the sum of its items.
-            amountLeft(&m_tenancy.sbyj, DepositTotal(m_tenancy));
-        });
-    m_pay.deposit = amount(QStringLiteral("edtDeposit"), &t.sbyj);
-    m_pay.rent = amount(QStringLiteral("edtRent"), &t.yjfy);
+        m_deposits[i] = amount(fees, QStringLiteral("edtDepositItem%1").arg(i + 1), QStringLiteral("yj%1").arg(i + 1));
+    m_pay.deposit = amount(fees, QStringLiteral("edtDeposit"), QStringLiteral("sbyj"));
+    m_pay.rent = amount(fees, QStringLiteral("edtRent"), QStringLiteral("yjfy"));
     m_pay.due = ValueLabel(fees, QStringLiteral("lblDue"));
-    m_pay.received = NumberField(fees, QStringLiteral("edtReceived"), [this](double v) {
-        m_tenancy.hj = v;
-        RecomputeBalance(m_tenancy);
-        showComputed();
-    });
+    m_pay.received = amount(fees, QStringLiteral("edtReceived"), QStringLiteral("hj"));
     m_pay.balance = ValueLabel(fees, QStringLiteral("lblBalance"));
-    m_invest = NumberField(fees, QStringLiteral("edtInvest"), [this](double v) { m_tenancy.bszj = v; });
+    m_invest = amount(fees, QStringLiteral("edtInvest"), QStringLiteral("bszj"));
     m_payDate = DateField(fees, QStringLiteral("edtPayDate"));
     m_memo = new QPlainTextEdit(fees);
     m_memo->setObjectName(QStringLiteral("edtMemo"));
@@ -265,8 +256,8 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
 
     auto *readings = new QGroupBox(QStringLiteral("入住时房间的水电初始刻度"), input);
     auto *rg = new QGridLayout(readings);
-    m_cold = NumberField(readings, QStringLiteral("edtCold"), [this](double v) { m_tenancy.ls = v; });
-    m_elec = NumberField(readings, QStringLiteral("edtElec"), [this](double v) { m_tenancy.df = v; });
+    m_cold = amount(readings, QStringLiteral("edtCold"), QStringLiteral("ls"));
+    m_elec = amount(readings, QStringLiteral("edtElec"), QStringLiteral("df"));
     AddFormRow(rg, 0, s.ls + QStringLiteral("刻度："), m_cold);
     AddFormRow(rg, 1, s.db + QStringLiteral("刻度："), m_elec);
     ig->addWidget(readings, row++, 0, 1, 3);
@@ -327,10 +318,9 @@ void CheckInCorrectionScreen::showComputed()
     m_pay.show(t);
 }
 
-void CheckInCorrectionScreen::amountLeft(double *target, double value)
+void CheckInCorrectionScreen::amountLeft(const QString &column, double value)
 {
-    *target = value;
-    RecomputeAmountDue(m_tenancy, m_ctx.settings.ismoney);
+    SetTenancyAmount(m_tenancy, column, value, m_ctx.settings.ismoney);
     showComputed();
 }
 
@@ -354,15 +344,8 @@ bool CheckInCorrectionScreen::saveCurrent()
                            {m_deposits[3], &t.yjItems[3]}, {m_pay.deposit, &t.sbyj}, {m_pay.rent, &t.yjfy}, {m_pay.received, &t.hj},
                            {m_invest, &t.bszj}, {m_cold, &t.ls}, {m_elec, &t.df}}))
         return false;
-    const QString day = m_settlementDay->text().trimmed();
-    if (day.isEmpty()) {
-        Messages::info(this, QStringLiteral("收费时间不能为空!"));
-        return false;
-    }
-    bool ok = false;
-    t.jfdate = day.toInt(&ok);
-    if (!ok) {
-        Messages::info(this, NumberRefusalText());
+    if (Status s = ApplyTenancyEdit(m_ctx.database(), t, QStringLiteral("jfdate"), m_settlementDay->text(), m_ctx.settings.ismoney); !s) {
+        Messages::info(this, s.message());
         return false;
     }
     t.startdate = m_start->date();

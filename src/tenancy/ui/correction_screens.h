@@ -86,7 +86,7 @@ protected:
 
 private:
     void showTenancy();
-    void amountLeft(double *target, double value);
+    void amountLeft(const QString &column, double value);
     void showComputed();
 
     Tenancy m_tenancy;
