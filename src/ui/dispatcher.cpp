@@ -23,6 +23,12 @@ QHash<QString, ActionHook> &hooks()
     return h;
 }
 
+QHash<QString, RouteHandler> &routes()
+{
+    static QHash<QString, RouteHandler> r;
+    return r;
+}
+
 std::function<void(const QString &)> &captionListener()
 {
     static std::function<void(const QString &)> l;
@@ -150,6 +156,28 @@ bool OpenRegisteredScreen(const QString &name, QWidget *parent)
     }
     openScreen(factories().value(name), parent, QString());
     return true;
+}
+
+bool RegisterRoute(const QString &name, RouteHandler handler)
+{
+    routes().insert(name, std::move(handler));
+    return true;
+}
+
+bool HasRoute(const QString &name) { return routes().contains(name); }
+
+bool OpenRoute(const QString &name, const ScreenRequest &request, QWidget *parent)
+{
+    if (const auto route = routes().constFind(name); route != routes().constEnd())
+        return route.value()(parent, request);
+    if (!FindAction(name)) {
+        Messages::info(parent, kNoSuchFunction);
+        return false;
+    }
+    SelectedHouse &slot = AppSession::instance().selectedHouse;
+    slot.clear();
+    slot.code = request.house;
+    return ExecuteAction(name, parent);
 }
 
 } // namespace yx::ui

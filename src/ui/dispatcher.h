@@ -49,6 +49,30 @@ bool OpenRegisteredScreen(const QString &name, QWidget *parent);
 // Called with the caption whenever an action runs (status bar panel).
 void SetCaptionListener(std::function<void(const QString &caption)> listener);
 
+// What a screen hands to a screen of another subsystem that it opens.
+struct ScreenRequest {
+    int houseId = 0;
+    QString house;      // house number
+    QString month;      // yyyymm
+    int tenantId = 0;
+    QString tenant;     // tenant name
+    int recordId = 0;   // the record the screen works on (a check-out record …)
+    QString caption;    // the caption the screen shows instead of its own
+};
+
+// Screens of one subsystem reach another's only through routes: the
+// subsystem that owns a screen registers how it opens for a request
+// (YX_REGISTER_ROUTE in its ui/ sources). A route returns true when
+// something was saved (or chosen).
+using RouteHandler = std::function<bool(QWidget *parent, const ScreenRequest &request)>;
+bool RegisterRoute(const QString &name, RouteHandler handler);
+bool HasRoute(const QString &name);
+
+// Runs the route registered under the name. Without one, an action of the
+// table runs with the request's house number in the selected-house slot.
+// Any other name shows "没有该功能,请于供应商联系!" and returns false.
+bool OpenRoute(const QString &name, const ScreenRequest &request, QWidget *parent);
+
 } // namespace yx::ui
 
 #define YX_REGISTER_SCREEN_CAT2(a, b) a##b
@@ -59,3 +83,8 @@ void SetCaptionListener(std::function<void(const QString &caption)> listener);
         ::yx::ui::RegisterScreen(QStringLiteral(action), [](QWidget *parent) -> QDialog * {      \
             return new ScreenClass(parent);                                                       \
         })
+
+// YX_REGISTER_ROUTE("TfrmRz", handler): handler is a RouteHandler.
+#define YX_REGISTER_ROUTE(name, ...)                                                              \
+    static const bool YX_REGISTER_SCREEN_CAT(yx_route_registered_, __LINE__) =                   \
+        ::yx::ui::RegisterRoute(QStringLiteral(name), __VA_ARGS__)

@@ -7,6 +7,7 @@
 #include "analysis/home_page.h"
 #include "analysis/ui/grid_columns.h"
 #include "ui/datagrid.h"
+#include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
@@ -362,5 +363,7 @@ bool RunDataTidyWithProgress(QWidget *parent)
     Messages::info(parent, s ? TidyDoneText() : s.message());
     return s.ok();
 }
+
+YX_REGISTER_ROUTE("DataTidy", [](QWidget *parent, const ScreenRequest &) { return RunDataTidyWithProgress(parent); });
 
 } // namespace yx::ui

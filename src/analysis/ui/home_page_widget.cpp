@@ -3,7 +3,6 @@
 #include "analysis/chinese_calendar.h"
 #include "analysis/ui/data_check_screen.h"
 #include "analysis/ui/ledger_screen.h"
-#include "tenancy/ui/tenancy_screens.h"
 #include "app/dashboard_refresh.h"
 #include "app/session.h"
 #include "common/clock.h"
@@ -529,7 +528,7 @@ void DashboardPage::changeRentPaidUntilOfCurrentHouse()
     const QString house = currentHouseCode();
     if (house.isEmpty())
         return;
-    OpenForcedChange(this, house);
+    OpenRoute(QStringLiteral("TfrmYskbg"), {.house = house}, this);
     reloadTab(m_tabs->currentIndex());
 }
 
@@ -538,7 +537,7 @@ void DashboardPage::changeContractEndOfCurrentRow()
     const QString house = currentHouseCode();
     if (house.isEmpty())
         return;
-    OpenCheckInCorrection(this, house);
+    OpenRoute(QStringLiteral("act_client_into"), {.house = house}, this);
     // Back on the home page.
     AppSession::instance().screenMode = 68;
     reloadTab(Contracts);

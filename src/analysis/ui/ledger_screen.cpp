@@ -1,9 +1,7 @@
 #include "analysis/ui/ledger_screen.h"
 
-#include "analysis/ui/routes.h"
+#include "analysis/home_page.h"
 #include "app/session.h"
-#include "tenancy/ui/correction_screens.h"
-#include "tenancy/ui/tenancy_screens.h"
 #include "common/clock.h"
 #include "data/checks.h"
 #include "tenants/ui/pinyin_dropdown.h"
@@ -258,20 +256,16 @@ void LedgerScreen::openSourceOfCurrentRow()
     AppSession &session = AppSession::instance();
     switch (LedgerRowSource(row.value(QStringLiteral("czy")).toString())) {
     case LedgerSource::CheckIn:
-        OpenCheckInCorrection(this, house);
+        OpenRoute(QStringLiteral("act_client_into"), {.house = house}, this);
         break;
     case LedgerSource::Expense:
-        OpenActionForHouse(QStringLiteral("act_other_wh"), house, this);
+        OpenRoute(QStringLiteral("act_other_wh"), {.house = house}, this);
         break;
-    case LedgerSource::CheckOut: {
-        session.screenMode = 87;
-        CheckOutCorrectionScreen screen(this, house);
-        screen.setWindowTitle(QStringLiteral("退房纠正"));
-        screen.exec();
+    case LedgerSource::CheckOut:
+        OpenRoute(QStringLiteral("act_sftf"), {.house = house, .caption = QStringLiteral("退房纠正")}, this);
         break;
-    }
     case LedgerSource::Bill:
-        OpenActionForHouse(QStringLiteral("act_sf1"), house, this);
+        OpenRoute(QStringLiteral("act_sf1"), {.house = house}, this);
         break;
     case LedgerSource::None:
         return;
@@ -290,5 +284,13 @@ void OpenLedger(QWidget *parent, const LedgerPreset &preset)
     screen.exec();
     s.screenMode = saved;
 }
+
+// Other subsystems' screens open the money of a house and its tenant over
+// the past year.
+YX_REGISTER_ROUTE("act_stat_mx", [](QWidget *parent, const ScreenRequest &r) {
+    const QDate today = Clock::today();
+    OpenLedger(parent, {OneYearEarlier(today), today, r.house, r.tenant});
+    return true;
+});
 
 } // namespace yx::ui

@@ -5,6 +5,7 @@
 #include "meters/bill_lists.h"
 #include "meters/meter_reading.h"
 #include "meters/ui/bill_widgets.h"
+#include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/messages.h"
 
@@ -68,5 +69,11 @@ bool ReadingEditDialog::save()
     accept();
     return true;
 }
+
+// The check-out correction edits the readings of a check-out record.
+YX_REGISTER_ROUTE("TfrmEdit_sdkd1", [](QWidget *parent, const ScreenRequest &r) {
+    ReadingEditDialog dialog(ReadingEditDialog::Target::Checkout, r.recordId, parent);
+    return dialog.exec() == QDialog::Accepted;
+});
 
 } // namespace yx::ui

@@ -1,20 +1,15 @@
 #include "property/ui/houses_screen.h"
 
-#include "analysis/home_page.h"
-#include "analysis/ui/ledger_screen.h"
-
 #include "app/session.h"
 #include "common/clock.h"
 #include "common/money.h"
 #include "data/checks.h"
 #include "property/ui/batch_houses_dialog.h"
 #include "property/ui/house_board.h"
-#include "tenancy/ui/house_tenancy.h"
 #include "property/ui/house_order_dialog.h"
+#include "property/ui/house_tenancy.h"
 #include "property/ui/house_picker.h"
 #include "records/buildings.h"
-#include "tenants/tenants.h"
-#include "tenants/ui/tenant_dialogs.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
@@ -629,14 +624,7 @@ void HousesScreen::openHousePictures()
 
 void HousesScreen::editTenantOfHouse()
 {
-    const QString code = currentHouseCode();
-    const QVariantMap tenant = CurrentTenantOfHouse(ctx().database(), code);
-    if (tenant.isEmpty()) {
-        Messages::info(this, code + QStringLiteral("还没出租，请核对!"));
-        return;
-    }
-    TenantContactDialog dialog(tenant, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (OpenRoute(QStringLiteral("TfrmHdh"), {.house = currentHouseCode()}, this))
         refreshAfterTenancy(currentHouseId(), false);
 }
 
@@ -648,8 +636,7 @@ void HousesScreen::changeTenantOfHouse()
         Messages::info(this, s.message());
         return;
     }
-    ChangeTenantDialog dialog(id, code, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (OpenRoute(QStringLiteral("TfrmHzh"), {.houseId = id, .house = code}, this))
         refreshAfterTenancy(id, false);
 }
 
@@ -663,9 +650,8 @@ void HousesScreen::showLedgerOfHouse()
         return;
     }
     // The money of this house and its tenant over the past year.
-    const QDate today = Clock::today();
-    OpenLedger(this, {OneYearEarlier(today), today, row.value(QStringLiteral("code")).toString(),
-                      row.value(QStringLiteral("zkhname")).toString()});
+    OpenRoute(QStringLiteral("act_stat_mx"),
+              {.house = row.value(QStringLiteral("code")).toString(), .tenant = row.value(QStringLiteral("zkhname")).toString()}, this);
 }
 
 } // namespace yx::ui

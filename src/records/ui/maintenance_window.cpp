@@ -1,7 +1,5 @@
 #include "records/ui/maintenance_window.h"
 
-#include "analysis/ui/data_check_screen.h"
-#include "tenancy/ui/tenancy_screens.h"
 #include "ui/dispatcher.h"
 
 #include <QGridLayout>
@@ -47,8 +45,8 @@ MaintenanceScreen::MaintenanceScreen(QWidget *parent) : QDialog(parent)
         b->setMinimumSize(120, 48);
         b->setAutoDefault(false);
     }
-    connect(tidy, &QPushButton::clicked, this, [this] { RunDataTidyWithProgress(this); });
-    connect(force, &QPushButton::clicked, this, [this] { OpenForcedChange(this); });
+    connect(tidy, &QPushButton::clicked, this, [this] { OpenRoute(QStringLiteral("DataTidy"), {}, this); });
+    connect(force, &QPushButton::clicked, this, [this] { OpenRoute(QStringLiteral("TfrmYskbg"), {}, this); });
     const int row = int((all.size() + 2) / 3);
     layout->addWidget(tidy, row, 0);
     layout->addWidget(force, row, 1);

@@ -1,6 +1,5 @@
 #include "tenancy/ui/correction_screens.h"
 
-#include "meters/ui/reading_edit_dialog.h"
 
 #include "app/session.h"
 #include "billing/cycles.h"
@@ -542,8 +541,7 @@ void CheckOutCorrectionScreen::editReadings()
         Messages::info(this, QStringLiteral("请选择数据信息!"));
         return;
     }
-    ReadingEditDialog dialog(ReadingEditDialog::Target::Checkout, m_grid->currentRecord().value(QStringLiteral("id")).toInt(), this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (OpenRoute(QStringLiteral("TfrmEdit_sdkd1"), {.recordId = m_grid->currentRecord().value(QStringLiteral("id")).toInt()}, this))
         requery();
 }
 

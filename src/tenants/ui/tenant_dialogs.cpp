@@ -10,6 +10,7 @@
 #include "tenants/ui/tenant_fields.h"
 #include "tenants/ui/tenant_register_screen.h"
 #include "ui/datagrid.h"
+#include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
@@ -289,5 +290,20 @@ void TenantPickerDialog::cancelQuickAdd()
     m_quick->clear();
     setQuickEditing(false);
 }
+
+// The houses screen opens the two dialogs on a house.
+YX_REGISTER_ROUTE("TfrmHdh", [](QWidget *parent, const ScreenRequest &r) {
+    const QVariantMap tenant = CurrentTenantOfHouse(AppSession::instance().ctx().database(), r.house);
+    if (tenant.isEmpty()) {
+        Messages::info(parent, r.house + QStringLiteral("还没出租，请核对!"));
+        return false;
+    }
+    TenantContactDialog dialog(tenant, parent);
+    return dialog.exec() == QDialog::Accepted;
+});
+YX_REGISTER_ROUTE("TfrmHzh", [](QWidget *parent, const ScreenRequest &r) {
+    ChangeTenantDialog dialog(r.houseId, r.house, parent);
+    return dialog.exec() == QDialog::Accepted;
+});
 
 } // namespace yx::ui

@@ -1,14 +1,12 @@
-#include "tenancy/ui/house_tenancy.h"
+#include "property/ui/house_tenancy.h"
 
+#include "app/session.h"
 #include "property/houses.h"
 #include "property/ui/house_board.h"
 #include "property/ui/houses_screen.h"
-#include "tenancy/tenancy_prints.h"
-#include "tenancy/ui/tenancy_screens.h"
-#include "app/session.h"
 #include "ui/datagrid.h"
+#include "ui/dispatcher.h"
 #include "ui/messages.h"
-#include "ui/print_preview.h"
 
 namespace yx::ui {
 
@@ -44,37 +42,44 @@ bool allowed(HousesScreen *screen, HouseTenancyAction action, const Target &t)
     return true;
 }
 
+// The tenancy screen of each action, by its route.
+QString routeOf(HouseTenancyAction action)
+{
+    switch (action) {
+    case HouseTenancyAction::CheckIn: return QStringLiteral("TfrmRz");
+    case HouseTenancyAction::CheckOut: return QStringLiteral("TfrmSfTf");
+    case HouseTenancyAction::RoomChange: return QStringLiteral("TfrmHf1");
+    case HouseTenancyAction::Extension: return QStringLiteral("Tfrmxz_Bfy1");
+    case HouseTenancyAction::ForcedChange: return QStringLiteral("TfrmYskbg");
+    case HouseTenancyAction::CheckInCorrection: return QStringLiteral("act_client_into");
+    }
+    return {};
+}
+
+// The print of each kind, by its route.
+QString routeOf(HousePrint print)
+{
+    switch (print) {
+    case HousePrint::Contract: return QStringLiteral("print_contract");
+    case HousePrint::CheckinReceipt: return QStringLiteral("print_receipt");
+    case HousePrint::DepositSlip: return QStringLiteral("print_yajin");
+    }
+    return {};
+}
+
 void run(HousesScreen *screen, HouseTenancyAction action, const Target &t)
 {
     if (!allowed(screen, action, t))
         return;
     if (t.id != 0)
         screen->selectHouseForTenancy(t.id);
+    const bool saved = OpenRoute(routeOf(action), {.houseId = t.id, .house = t.code}, screen);
     int current = t.id;
-    bool allHouses = false;
-    switch (action) {
-    case HouseTenancyAction::CheckIn:
-        OpenCheckIn(screen, t.id);
-        allHouses = true;
-        break;
-    case HouseTenancyAction::CheckOut:
-        OpenCheckOut(screen, t.id);
-        break;
-    case HouseTenancyAction::RoomChange:
-        // Afterwards the house moved to is the current one.
-        if (OpenRoomChange(screen, t.id))
-            current = AppSession::instance().selectedHouse.id;
-        break;
-    case HouseTenancyAction::Extension:
-        OpenContractExtension(screen, t.id);
-        break;
-    case HouseTenancyAction::ForcedChange:
-        OpenForcedChange(screen, t.code);
-        break;
-    case HouseTenancyAction::CheckInCorrection:
-        OpenCheckInCorrection(screen, t.code);
-        break;
-    }
+    // Afterwards the house moved to is the current one.
+    if (action == HouseTenancyAction::RoomChange && saved)
+        current = AppSession::instance().selectedHouse.id;
+    // A check-in shows every house again.
+    const bool allHouses = action == HouseTenancyAction::CheckIn;
     screen->refreshAfterTenancy(current, allHouses);
 }
 
@@ -110,23 +115,7 @@ void PrintForListHouse(HousesScreen *screen, HousePrint what)
         Messages::info(screen, QStringLiteral("不能打印"));
         return;
     }
-    Context &ctx = AppSession::instance().ctx();
-    const int house = row.value(QStringLiteral("id")).toInt();
-    switch (what) {
-    case HousePrint::Contract: {
-        // The let flag was checked; a tenancy that cannot be found prints nothing.
-        PrintJob job = ContractPrintJob(ctx, house);
-        if (!job.rows.isEmpty())
-            ShowPrint(screen, std::move(job), false);
-        return;
-    }
-    case HousePrint::CheckinReceipt:
-        ShowPrint(screen, CheckinReceiptPrintJob(ctx, house), false);
-        return;
-    case HousePrint::DepositSlip:
-        ShowPrint(screen, DepositSlipPrintJob(ctx, house), false);
-        return;
-    }
+    OpenRoute(routeOf(what), {.houseId = row.value(QStringLiteral("id")).toInt()}, screen);
 }
 
 } // namespace yx::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The tenancy buttons, prints and menu items of the houses screen: each
 // checks the house it acts on (the current list row, or the pressed board button),
-// opens its tenancy screen and re-reads the list and the board afterwards,
+// opens its tenancy screen through the dispatcher and re-reads the list and the board afterwards,
 // so the row colours and the board's colours and hints follow.
 class QWidget;
 
