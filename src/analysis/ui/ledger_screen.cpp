@@ -4,7 +4,7 @@
 #include "app/session.h"
 #include "common/clock.h"
 #include "data/checks.h"
-#include "tenants/ui/pinyin_dropdown.h"
+#include "ui/pinyin_dropdown.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"

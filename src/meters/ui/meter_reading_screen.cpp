@@ -9,7 +9,7 @@
 #include "meters/meter_reading.h"
 #include "meters/ui/bill_print_screens.h"
 #include "meters/ui/bill_widgets.h"
-#include "property/ui/house_picker.h"
+#include "ui/house_picker.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"

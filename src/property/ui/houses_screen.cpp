@@ -8,7 +8,7 @@
 #include "property/ui/house_board.h"
 #include "property/ui/house_order_dialog.h"
 #include "property/ui/house_tenancy.h"
-#include "property/ui/house_picker.h"
+#include "ui/house_picker.h"
 #include "records/buildings.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"

@@ -2,7 +2,7 @@
 
 #include "app/session.h"
 #include "common/dates.h"
-#include "property/ui/house_picker.h"
+#include "ui/house_picker.h"
 #include "tenancy/tenancy_support.h"
 #include "tenancy/ui/checkout_slip.h"
 #include "tenancy/ui/form_fields.h"

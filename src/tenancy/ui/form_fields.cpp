@@ -6,7 +6,7 @@
 #include "data/settings.h"
 #include "tenancy/checkin.h"
 #include "tenancy/records.h"
-#include "tenants/ui/tenant_dialogs.h"
+#include "ui/tenant_picker.h"
 #include "ui/messages.h"
 
 #include <QDateEdit>

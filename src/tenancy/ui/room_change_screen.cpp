@@ -1,7 +1,7 @@
 #include "tenancy/ui/room_change_screen.h"
 
 #include "app/session.h"
-#include "property/ui/house_picker.h"
+#include "ui/house_picker.h"
 #include "tenancy/ui/form_fields.h"
 #include "ui/edit_mode.h"
 #include "ui/messages.h"

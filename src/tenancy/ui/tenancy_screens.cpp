@@ -2,7 +2,7 @@
 
 #include "app/session.h"
 #include "tenancy/tenancy_prints.h"
-#include "property/ui/house_picker.h"
+#include "ui/house_picker.h"
 #include "tenancy/ui/checkin_screen.h"
 #include "tenancy/ui/checkout_screen.h"
 #include "tenancy/ui/correction_screens.h"

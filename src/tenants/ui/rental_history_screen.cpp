@@ -3,7 +3,7 @@
 #include "app/session.h"
 #include "common/dates.h"
 #include "tenants/tenants.h"
-#include "tenants/ui/tenant_fields.h"
+#include "ui/tenant_fields.h"
 #include "tenants/ui/tenant_register_screen.h"
 #include "ui/datagrid.h"
 #include "ui/edit_mode.h"

@@ -13,7 +13,7 @@
 #include "meters/ui/fee_correction_screen.h"
 #include "meters/ui/meter_reading_screen.h"
 #include "meters/ui/reading_edit_dialog.h"
-#include "property/ui/house_picker.h"
+#include "ui/house_picker.h"
 #include "support/testdb.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"

@@ -9,7 +9,7 @@
 #include "property/ui/batch_houses_dialog.h"
 #include "property/ui/house_board.h"
 #include "property/ui/house_order_dialog.h"
-#include "property/ui/house_picker.h"
+#include "ui/house_picker.h"
 #include "property/ui/houses_screen.h"
 #include "support/testdb.h"
 #include "ui/building_bar.h"

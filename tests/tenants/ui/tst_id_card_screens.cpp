@@ -10,7 +10,7 @@
 #include "tenants/ui/id_card_screen.h"
 #include "tenants/ui/photo_screen.h"
 #include "tenants/ui/tenant_dialogs.h"
-#include "tenants/ui/tenant_fields.h"
+#include "ui/tenant_fields.h"
 #include "tenants/ui/tenant_register_screen.h"
 #include "ui/datagrid.h"
 #include "ui/messages.h"

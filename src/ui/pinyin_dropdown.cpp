@@ -1,4 +1,4 @@
-#include "tenants/ui/pinyin_dropdown.h"
+#include "ui/pinyin_dropdown.h"
 
 #include "tenants/pinyin.h"
 #include "ui/edit_mode.h"

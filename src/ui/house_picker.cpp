@@ -1,4 +1,4 @@
-#include "property/ui/house_picker.h"
+#include "ui/house_picker.h"
 
 #include "app/session.h"
 #include "common/clock.h"

@@ -1,4 +1,4 @@
-#include "tenants/ui/tenant_fields.h"
+#include "ui/tenant_fields.h"
 
 #include "tenants/id_number.h"
 
