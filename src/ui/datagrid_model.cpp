@@ -1,0 +1,446 @@
+#include "ui/datagrid_model.h"
+
+#include "common/dates.h"
+#include "common/money.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <numeric>
+
+namespace yx::ui {
+
+void DataGridModel::setColumns(const QList<GridColumn> &cols)
+{
+    beginResetModel();
+    columns = cols;
+    clearPaged();
+    m_rows.clear();
+    m_cells.clear();
+    m_order.clear();
+    m_sortColumn = -1;
+    computeFooters();
+    endResetModel();
+}
+
+void DataGridModel::setRows(QList<QVariantMap> rows)
+{
+    beginResetModel();
+    clearPaged();
+    m_rows = std::move(rows);
+    if (!keptTickColumn.isEmpty())
+        for (QVariantMap &r : m_rows)
+            r.insert(keptTickColumn, keptTicks.contains(r.value(keyColumn).toInt()));
+    const int n = int(m_rows.size());
+    const int nc = int(columns.size());
+    m_cells.assign(size_t(n) * size_t(nc), QVariant());
+    for (int r = 0; r < n; ++r) {
+        const QVariantMap &row = m_rows[r];
+        for (int c = 0; c < nc; ++c) {
+            const auto it = row.constFind(columns[c].key);
+            if (it != row.constEnd())
+                m_cells[size_t(r) * nc + c] = normalise(columns[c].kind, it.value());
+        }
+    }
+    m_order.resize(size_t(n));
+    std::iota(m_order.begin(), m_order.end(), 0);
+    applySort();
+    computeFooters();
+    endResetModel();
+}
+
+void DataGridModel::setPagedRows(QList<QVariantMap> firstPage, DataGrid::PageFetcher fetch)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_cells.clear();
+    m_order.clear();
+    m_sortColumn = -1;
+    m_paged = true;
+    m_counting = true;
+    m_pagedCount = int(std::min<qsizetype>(firstPage.size(), kPageRows));
+    m_fetch = std::move(fetch);
+    m_pagedSums.clear();
+    m_pages.clear();
+    m_pages.insert(0, makePage(std::move(firstPage)));
+    computeFooters();
+    endResetModel();
+}
+
+void DataGridModel::setPagedTotals(int count, const QMap<QString, double> &sums)
+{
+    if (!m_paged)
+        return;
+    // Rows another desk added or removed since the first page was read
+    // are shown as the count has them.
+    if (count > m_pagedCount) {
+        beginInsertRows({}, m_pagedCount, count - 1);
+        m_pagedCount = count;
+        endInsertRows();
+    } else if (count < m_pagedCount) {
+        beginRemoveRows({}, count, m_pagedCount - 1);
+        m_pagedCount = count;
+        endRemoveRows();
+    }
+    m_counting = false;
+    m_pagedSums = sums;
+    computeFooters();
+}
+
+bool DataGridModel::isCounting() const { return m_paged && m_counting; }
+
+bool DataGridModel::isPaged() const { return m_paged; }
+
+int DataGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_paged ? m_pagedCount : int(m_order.size());
+}
+
+int DataGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(columns.size()); }
+
+int DataGridModel::source(int row) const
+{
+    if (m_paged)
+        return row >= 0 && row < m_pagedCount ? row : -1;
+    return row >= 0 && row < int(m_order.size()) ? m_order[size_t(row)] : -1;
+}
+
+int DataGridModel::displayRow(int sourceRow) const
+{
+    const auto it = std::find(m_order.begin(), m_order.end(), sourceRow);
+    return it == m_order.end() ? -1 : int(it - m_order.begin());
+}
+
+const QVariant &DataGridModel::cell(int row, int col) const
+{
+    if (m_paged) {
+        const Page &p = page(row);
+        return p.cells[size_t(row % kPageRows) * columns.size() + size_t(col)];
+    }
+    return m_cells[size_t(source(row)) * columns.size() + size_t(col)];
+}
+
+const QVariantMap &DataGridModel::rowMap(int row) const
+{
+    static const QVariantMap none;
+    if (source(row) < 0)
+        return none;
+    if (m_paged) {
+        const Page &p = page(row);
+        return row % kPageRows < p.rows.size() ? p.rows[row % kPageRows] : none;
+    }
+    return m_rows[source(row)];
+}
+
+QVariantMap DataGridModel::record(int row) const { return rowMap(row); }
+
+void DataGridModel::updateRecord(int row, const QVariantMap &values)
+{
+    const int s = source(row);
+    if (s < 0)
+        return;
+    if (m_paged) {
+        Page &p = const_cast<Page &>(page(row));
+        const int r = row % kPageRows;
+        if (r >= p.rows.size())
+            return;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            p.rows[r].insert(it.key(), it.value());
+            const int c = column(it.key());
+            if (c >= 0)
+                p.cells[size_t(r) * columns.size() + size_t(c)] = normalise(columns[c].kind, it.value());
+        }
+        Q_EMIT dataChanged(index(row, 0), index(row, int(columns.size()) - 1));
+        return;
+    }
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        m_rows[s].insert(it.key(), it.value());
+        const int c = column(it.key());
+        if (c >= 0)
+            m_cells[size_t(s) * columns.size() + size_t(c)] = normalise(columns[c].kind, it.value());
+    }
+    computeFooters();
+    Q_EMIT dataChanged(index(row, 0), index(row, int(columns.size()) - 1));
+}
+
+int DataGridModel::column(const QString &key) const
+{
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].key == key)
+            return c;
+    return -1;
+}
+
+QString DataGridModel::text(int row, int col) const
+{
+    const QVariant &v = cell(row, col);
+    if (v.isNull())
+        return {};
+    switch (columns[col].kind) {
+    case ColumnKind::Text: return v.toString();
+    case ColumnKind::Int: return QString::number(v.toLongLong());
+    case ColumnKind::Number: return AmountText(v.toDouble());
+    case ColumnKind::Money: return MoneyText(v.toDouble());
+    case ColumnKind::Date: return IsEmptyDate(v.toDate()) ? QString() : DateText(v.toDate());
+    case ColumnKind::Bool: return {};
+    }
+    return {};
+}
+
+bool DataGridModel::mergedWithPrevious(int row, int col) const
+{
+    return columns[col].merge && row > 0 && cell(row - 1, col) == cell(row, col);
+}
+
+CellStyle DataGridModel::style(int row, int col) const
+{
+    CellStyle s;
+    if (!rowStyle && !cellStyle)
+        return s;
+    const QVariantMap &rec = rowMap(row);
+    if (rowStyle)
+        s = rowStyle(rec);
+    if (cellStyle) {
+        const CellStyle c = cellStyle(rec, columns[col].key);
+        if (c.background.isValid())
+            s.background = c.background;
+        if (c.foreground.isValid())
+            s.foreground = c.foreground;
+    }
+    return s;
+}
+
+QVariant DataGridModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    const int col = index.column();
+    const ColumnKind kind = columns[col].kind;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (mergedWithPrevious(row, col))
+            return {};
+        return text(row, col);
+    case Qt::CheckStateRole:
+        if (kind != ColumnKind::Bool)
+            return {};
+        return cell(row, col).toBool() ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        if (kind == ColumnKind::Int || kind == ColumnKind::Number || kind == ColumnKind::Money)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole: {
+        const QColor c = style(row, col).background;
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const QColor c = style(row, col).foreground;
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case MergedWithNextRole:
+        return row + 1 < rowCount() && mergedWithPrevious(row + 1, col);
+    default:
+        return {};
+    }
+}
+
+QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columns.size())
+        return columns[section].caption;
+    return {};
+}
+
+Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (columns[index.column()].kind == ColumnKind::Bool && columns[index.column()].checkable)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || columns[index.column()].kind != ColumnKind::Bool)
+        return false;
+    setChecked(index.row(), index.column(), value.toInt() == Qt::Checked);
+    if (onToggled)
+        onToggled(index.row(), index.column());
+    return true;
+}
+
+void DataGridModel::setChecked(int row, int col, bool checked)
+{
+    const int s = source(row);
+    if (s < 0 || m_paged)
+        return;
+    m_cells[size_t(s) * columns.size() + size_t(col)] = checked;
+    m_rows[s].insert(columns[col].key, checked);
+    if (columns[col].key == keptTickColumn) {
+        const int key = m_rows[s].value(keyColumn).toInt();
+        if (checked)
+            keptTicks.insert(key);
+        else
+            keptTicks.remove(key);
+    }
+    const QModelIndex i = index(row, col);
+    Q_EMIT dataChanged(i, i, {Qt::CheckStateRole});
+}
+
+void DataGridModel::sort(int col, Qt::SortOrder order)
+{
+    // A paged list comes in the order of its source: a header click asks
+    // the source for the rows in the order of that column.
+    if (m_paged) {
+        if (onPagedSort)
+            onPagedSort(col >= 0 && col < columns.size() ? columns[col].key : QString(), order);
+        return;
+    }
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QList<int> sources;
+    for (const QModelIndex &i : before)
+        sources << source(i.row());
+    m_sortColumn = col >= 0 && col < columns.size() ? col : -1;
+    m_sortOrder = order;
+    std::iota(m_order.begin(), m_order.end(), 0);
+    applySort();
+    QModelIndexList after;
+    if (!before.isEmpty()) {
+        std::vector<int> where(m_order.size());
+        for (size_t d = 0; d < m_order.size(); ++d)
+            where[size_t(m_order[d])] = int(d);
+        for (int k = 0; k < before.size(); ++k)
+            after << index(where[size_t(sources[k])], before[k].column());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
+}
+
+QString DataGridModel::footerText(int col) const { return m_footers.value(col); }
+
+QVariant DataGridModel::normalise(ColumnKind kind, const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (kind) {
+    case ColumnKind::Text: return v.toString();
+    case ColumnKind::Int: return v.toLongLong();
+    case ColumnKind::Number:
+    case ColumnKind::Money: return v.toDouble();
+    case ColumnKind::Date: {
+        const QDate d = ToDate(v);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case ColumnKind::Bool: return v.toBool();
+    }
+    return v;
+}
+
+void DataGridModel::applySort()
+{
+    if (m_sortColumn < 0 || m_order.size() < 2)
+        return;
+    const int col = m_sortColumn;
+    const size_t nc = size_t(columns.size());
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+    auto at = [&](int s) -> const QVariant & { return m_cells[size_t(s) * nc + size_t(col)]; };
+    // Nulls sort first, as an empty value would.
+    auto ordered = [&](auto less) {
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const QVariant &x = at(desc ? b : a);
+            const QVariant &y = at(desc ? a : b);
+            if (x.isNull() || y.isNull())
+                return x.isNull() && !y.isNull();
+            return less(x, y);
+        });
+    };
+    switch (columns[col].kind) {
+    case ColumnKind::Text: {
+        // Chinese texts in pinyin order, numbers inside texts by value
+        // ("2#" before "10#"); the keys are made once per sort.
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        collator.setNumericMode(true);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(m_rows.size());
+        for (int s = 0; s < m_rows.size(); ++s)
+            keys.push_back(collator.sortKey(at(s).toString()));
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const int x = desc ? b : a, y = desc ? a : b;
+            return keys[size_t(x)].compare(keys[size_t(y)]) < 0;
+        });
+        break;
+    }
+    case ColumnKind::Int: ordered([](const QVariant &x, const QVariant &y) { return x.toLongLong() < y.toLongLong(); }); break;
+    case ColumnKind::Number:
+    case ColumnKind::Money: ordered([](const QVariant &x, const QVariant &y) { return x.toDouble() < y.toDouble(); }); break;
+    case ColumnKind::Date: ordered([](const QVariant &x, const QVariant &y) { return x.toDate() < y.toDate(); }); break;
+    case ColumnKind::Bool: ordered([](const QVariant &x, const QVariant &y) { return x.toBool() < y.toBool(); }); break;
+    }
+}
+
+void DataGridModel::computeFooters()
+{
+    m_footers.clear();
+    const size_t nc = size_t(columns.size());
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn &col = columns[c];
+        if (m_paged) {
+            if (col.footer == FooterKind::Count)
+                m_footers.insert(c, col.footerLabel + (m_counting ? QStringLiteral("…") : QString::number(m_pagedCount)));
+            else if (m_counting)
+                continue;
+            else if (col.footer == FooterKind::Sum)
+                m_footers.insert(c, col.footerLabel + MoneyText(m_pagedSums.value(col.key)));
+            continue;
+        }
+        if (col.footer == FooterKind::Count) {
+            m_footers.insert(c, col.footerLabel + QString::number(m_rows.size()));
+        } else if (col.footer == FooterKind::Sum) {
+            // Summed in cents so that ten thousand amounts add up exactly.
+            qint64 cents = 0;
+            for (int s = 0; s < m_rows.size(); ++s)
+                cents += qRound64(m_cells[size_t(s) * nc + size_t(c)].toDouble() * 100.0);
+            m_footers.insert(c, col.footerLabel + MoneyText(double(cents) / 100.0));
+        }
+    }
+}
+
+const DataGridModel::Page &DataGridModel::page(int row) const
+{
+    const int first = row - row % kPageRows;
+    auto it = m_pages.find(first);
+    if (it != m_pages.end())
+        return it.value();
+    // Keep the pages near the view; a list scrolled end to end does not
+    // end up held whole.
+    if (m_pages.size() >= 50)
+        m_pages.clear();
+    return m_pages.insert(first, makePage(m_fetch ? m_fetch(first, std::min(kPageRows, m_pagedCount - first))
+                                                  : QList<QVariantMap>())).value();
+}
+
+DataGridModel::Page DataGridModel::makePage(QList<QVariantMap> rows) const
+{
+    Page p;
+    p.rows = std::move(rows);
+    const size_t nc = size_t(columns.size());
+    p.cells.assign(size_t(kPageRows) * nc, QVariant());
+    for (int r = 0; r < p.rows.size() && r < kPageRows; ++r)
+        for (size_t c = 0; c < nc; ++c) {
+            const auto v = p.rows[r].constFind(columns[int(c)].key);
+            if (v != p.rows[r].constEnd())
+                p.cells[size_t(r) * nc + c] = normalise(columns[int(c)].kind, v.value());
+        }
+    return p;
+}
+
+void DataGridModel::clearPaged()
+{
+    m_paged = false;
+    m_counting = false;
+    m_pagedCount = 0;
+    m_fetch = nullptr;
+    m_pagedSums.clear();
+    m_pages.clear();
+}
+
+} // namespace yx::ui
