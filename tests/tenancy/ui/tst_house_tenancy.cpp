@@ -10,7 +10,7 @@
 #include "tenancy/tenancy_fixture.h"
 #include "tenancy/ui/checkin_screen.h"
 #include "tenancy/ui/checkout_screen.h"
-#include "tenancy/ui/correction_screens.h"
+#include "tenancy/ui/forced_change_screen.h"
 #include "tenancy/ui/room_change_screen.h"
 #include "tenants/ui/tenant_dialogs.h"
 #include "ui/datagrid.h"
