@@ -30,11 +30,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStringListModel>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -309,58 +307,6 @@ QWidget *HousesScreen::buildListPage()
     return page;
 }
 
-QWidget *HousesScreen::buildBoardPage()
-{
-    auto *page = new QWidget(this);
-    m_tree = new QTreeWidget(page);
-    m_tree->setObjectName(QStringLiteral("buildingTree"));
-    m_tree->setHeaderLabel(QStringLiteral("楼栋"));
-    m_tree->setFixedWidth(160);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (item && item->parent())
-            showBuilding(item->text(0));
-    });
-    m_board = new HouseBoardView(page);
-    auto *scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(m_board);
-    connect(m_board, &HouseBoardView::currentChanged, this, [this](const BoardHouse &h) { m_boardCurrent->setText(h.caption); });
-    auto *help = new QLabel(QStringLiteral("本功能可图形直观的显示每栋楼所有的房间，并且进行颜色区分（白色是空房、红色是欠费、绿色是正常），"), page);
-    help->setWordWrap(true);
-    help->setStyleSheet(QStringLiteral("color: #0050a0"));
-    m_boardStatus = new QLabel(page);
-    m_boardStatus->setObjectName(QStringLiteral("boardStatus"));
-    m_boardCurrent = new QLabel(page);
-    m_boardCurrent->setObjectName(QStringLiteral("boardCurrent"));
-    m_boardStatus->setMinimumWidth(200);
-    auto *status = new QHBoxLayout;
-    status->addWidget(m_boardStatus);
-    status->addWidget(m_boardCurrent, 1);
-    const std::tuple<const char *, const char *, HouseTenancyAction> boardActions[] = {
-        {"入住登记", "boardCheckIn", HouseTenancyAction::CheckIn},
-        {"退房处理", "boardCheckOut", HouseTenancyAction::CheckOut},
-        {"平行换房", "boardRoomChange", HouseTenancyAction::RoomChange},
-        {"强行变更", "boardForcedChange", HouseTenancyAction::ForcedChange}};
-    auto *boardButtons = new QHBoxLayout;
-    for (const auto &[caption, name, what] : boardActions) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, what] { RunBoardTenancyAction(this, what); });
-        boardButtons->addWidget(b);
-    }
-    boardButtons->addStretch();
-    auto *right = new QVBoxLayout;
-    right->addWidget(help);
-    right->addLayout(boardButtons);
-    right->addWidget(scroll, 1);
-    right->addLayout(status);
-    auto *layout = new QHBoxLayout(page);
-    layout->addWidget(m_tree);
-    layout->addLayout(right, 1);
-    return page;
-}
-
 void HousesScreen::reloadChoices()
 {
     Database &db = ctx().database();
@@ -377,27 +323,6 @@ void HousesScreen::reloadChoices()
         m_type->addItem(t.name, t.id);
     m_type->setCurrentIndex(std::max(0, m_type->findData(type)));
 }
-
-void HousesScreen::reloadBuildingTree()
-{
-    m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("全部楼栋")});
-    for (const QString &b : BuildingNumbers(ctx().database()))
-        new QTreeWidgetItem(root, {b});
-    root->setExpanded(true);
-    if (!m_boardBuilding.isEmpty())
-        showBuilding(m_boardBuilding);
-}
-
-void HousesScreen::showBuilding(const QString &building)
-{
-    m_boardBuilding = building;
-    m_board->setHouses(BoardHouses(ctx().database(), building, Clock::today()));
-    m_boardStatus->setText(QStringLiteral("当前楼栋：") + building);
-    m_boardCurrent->clear();
-}
-
-QString HousesScreen::boardStatusText() const { return m_boardStatus->text(); }
 
 void HousesScreen::runQuery(const HouseQuery &query)
 {
