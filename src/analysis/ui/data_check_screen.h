@@ -1,6 +1,5 @@
 #pragma once
-// The data check window (系统错误智能识别窗口, TfrmCwfx) and the data tidy
-// with its progress window.
+// The data check window (系统错误智能识别窗口, TfrmCwfx).
 #include "analysis/data_checks.h"
 
 #include <QDialog>
@@ -8,7 +7,6 @@
 class QComboBox;
 class QDateEdit;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace yx::ui {
@@ -58,25 +56,5 @@ private:
 
 // Opens the data check window modally.
 void OpenDataCheck(QWidget *parent);
-
-// The window that shows the tidy's stage and the progress within it.
-class DataTidyDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit DataTidyDialog(QWidget *parent = nullptr);
-    // Runs the stages one after another, letting the window repaint between
-    // and within them. Returns the outcome.
-    Status run();
-    QProgressBar *stageBar() const { return m_stage; }
-    QProgressBar *stepBar() const { return m_step; }
-
-private:
-    QProgressBar *m_stage, *m_step;
-    QLabel *m_text;
-};
-
-// "数据整理": asks for the confirmation, runs the tidy with its progress
-// window and reports "数据整理完成!". False when not confirmed or refused.
-bool RunDataTidyWithProgress(QWidget *parent);
 
 } // namespace yx::ui

@@ -1,6 +1,7 @@
 // The home page, the ledger and the data check window, driven offscreen.
 #include "analysis/analysis_fixtures.h"
 #include "analysis/ui/data_check_screen.h"
+#include "analysis/ui/data_tidy_dialog.h"
 #include "analysis/ui/home_page_widget.h"
 #include "analysis/ui/ledger_screen.h"
 #include "app/session.h"
