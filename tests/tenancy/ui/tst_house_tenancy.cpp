@@ -10,6 +10,7 @@
 #include "tenancy/tenancy_fixture.h"
 #include "tenancy/ui/checkin_screen.h"
 #include "tenancy/ui/checkout_screen.h"
+#include "tenancy/ui/final_readings_dialog.h"
 #include "tenancy/ui/forced_change_screen.h"
 #include "tenancy/ui/room_change_screen.h"
 #include "tenants/ui/tenant_dialogs.h"

@@ -9,6 +9,7 @@
 #include "tenancy/tenancy_support.h"
 #include "tenancy/ui/checkin_screen.h"
 #include "tenancy/ui/checkout_screen.h"
+#include "tenancy/ui/final_readings_dialog.h"
 #include "tenancy/ui/checkin_correction_screen.h"
 #include "tenancy/ui/checkout_correction_screen.h"
 #include "tenancy/ui/contract_extension_dialog.h"
