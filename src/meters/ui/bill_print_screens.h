@@ -4,7 +4,7 @@
 // "批量选择要打印收费单" (TfrmPl_dysfd) and "批量选择要打印通知单"
 // (TfrmPl_dysfd1).
 #include "meters/bill_prints.h"
-#include "meters/ui/fee_collection_screen.h"
+#include "meters/ui/ticked_bills_screen.h"
 
 namespace yx::ui {
 

@@ -65,6 +65,8 @@ void StartInBrowseState(QWidget *inputGroup, const QList<QWidget *> &editButtons
         b->setEnabled(false);
 }
 
+QString NoBillToCollectText() { return QStringLiteral("没有可收费的抄表记录!"); }
+
 CellStyle PeriodHighlight()
 {
     return {QColor(255, 255, 204), QColor(0, 0, 160)};

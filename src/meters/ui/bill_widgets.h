@@ -37,6 +37,9 @@ bool CheckNumberField(QLineEdit *edit);
 // buttons that act only while editing (保存, 取消), start disabled.
 void StartInBrowseState(QWidget *inputGroup, const QList<QWidget *> &editButtons);
 
+// "没有可收费的抄表记录!": a collection without a bill to collect.
+QString NoBillToCollectText();
+
 // The two highlight styles of the bill lists: the rent period columns, and
 // rows that are no longer valid.
 CellStyle PeriodHighlight();
