@@ -13,7 +13,7 @@
 #include "tenancy/ui/final_readings_dialog.h"
 #include "tenancy/ui/forced_change_screen.h"
 #include "tenancy/ui/room_change_screen.h"
-#include "tenants/ui/tenant_dialogs.h"
+#include "tenants/ui/change_tenant_dialog.h"
 #include "ui/datagrid.h"
 #include "ui/messages.h"
 #include "ui/print_preview.h"

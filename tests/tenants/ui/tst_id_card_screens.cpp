@@ -9,7 +9,7 @@
 #include "tenants/tenants.h"
 #include "tenants/ui/id_card_screen.h"
 #include "tenants/ui/photo_screen.h"
-#include "tenants/ui/tenant_dialogs.h"
+#include "tenants/ui/change_tenant_dialog.h"
 #include "ui/tenant_fields.h"
 #include "tenants/ui/tenant_register_screen.h"
 #include "ui/datagrid.h"

@@ -1,23 +1,17 @@
-#include "tenants/ui/tenant_dialogs.h"
+#include "tenants/ui/change_tenant_dialog.h"
 
 #include "app/session.h"
-#include "data/checks.h"
 #include "tenants/tenant_photo.h"
 #include "tenants/tenants.h"
 #include "tenants/ui/id_card_screen.h"
 #include "tenants/ui/photo_screen.h"
 #include "ui/tenant_fields.h"
 #include "tenants/ui/tenant_register_screen.h"
-#include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
 
-#include <QDateEdit>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,47 +19,6 @@
 #include <QVBoxLayout>
 
 namespace yx::ui {
-
-namespace {
-
-Context &ctx() { return AppSession::instance().ctx(); }
-
-QDialogButtonBox *saveCancel(QDialog *d)
-{
-    auto *box = new QDialogButtonBox(d);
-    auto *save = box->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("btnSave"));
-    save->setAutoDefault(false);
-    auto *cancel = box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setAutoDefault(false);
-    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    return box;
-}
-
-} // namespace
-
-TenantContactDialog::TenantContactDialog(const QVariantMap &tenant, QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("TfrmHdh"));
-    setWindowTitle(QStringLiteral("修改租户资料"));
-    m_fields = new TenantFields(this);
-    m_fields->load(TenantInputFromRecord(tenant));
-    m_fields->setNameLocked(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_fields);
-    layout->addWidget(saveCancel(this));
-    InstallEnterMovesFocus(this);
-}
-
-void TenantContactDialog::accept()
-{
-    if (Status s = UpdateTenantContact(ctx(), m_fields->input()); !s) {
-        Messages::info(this, s.message());
-        return;
-    }
-    QDialog::accept();
-}
 
 ChangeTenantDialog::ChangeTenantDialog(int houseId, const QString &houseCode, QWidget *parent)
     : QDialog(parent), m_houseId(houseId), m_houseCode(houseCode)
@@ -102,7 +55,7 @@ ChangeTenantDialog::ChangeTenantDialog(int houseId, const QString &houseCode, QW
     layout->addWidget(new QLabel(QStringLiteral("房号：") + houseCode, this));
     layout->addLayout(middle);
     layout->addWidget(m_status);
-    layout->addWidget(saveCancel(this));
+    layout->addWidget(SaveCancelButtons(this));
     InstallEnterMovesFocus(this);
 }
 
@@ -132,7 +85,7 @@ void ChangeTenantDialog::readIdCard()
     m_fields->idBox()->setText(card.idNumber);
     m_fields->nativeBox()->setText(card.nativePlace);
     SetOptionalDate(m_fields->birthBox(), card.birthDate);
-    const Result<QString> photo = SaveCardPhotoFile(ctx().homeDir, card);
+    const Result<QString> photo = SaveCardPhotoFile(AppSession::instance().ctx().homeDir, card);
     if (photo)
         setPhoto(photo.value());
     m_status->setText(photo ? QStringLiteral("已读卡") : QStringLiteral("已读卡，") + photo.message());
@@ -149,7 +102,7 @@ void ChangeTenantDialog::takePhoto()
 void ChangeTenantDialog::accept()
 {
     const TenantInput in = m_fields->input();
-    const Result<int> r = ChangeTenantOfHouse(ctx(), m_houseId, m_houseCode, in);
+    const Result<int> r = ChangeTenantOfHouse(AppSession::instance().ctx(), m_houseId, m_houseCode, in);
     if (!r) {
         Messages::info(this, r.message());
         return;
@@ -160,16 +113,7 @@ void ChangeTenantDialog::accept()
     QDialog::accept();
 }
 
-// The houses screen opens the two dialogs on a house.
-YX_REGISTER_ROUTE("TfrmHdh", [](QWidget *parent, const ScreenRequest &r) {
-    const QVariantMap tenant = CurrentTenantOfHouse(AppSession::instance().ctx().database(), r.house);
-    if (tenant.isEmpty()) {
-        Messages::info(parent, r.house + QStringLiteral("还没出租，请核对!"));
-        return false;
-    }
-    TenantContactDialog dialog(tenant, parent);
-    return dialog.exec() == QDialog::Accepted;
-});
+// The houses screen opens the dialog on a house.
 YX_REGISTER_ROUTE("TfrmHzh", [](QWidget *parent, const ScreenRequest &r) {
     ChangeTenantDialog dialog(r.houseId, r.house, parent);
     return dialog.exec() == QDialog::Accepted;
