@@ -4,7 +4,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -92,19 +91,6 @@ void SetListOpenUnder(QLineEdit *box, bool open) { box->setProperty(kListOpen, o
 void InstallEnterMovesFocus(QWidget *dialog)
 {
     qApp->installEventFilter(new EnterFilter(dialog));
-}
-
-QDialogButtonBox *SaveCancelButtons(QDialog *d)
-{
-    auto *box = new QDialogButtonBox(d);
-    auto *save = box->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("btnSave"));
-    save->setAutoDefault(false);
-    auto *cancel = box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setAutoDefault(false);
-    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    return box;
 }
 
 } // namespace yx::ui

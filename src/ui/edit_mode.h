@@ -12,8 +12,6 @@
 // (where Enter presses the button). A search box marked with EnterSearches
 // runs its search on Enter and keeps the focus; a list open under a box
 // (SetListOpenUnder) takes Enter itself.
-class QDialog;
-class QDialogButtonBox;
 class QLineEdit;
 class QWidget;
 
@@ -35,9 +33,5 @@ void EnterSearches(QLineEdit *box);
 // While a list is open under box, Enter is left to the list (it chooses the
 // marked entry through its own filter on the box).
 void SetListOpenUnder(QLineEdit *box, bool open);
-
-// "保存" (accepting, objectName btnSave) and "取消" (rejecting) under a
-// small edit dialog.
-QDialogButtonBox *SaveCancelButtons(QDialog *dialog);
 
 } // namespace yx::ui

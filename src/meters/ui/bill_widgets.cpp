@@ -19,29 +19,6 @@
 
 namespace yx::ui {
 
-QPushButton *MakeButton(const QString &caption, const QString &objectName, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QHBoxLayout *ConfirmButtons(QDialog *dialog, std::function<void()> confirm)
-{
-    auto *ok = new QPushButton(QStringLiteral("确定"), dialog);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    QPushButton *back = MakeButton(QStringLiteral("返回"), QStringLiteral("btnBack"), dialog);
-    QObject::connect(ok, &QPushButton::clicked, dialog, std::move(confirm));
-    QObject::connect(back, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(back);
-    return buttons;
-}
-
 bool CheckNumberField(QLineEdit *edit)
 {
     if (edit->text().trimmed().isEmpty())

@@ -5,6 +5,7 @@
 #include "billing/bill.h"
 #include "meters/bill_edits.h"
 #include "ui/datagrid.h"
+#include "ui/dialog_buttons.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -19,13 +20,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace yx::ui {
-
-// A screen button that Enter in a field does not press.
-QPushButton *MakeButton(const QString &caption, const QString &objectName, QWidget *parent);
-
-// "确定" (the default button, calling confirm) and "返回" (rejecting) at
-// the bottom right of a small dialog.
-QHBoxLayout *ConfirmButtons(QDialog *dialog, std::function<void()> confirm);
 
 // The check made when an operator leaves a number field: empty text
 // becomes "0"; a non-number shows "输入不正确,请输入数值型!" and keeps the

@@ -7,6 +7,7 @@
 #include "tenants/ui/photo_screen.h"
 #include "ui/tenant_fields.h"
 #include "tenants/ui/tenant_register_screen.h"
+#include "ui/dialog_buttons.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/help_screen.h"

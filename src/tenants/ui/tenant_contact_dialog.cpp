@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "tenants/tenants.h"
 #include "ui/tenant_fields.h"
+#include "ui/dialog_buttons.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/messages.h"

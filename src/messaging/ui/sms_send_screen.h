@@ -1,7 +1,5 @@
 #pragma once
-// The SMS screens: the launcher "短信平台" (Tfrm_dx_pt), the fee notices
-// "短信群发收费通知" (TfrmDx, action act_dx), the greetings "短信群发祝福"
-// (TfrmDx1) and the dialog "短信内容". Sending runs on a worker thread; the
+// What the two SMS send screens share. Sending runs on a worker thread; the
 // screen shows each result as its answer comes and can stop the run.
 #include "common/result.h"
 #include "messaging/sms_runs.h"
@@ -21,26 +19,8 @@ namespace yx::ui {
 
 class DataGrid;
 
-class SmsLauncher : public QDialog {
-    Q_OBJECT
-public:
-    explicit SmsLauncher(QWidget *parent = nullptr);
-};
-
-// "短信内容": the text of a greeting.
-class SmsTextDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit SmsTextDialog(QWidget *parent = nullptr);
-    QString text() const;
-    // "确定": refuses an empty text with "请输入短信内容！" and stays open.
-    bool confirm();
-    // Opens the dialog; the text, or nothing after "退出".
-    static std::optional<QString> ask(QWidget *parent);
-
-private:
-    QPlainTextEdit *m_text;
-};
+// A box with a title around one widget.
+QGroupBox *BoxAround(const QString &title, QWidget *inside, QWidget *parent);
 
 // What both send screens share: the account box "短信帐号", the ticks of
 // their list, the result box "发送结果" with its progress bar and "停止发送".
@@ -100,31 +80,6 @@ private:
     QPushButton *m_stop;
     bool m_sending = false;
     std::atomic_bool m_stopRequested = false;
-};
-
-class FeeNoticeScreen : public SmsSendScreen {
-    Q_OBJECT
-public:
-    explicit FeeNoticeScreen(QWidget *parent = nullptr);
-    DataGrid *logGrid() const { return m_log; }
-    bool send() override;
-    bool clearLog();    // 清除历史短信记录
-
-protected:
-    QList<QVariantMap> loadRows() override;
-
-private:
-    DataGrid *m_log;
-};
-
-class GreetingScreen : public SmsSendScreen {
-    Q_OBJECT
-public:
-    explicit GreetingScreen(QWidget *parent = nullptr);
-    bool send() override;
-
-protected:
-    QList<QVariantMap> loadRows() override;
 };
 
 } // namespace yx::ui
