@@ -18,6 +18,9 @@
 // kept schema again without copying). --only measures some of the figures:
 // login, refresh, overdue, ledger, houses, unpaid, reading, payment,
 // check-in, check-out, tidy.
+#include "demo_cache.h"
+#include "operation_timing.h"
+
 #include "analysis/data_checks.h"
 #include "analysis/home_page.h"
 #include "analysis/ledger.h"
@@ -29,7 +32,6 @@
 #include "common/dates.h"
 #include "common/ini.h"
 #include "data/installation.h"
-#include "data/schema.h"
 #include "data/sqltext.h"
 #include "meters/bill_lists.h"
 #include "meters/fee_collection.h"
@@ -41,353 +43,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
 using namespace yx;
+using namespace yx::bench;
 
 namespace {
-
-// The demo's last day: every run measures the same books on the same day.
-const QDate kToday(2024, 3, 15);
-
-struct Options {
-    QString cache;
-    int houses = 10000;
-    int months = 36;
-    quint32 seed = 1;
-    int runs = 7;
-    bool keep = false;
-    QString reuse;
-    QStringList only;
-};
-
-QStringList g_only;
-
-bool wanted(const QString &figure) { return g_only.isEmpty() || g_only.contains(figure); }
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_operations: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-template <typename T>
-T must(Result<T> r, const char *what)
-{
-    if (!r)
-        fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), r.message()));
-    return std::move(r.value());
-}
-
-void mustOk(const Status &s, const char *what) { must<Done>(s, what); }
-
-std::shared_ptr<Context> open(const QString &home)
-{
-    std::shared_ptr<Context> ctx = must(OpenInstallation(home), "open");
-    ctx->operatorCode = ctx->operatorName = QStringLiteral("system");
-    return ctx;
-}
-
-// ---- the demo installation, made once -------------------------------------------
-
-QString cacheRoot(const Options &o)
-{
-    if (!o.cache.isEmpty())
-        return o.cache;
-    const QByteArray env = qgetenv("YANXIA_BENCH_CACHE");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QDir::home().filePath(QStringLiteral(".cache/yanxia-bench"));
-}
-
-// The cached home folder with the demo of these options, made when missing.
-QString demoHome(const Options &o)
-{
-    const QString name = QStringLiteral("demo-h%1-m%2-s%3-%4").arg(o.houses).arg(o.months).arg(o.seed).arg(DateText(kToday));
-    QDir root(cacheRoot(o));
-    const QString home = root.filePath(name);
-    if (QFile::exists(QDir(home).filePath(QStringLiteral("demo.json"))))
-        return home;
-
-    if (!root.mkpath(QStringLiteral(".")))
-        fail(QStringLiteral("cannot create %1").arg(root.path()));
-    const QString building = home + QStringLiteral(".part");
-    QDir(building).removeRecursively();
-    mustOk(InitInstallation(building), "init");
-    DemoSummary summary;
-    {
-        std::shared_ptr<Context> ctx = open(building);
-        DemoOptions d;
-        d.houses = o.houses;
-        d.months = o.months;
-        d.seed = o.seed;
-        QElapsedTimer t;
-        t.start();
-        d.progress = [&](const DemoProgress &p) {
-            std::fprintf(stderr, "demo %d/%d months, %d bills, %.0f s\n", p.monthsDone, p.months, p.counts.bills,
-                         t.elapsed() / 1000.0);
-        };
-        std::fprintf(stderr, "making the demo installation in %s (once)\n", qPrintable(home));
-        summary = must(GenerateDemoData(*ctx, d), "demo");
-        ctx->database().exec(QStringLiteral("analyze"));
-        ctx->database().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
-        const QJsonObject info{{QStringLiteral("houses"), o.houses}, {QStringLiteral("months"), o.months},
-                               {QStringLiteral("seed"), int(o.seed)}, {QStringLiteral("bills"), summary.counts.bills},
-                               {QStringLiteral("seconds"), t.elapsed() / 1000.0}};
-        QFile f(QDir(building).filePath(QStringLiteral("demo.json")));
-        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(info).toJson()) < 0)
-            fail(QStringLiteral("cannot write %1").arg(f.fileName()));
-    }
-    if (!QDir().rename(building, home))
-        fail(QStringLiteral("cannot rename %1").arg(building));
-    return home;
-}
-
-void copyFolder(const QString &from, const QString &to)
-{
-    const QDir root(QDir(from).absolutePath());
-    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(root.relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            fail(QStringLiteral("cannot copy %1").arg(file));
-    }
-}
-
-// ---- a PostgreSQL copy of the demo --------------------------------------------
-
-QString psqlProgram()
-{
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("psql"));
-    return onPath.isEmpty() ? QStringLiteral("/usr/lib/postgresql/15/bin/psql") : onPath;
-}
-
-QByteArray csvField(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-        return QByteArray::number(v.toDouble(), 'g', 17);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QByteArray::number(v.toLongLong());
-    default: {
-        QByteArray s = v.toString().toUtf8();
-        s.replace('"', "\"\"");
-        return '"' + s + '"';
-    }
-    }
-}
-
-// Copies every row of the business tables of the SQLite file into the
-// (freshly made, emptied) tables of the server schema.
-void copyToPostgres(Database &from, Database &to, const QString &address, const QString &schema)
-{
-    const QStringList tables = {QStringLiteral("baseinfo"), QStringLiteral("client_into"), QStringLiteral("cb"),
-                                QStringLiteral("tf"), QStringLiteral("maxvalue"), QStringLiteral("cs"),
-                                QStringLiteral("bfy"), QStringLiteral("dx")};
-    for (const QString &t : tables)
-        to.exec(QStringLiteral("delete from %1").arg(t));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=%1").arg(schema));
-    for (const QString &t : tables) {
-        QSqlQuery q = from.openSql(QStringLiteral("select * from %1").arg(t));
-        const QSqlRecord rec = q.record();
-        QStringList cols;
-        for (int i = 0; i < rec.count(); ++i)
-            cols << rec.fieldName(i);
-        QProcess psql;
-        psql.setProcessEnvironment(env);
-        psql.setProcessChannelMode(QProcess::ForwardedChannels);
-        psql.start(psqlProgram(), {QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), address,
-                                   QStringLiteral("-c"),
-                                   QStringLiteral("\\copy %1(%2) from stdin with (format csv)").arg(t, cols.join(u','))});
-        if (!psql.waitForStarted())
-            fail(QStringLiteral("cannot start %1").arg(psqlProgram()));
-        QByteArray chunk;
-        while (q.next()) {
-            for (int i = 0; i < cols.size(); ++i) {
-                if (i)
-                    chunk += ',';
-                chunk += csvField(q.value(i));
-            }
-            chunk += '\n';
-            if (chunk.size() > (1 << 20)) {
-                psql.write(chunk);
-                psql.waitForBytesWritten(-1);
-                chunk.clear();
-            }
-        }
-        psql.write(chunk);
-        psql.closeWriteChannel();
-        if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
-            fail(QStringLiteral("copying %1 to the server failed").arg(t));
-    }
-    // Settled as books in use are: the rows marked visible and counted, so
-    // that the server's own vacuum of the fresh tables does not run into
-    // the measurements.
-    to.exec(QStringLiteral("vacuum analyze"));
-}
-
-// ---- timing -----------------------------------------------------------------
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The median of `runs` calls of f(run), in milliseconds.
-template <typename F>
-double timed(int runs, F &&f)
-{
-    QList<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        f(r);
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    return median(ms);
-}
-
-struct Figure {
-    QString what;
-    std::optional<double> ms;       // none: not built yet
-    std::optional<double> bareMs;
-    QString note;
-};
-
-void printHeader(const QString &title)
-{
-    std::printf("\n%s\n", qPrintable(title));
-    std::printf("%-48s %12s %12s %7s\n", "operation", "median ms", "bare ms", "ratio");
-}
-
-void print(const Figure &f)
-{
-    QString line = f.what.leftJustified(48);
-    if (!f.ms) {
-        line += QStringLiteral(" n/a (not built yet)");
-    } else {
-        line += QStringLiteral(" %1").arg(*f.ms, 12, 'f', 1);
-        if (f.bareMs) {
-            line += QStringLiteral(" %1").arg(*f.bareMs, 12, 'f', 2);
-            line += QStringLiteral(" %1").arg(*f.ms / std::max(*f.bareMs, 0.001), 7, 'f', 1);
-        }
-    }
-    if (!f.note.isEmpty())
-        line += QStringLiteral("   ") + f.note;
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-// ---- bare work at the database --------------------------------------------------
-
-// One prepared statement; a query's rows are all read.
-class Bare {
-public:
-    Bare(Database &db, const QString &sql) : m_db(db), m_q(db.handle())
-    {
-        m_q.setForwardOnly(true);
-        if (!m_q.prepare(sql))
-            fail(QStringLiteral("bare statement: %1\n%2").arg(m_q.lastError().text(), sql));
-    }
-    int step(const QVariantList &params = {})
-    {
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant &p = params[i];
-            m_q.bindValue(i, m_db.isSqlite() && p.metaType().id() == QMetaType::QDate ? QVariant(DateText(p.toDate())) : p);
-        }
-        if (!m_q.exec())
-            fail(QStringLiteral("bare statement: %1").arg(m_q.lastError().text()));
-        int n = 0;
-        if (m_q.isSelect()) {
-            const int cols = m_q.record().count();
-            QList<QVariantList> rows;
-            while (m_q.next()) {
-                QVariantList row;
-                row.reserve(cols);
-                for (int c = 0; c < cols; ++c)
-                    row << m_q.value(c);
-                rows << row;
-            }
-            n = int(rows.size());
-        } else {
-            n = m_q.numRowsAffected();
-        }
-        m_q.finish();
-        return n;
-    }
-
-private:
-    Database &m_db;
-    QSqlQuery m_q;
-};
-
-// The median time of `runs` transactions, each running `work(run)`.
-template <typename F>
-double bareTimed(Database &db, int runs, F &&work)
-{
-    return timed(runs, [&](int r) {
-        Transaction tx(db);
-        work(r);
-        tx.commit();
-    });
-}
-
-// A copy of an existing row under a new id: the bare insert of an operation
-// that makes one row of that table.
-struct RowCopy {
-    QString sql;
-    QVariantList values;
-    qsizetype idAt = 0;             // where the id is among the values
-
-    QVariantList withId(int id) const
-    {
-        QVariantList v = values;
-        v[idAt] = id;
-        return v;
-    }
-};
-RowCopy copyOfRow(Database &db, const QString &table, int id, const QVariantMap &changes)
-{
-    QVariantMap row = db.row(QStringLiteral("select * from %1 where id = ?").arg(table), {id});
-    if (row.isEmpty())
-        fail(QStringLiteral("no %1 row %2").arg(table).arg(id));
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        row.insert(it.key(), it.value());
-    RowCopy c;
-    c.sql = QStringLiteral("insert into %1(%2) values(%3)")
-                .arg(table, row.keys().join(u','), QStringLiteral("?,").repeated(row.size()).chopped(1));
-    c.values = row.values();
-    c.idAt = row.keys().indexOf(QStringLiteral("id"));
-    return c;
-}
-
-QList<int> ids(Database &db, const QString &sql, const QVariantList &params = {})
-{
-    QList<int> out;
-    for (const QVariantMap &r : db.rows(sql, params))
-        out << r.first().toInt();
-    return out;
-}
 
 // ---- the figures of one engine ------------------------------------------------
 
@@ -428,16 +96,21 @@ int ledgerTotals(Context &ctx, const LedgerQuery &q)
     return must(LedgerTotals(ctx.database().address(), ctx.homeDir, ctx.settings, q), "ledger sums").count;
 }
 
-void measure(const QString &title, const QString &home, int runs)
+// One engine's installation, as every group of figures measures it.
+struct Engine {
+    Context &ctx;
+    Database &db;
+    QString home;
+    int runs;
+};
+
+// Login, the start-of-day refresh and the overdue days.
+void measureStartOfDay(Engine &e)
 {
-    std::shared_ptr<Context> ctxPtr = open(home);
-    Context &ctx = *ctxPtr;
-    Database &db = ctx.database();
-    const int bills = db.firstField(QStringLiteral("select count(*) from cb")).toInt();
-    const int houses = db.firstField(QStringLiteral("select count(*) from baseinfo where flag = 4")).toInt();
-    printHeader(QStringLiteral("%1: %2 houses, %3 bills, %4; median of %5 runs")
-                    .arg(title).arg(houses).arg(bills).arg(DateText(kToday)).arg(runs));
-    const QString T = db.trueLit(), F = db.falseLit();
+    Context &ctx = e.ctx;
+    Database &db = e.db;
+    const int runs = e.runs;
+    const QString &home = e.home;
 
     // What the start of day writes: the due-soon dates of the let houses and
     // the overdue days of the unpaid bills.
@@ -498,6 +171,14 @@ void measure(const QString &title, const QString &home, int runs)
         const int n = db.firstField(QStringLiteral("select count(*) from cb where isover = ? and istrue = ?"), {false, true}).toInt();
         print({QStringLiteral("RefreshOverdueUnpaid"), ms, bare, QStringLiteral("%1 unpaid bills").arg(n)});
     }
+}
+
+// The ledger of a year: before and now, its pages, sums and filters.
+void measureLedger(Engine &e)
+{
+    Context &ctx = e.ctx;
+    Database &db = e.db;
+    const int runs = e.runs;
     for (const LedgerDateMode mode : {LedgerDateMode::Payment, LedgerDateMode::Period}) {
         if (!wanted(QStringLiteral("ledger")))
             break;
@@ -610,6 +291,14 @@ void measure(const QString &title, const QString &home, int runs)
         const double allMs = timed(runs, [&](int) { all = must(ReadLedger(ctx, yearOfLedger(mode)), "ledger").rowCount(); });
         print({QStringLiteral("ledger, one year: every row (command line)"), allMs, std::nullopt, QStringLiteral("%1 rows").arg(all)});
     }
+}
+
+// The house list and the unpaid bill list.
+void measureLists(Engine &e)
+{
+    Context &ctx = e.ctx;
+    Database &db = e.db;
+    const int runs = e.runs;
     if (wanted(QStringLiteral("houses"))) {
         int n = 0;
         Bare bare(db, QStringLiteral(
@@ -630,6 +319,15 @@ void measure(const QString &title, const QString &home, int runs)
         const double ms = timed(runs, [&](int) { n = int(ListUnpaidBills(db, {}).size()); });
         print({QStringLiteral("unpaid bill list (all unpaid bills)"), ms, bareMs, QStringLiteral("%1 rows").arg(n)});
     }
+}
+
+// Single operations, each run on another house or bill.
+void measureOperations(Engine &e)
+{
+    Context &ctx = e.ctx;
+    Database &db = e.db;
+    const int runs = e.runs;
+    const QString T = db.trueLit(), F = db.falseLit();
 
     // Single operations, each run on another house or bill. Let houses that
     // owe no bill: the first ones get a reading, the next ones check out.
@@ -752,6 +450,14 @@ void measure(const QString &title, const QString &home, int runs)
         });
         print({QStringLiteral("one check-out (form and save)"), ms, bareMs, QStringLiteral("read 2, write 5 tables")});
     }
+}
+
+// The data tidy.
+void measureTidy(Engine &e)
+{
+    Context &ctx = e.ctx;
+    Database &db = e.db;
+    const int runs = e.runs;
     if (wanted(QStringLiteral("tidy"))) {
         // Bare: the rows the tidy writes, each table's once.
         Bare tenancies(db, QStringLiteral("update client_into set zkhname = zkhname, bm_id = bm_id where istrue = ?"));
@@ -767,6 +473,23 @@ void measure(const QString &title, const QString &home, int runs)
         const double ms = timed(runs, [&](int) { mustOk(RunDataTidy(ctx), "tidy"); });
         print({QStringLiteral("data tidy (all stages)"), ms, bareMs, QStringLiteral("houses, tenancies, unpaid bills, tenants")});
     }
+}
+
+void measure(const QString &title, const QString &home, int runs)
+{
+    std::shared_ptr<Context> ctxPtr = open(home);
+    Context &ctx = *ctxPtr;
+    Database &db = ctx.database();
+    const int bills = db.firstField(QStringLiteral("select count(*) from cb")).toInt();
+    const int houses = db.firstField(QStringLiteral("select count(*) from baseinfo where flag = 4")).toInt();
+    printHeader(QStringLiteral("%1: %2 houses, %3 bills, %4; median of %5 runs")
+                    .arg(title).arg(houses).arg(bills).arg(DateText(kToday)).arg(runs));
+    Engine e{ctx, db, home, runs};
+    measureStartOfDay(e);
+    measureLedger(e);
+    measureLists(e);
+    measureOperations(e);
+    measureTidy(e);
 }
 
 } // namespace
