@@ -39,6 +39,7 @@
 #include "property/houses.h"
 #include "tenancy/checkin.h"
 #include "tenancy/checkout.h"
+#include "support/ledger_reference.h"
 #include "tenants/tenants.h"
 
 #include <QCoreApplication>

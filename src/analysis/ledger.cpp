@@ -1,5 +1,6 @@
 #include "analysis/ledger.h"
 
+#include "analysis/ledger_sql.h"
 #include "data/sqltext.h"
 
 namespace yx {
@@ -94,24 +95,26 @@ QString Missing(Dialect d, const QString &column)
     return text.contains(column) ? QStringLiteral("cast(null as text)") : QStringLiteral("cast(null as double precision)");
 }
 
+} // namespace
+
+const QStringList &LedgerColumnNames() { return kColumns; }
+
+QString LedgerRowOrder() { return kOrder; }
+
 // The filter boxes that hold a text: the column each one tests and the
 // pattern it matches. An empty box matches every row, null columns included.
-struct BoxTest {
-    QString column;
-    QString pattern;
-};
-QList<BoxTest> BoxTests(const LedgerFilter &f)
+QList<LedgerBoxTest> LedgerBoxTests(const LedgerFilter &f)
 {
-    QList<BoxTest> out;
+    QList<LedgerBoxTest> out;
     const std::pair<const char *, const QString &> boxes[] = {{"fw_code", f.house}, {"khname", f.name}, {"czy", f.item}};
     for (const auto &[column, text] : boxes)
         if (!text.trimmed().isEmpty())
-            out << BoxTest{QLatin1String(column), QStringLiteral("%") + LikeEscape(text.trimmed()) + QStringLiteral("%")};
+            out << LedgerBoxTest{QLatin1String(column), QStringLiteral("%") + LikeEscape(text.trimmed()) + QStringLiteral("%")};
     return out;
 }
 
 // Letters in house numbers match in either case, on both databases.
-QString BoxCondition(const QString &value)
+QString LedgerBoxCondition(const QString &value)
 {
     return QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(value);
 }
@@ -125,7 +128,7 @@ QString BoxCondition(const QString &value)
 // tailParams): "where … order by … limit ?" reads only the first rows of
 // each source in the order of its index.
 QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params,
-                    const QString &armTail = {}, const QVariantList &tailParams = {})
+                    const QString &armTail, const QVariantList &tailParams)
 {
     const QString P = SqlText::DateParam(d);
     QStringList arms;
@@ -151,10 +154,10 @@ QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QSt
                 armParams << sel.building;
             }
         } else {
-            for (const BoxTest &b : BoxTests(sel.filter)) {
+            for (const LedgerBoxTest &b : LedgerBoxTests(sel.filter)) {
                 const QString v = value(b.column);
                 none = none || v == QLatin1String("null");
-                where << BoxCondition(v);
+                where << LedgerBoxCondition(v);
                 armParams << b.pattern;
             }
         }
@@ -184,8 +187,6 @@ QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QSt
     return arms.join(QStringLiteral(" union all "));
 }
 
-} // namespace
-
 Status StartLedgerQuery(Context &ctx, const LedgerQuery &q)
 {
     if (!q.from.isValid() || !q.to.isValid() || q.from > q.to)
@@ -198,105 +199,8 @@ Status StartLedgerQuery(Context &ctx, const LedgerQuery &q)
     });
 }
 
-Status GenerateLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode)
-{
-    LedgerQuery q;
-    q.from = from;
-    q.to = to;
-    q.mode = mode;
-    if (Status s = StartLedgerQuery(ctx, q); !s)
-        return s;
-    Database &db = ctx.database();
-    const Dialect d = db.dialect();
-    QVariantList params;
-    const QString rows = LedgerUnion(d, db.trueLit(), q, kColumns, &params);
-    const QString cols = kColumns.join(QStringLiteral(", "));
-    return RunStatusOperation(db, [&] {
-        db.exec(SqlText::EmptyTable(d, QStringLiteral("dzday")));
-        db.exec(QStringLiteral("insert into dzday(%1) select %1 from (%2) u order by %3").arg(cols, rows, kOrder), params);
-    });
-}
 
-namespace {
-
-const QString kTableOrder = QStringLiteral(" order by thismonth, fw_code, id");
-
-// The where clause of a selection and its parameters.
-QString SelectionWhere(const LedgerSelection &sel, QVariantList *params)
-{
-    if (sel.byBuilding) {
-        if (sel.building.isEmpty())
-            return {};
-        *params << sel.building;
-        return QStringLiteral(" where glc = ?");
-    }
-    QStringList tests;
-    for (const BoxTest &b : BoxTests(sel.filter)) {
-        tests << BoxCondition(b.column);
-        *params << b.pattern;
-    }
-    return tests.isEmpty() ? QString() : QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
-}
-
-} // namespace
-
-Result<RowSet> LedgerRows(Context &ctx, const LedgerSelection &selection)
-{
-    QVariantList params;
-    const QString sql = QStringLiteral("select * from dzday") + SelectionWhere(selection, &params) + kTableOrder;
-    return QueryRows(ctx.database(), sql, params);
-}
-
-Result<QList<int>> LedgerRowIds(Context &ctx, const LedgerSelection &selection)
-{
-    Database &db = ctx.database();
-    QVariantList params;
-    const QString sql = QStringLiteral("select id from dzday") + SelectionWhere(selection, &params) + kTableOrder;
-    return RunOperation<QList<int>>(db, [&] {
-        QList<int> ids;
-        QSqlQuery q = db.openSql(sql, params);
-        while (q.next())
-            ids.append(q.value(0).toInt());
-        return ids;
-    });
-}
-
-Result<RowSet> LedgerRowsByIds(Context &ctx, const QList<int> &ids)
-{
-    Database &db = ctx.database();
-    return RunOperation<RowSet>(db, [&] {
-        RowSet out;
-        // Read in batches the database takes as one statement each.
-        constexpr int kBatch = 500;
-        QHash<int, int> position;
-        for (int i = 0; i < ids.size(); ++i)
-            position.insert(ids[i], i);
-        QList<QVariantList> rows(ids.size());
-        for (int from = 0; from < ids.size(); from += kBatch) {
-            const QList<int> part = ids.mid(from, kBatch);
-            QStringList marks;
-            QVariantList params;
-            for (int id : part) {
-                marks << QStringLiteral("?");
-                params << id;
-            }
-            RowSet batch = ReadRows(db, QStringLiteral("select * from dzday where id in (%1)").arg(marks.join(u',')), params);
-            out.columns = batch.columns;
-            const int idColumn = batch.column(QStringLiteral("id"));
-            for (QVariantList &r : batch.rows)
-                rows[position.value(r[idColumn].toInt())] = std::move(r);
-        }
-        // Rows gone since the ids were read (a new query) are left out.
-        for (QVariantList &r : rows)
-            if (!r.isEmpty())
-                out.rows.append(std::move(r));
-        return out;
-    });
-}
-
-namespace {
-
-QStringList SummedColumns(const Settings &settings)
+QStringList LedgerSummedColumns(const Settings &settings)
 {
     QStringList summed;
     for (const LedgerColumn &c : LedgerColumns(settings, LedgerDateMode::Payment))
@@ -305,7 +209,7 @@ QStringList SummedColumns(const Settings &settings)
     return summed;
 }
 
-LedgerSummary ReadSummary(Database &db, const QString &sql, const QVariantList &params, const QStringList &summed)
+LedgerSummary ReadLedgerSummary(Database &db, const QString &sql, const QVariantList &params, const QStringList &summed)
 {
     LedgerSummary s;
     db.query(sql, params, [&](QSqlQuery &q) {
@@ -318,7 +222,7 @@ LedgerSummary ReadSummary(Database &db, const QString &sql, const QVariantList &
     return s;
 }
 
-QString SumList(const QStringList &summed)
+QString LedgerSumList(const QStringList &summed)
 {
     QStringList exprs{QStringLiteral("count(*)")};
     for (const QString &c : summed)
@@ -326,25 +230,14 @@ QString SumList(const QStringList &summed)
     return exprs.join(u',');
 }
 
-} // namespace
-
-Result<LedgerSummary> SummarizeLedger(Context &ctx, const LedgerSelection &selection)
-{
-    Database &db = ctx.database();
-    const QStringList summed = SummedColumns(ctx.settings);
-    QVariantList params;
-    const QString sql = QStringLiteral("select %1 from dzday").arg(SumList(summed)) + SelectionWhere(selection, &params);
-    return RunOperation<LedgerSummary>(db, [&] { return ReadSummary(db, sql, params, summed); });
-}
-
 namespace {
 Result<LedgerSummary> Totals(Database &db, const Settings &settings, const LedgerQuery &q)
 {
-    const QStringList summed = SummedColumns(settings);
+    const QStringList summed = LedgerSummedColumns(settings);
     QVariantList params;
     const QString rows = LedgerUnion(db.dialect(), db.trueLit(), q, summed, &params);
-    const QString sql = QStringLiteral("select %1 from (%2) u").arg(SumList(summed), rows);
-    return RunOperation<LedgerSummary>(db, [&] { return ReadSummary(db, sql, params, summed); });
+    const QString sql = QStringLiteral("select %1 from (%2) u").arg(LedgerSumList(summed), rows);
+    return RunOperation<LedgerSummary>(db, [&] { return ReadLedgerSummary(db, sql, params, summed); });
 }
 } // namespace
 
@@ -538,14 +431,6 @@ Result<RowSet> LedgerReader::rows(Context &ctx, int first, int count)
             m_keys.insert(first + rows.rowCount() - 1, key);
         return rows;
     });
-}
-
-Result<RowSet> QueryLedger(Context &ctx, const QDate &from, const QDate &to, LedgerDateMode mode,
-                           const LedgerFilter &filter)
-{
-    if (Status s = GenerateLedger(ctx, from, to, mode); !s)
-        return Result<RowSet>::refused(s.message());
-    return LedgerRows(ctx, LedgerSelection::boxes(filter));
 }
 
 Result<QStringList> HouseCodesContaining(Context &ctx, const QString &text)

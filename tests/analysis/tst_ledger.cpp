@@ -1,6 +1,7 @@
 // The financial ledger on the engine of the run.
 #include "analysis/analysis_fixtures.h"
 #include "analysis/ledger.h"
+#include "support/ledger_reference.h"
 #include "app/demo.h"
 #include "support/testdb.h"
 
