@@ -297,7 +297,6 @@ void measureLedger(Engine &e)
 // The house list and the unpaid bill list.
 void measureLists(Engine &e)
 {
-    Context &ctx = e.ctx;
     Database &db = e.db;
     const int runs = e.runs;
     if (wanted(QStringLiteral("houses"))) {
