@@ -52,12 +52,12 @@ void SetCaptionListener(std::function<void(const QString &caption)> listener);
 // What a screen hands to a screen of another subsystem that it opens.
 struct ScreenRequest {
     int houseId = 0;
-    QString house;      // house number
-    QString month;      // yyyymm
+    QString house = {};         // house number
+    QString month = {};         // yyyymm
     int tenantId = 0;
-    QString tenant;     // tenant name
-    int recordId = 0;   // the record the screen works on (a check-out record …)
-    QString caption;    // the caption the screen shows instead of its own
+    QString tenant = {};        // tenant name
+    int recordId = 0;           // the record the screen works on (a check-out record …)
+    QString caption = {};       // the caption the screen shows instead of its own
 };
 
 // Screens of one subsystem reach another's only through routes: the

@@ -3,6 +3,7 @@
 #include "billing/cycles.h"
 #include "common/dates.h"
 #include "data/checks.h"
+#include "printing/print_job.h"
 #include "tenancy/checkin.h"
 #include "tenancy/checkout.h"
 #include "tenancy/tenancy_rules.h"
