@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "common/dates.h"
 #include "tenancy/checkin.h"
+#include "tenancy/corrections.h"
 #include "tenancy/checkout.h"
 #include "tenancy/tenancy_rules.h"
 #include "tenancy/ui/form_fields.h"
