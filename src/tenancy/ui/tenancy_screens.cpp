@@ -8,6 +8,7 @@
 #include "tenancy/ui/checkin_correction_screen.h"
 #include "tenancy/ui/checkout_correction_screen.h"
 #include "tenancy/ui/contract_extension_dialog.h"
+#include "tenancy/ui/final_readings_dialog.h"
 #include "tenancy/ui/forced_change_screen.h"
 #include "tenancy/ui/room_change_screen.h"
 #include "ui/dispatcher.h"
