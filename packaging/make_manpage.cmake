@@ -78,7 +78,7 @@ yanxiactl \\- the command line of the letting register yanxia
 .B yanxiactl
 [\\fB\\-\\-home\\fR \\fIDIR\\fR]
 [\\fB\\-\\-today\\fR \\fIYYYY\\-MM\\-DD\\fR]
-[\\fB\\-\\-operator\\fR \\fICODE\\fR [\\fB\\-\\-password\\fR \\fIPW\\fR]]
+[\\fB\\-\\-operator\\fR \\fICODE\\fR [\\fB\\-\\-password\\fR \\fIPW\\fR|\\fB\\-\\fR]]
 [\\fB\\-\\-json\\fR]
 \\fICOMMAND\\fR ...
 .br
@@ -113,7 +113,11 @@ The date the program takes for today, for repeatable runs. Default:
 \\fB$YANXIA_TODAY\\fR, else the real date.
 .TP
 \\fB\\-\\-operator\\fR \\fICODE\\fR [\\fB\\-\\-password\\fR \\fIPW\\fR]
-The operator who runs the command (default \\fBsystem\\fR).
+The operator who runs the command (default \\fB$YANXIA_OPERATOR\\fR, else
+\\fBsystem\\fR). A password given as \\fB\\-\\fR is read as one line from
+standard input (without echo on a terminal); without \\fB\\-\\-password\\fR it is
+taken from \\fB$YANXIA_PASSWORD\\fR. Either way it does not show in the
+process list, as a password on the command line does.
 .TP
 .B \\-\\-json
 Print one JSON document on standard output, with the stored column names.
@@ -154,6 +158,9 @@ Today's date when \\fB\\-\\-today\\fR is not given.
 .B YANXIA_NEW_PASSWORD
 The new password of \\fBoperator password\\fR when \\fB\\-\\-new\\-password\\fR is not given;
 without either it is read from standard input.
+.TP
+.B YANXIA_OPERATOR\\fR, \\fBYANXIA_PASSWORD
+The operator and his password when \\fB\\-\\-operator\\fR or \\fB\\-\\-password\\fR is not given.
 .SH FILES
 .TP
 .I fw.db

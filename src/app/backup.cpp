@@ -4,6 +4,7 @@
 #include "data/installation.h"
 #include "data/schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,9 @@
 #include <QUrl>
 
 #include <csignal>
+#include <utility>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -29,10 +32,55 @@ namespace {
 const QString kTargetExists = QStringLiteral("该文件已经存在,请手工删除该文件,再进行备份?");
 const QString kNotOurs = QStringLiteral("所选文件不是本系统的备份数据,不能恢复!");
 const QString kDamaged = QStringLiteral("所选备份文件已经损坏,不能恢复!");
+// The detail (which table or column) goes to the error log.
+const QString kMisshapen = QStringLiteral("所选备份文件的数据表与它记录的数据版本不符,不能恢复!");
 const QString kInUse = QStringLiteral("数据库正在被其他程序使用,请关闭其他程序后再恢复!");
 constexpr qint64 kChunk = 1 << 20;
 
 Status failed(const QString &why) { return Status::refused(QStringLiteral("数据处理失败: ") + why); }
+
+// A file this program is still writing: a backup's part file, a restore's
+// copy. The lock it holds dies with the program, so the next start can tell
+// what a killed backup or restore left from what one still at work is using.
+class FileClaim {
+public:
+    FileClaim() = default;
+    explicit FileClaim(const QString &path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~FileClaim()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileClaim(const FileClaim &) = delete;
+    FileClaim &operator=(const FileClaim &) = delete;
+    FileClaim(FileClaim &&o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
+    FileClaim &operator=(FileClaim &&o) noexcept
+    {
+        std::swap(m_fd, o.m_fd);
+        return *this;
+    }
+
+    // Left behind by a program that was killed: no program holds it, and it
+    // is not one that a program has only just made.
+    static bool isLeftOver(const QString &path)
+    {
+        if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+            return false;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // ---------------------------------------------------------------- SQLite
 
@@ -188,7 +236,7 @@ Status backupSqlite(const QString &dbFile, bool readOnly, QFile &part, const Pro
 }
 
 // Copies file to a new temporary file beside dbFile; its path in *copy.
-Status copyToTemporary(const QString &file, const QString &dbFile, const ProgressFn &progress, QString *copy)
+Status copyToTemporary(const QString &file, const QString &dbFile, const ProgressFn &progress, QString *copy, FileClaim *claim)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -196,6 +244,7 @@ Status copyToTemporary(const QString &file, const QString &dbFile, const Progres
     QTemporaryFile out(dbFile + QStringLiteral(".restore-XXXXXX"));
     if (!out.open())
         return failed(out.errorString());
+    *claim = FileClaim(out.fileName());
     const qint64 size = in.size();
     qint64 copied = 0;
     while (!in.atEnd()) {
@@ -284,6 +333,8 @@ Status checkSqliteBackup(const QString &path)
             return Status::refused(QStringLiteral("所选备份文件由更新版本的程序制作,请先升级本程序!"));
         if (!onlyOurSchema(*db))
             return Status::refused(kNotOurs);
+        if (const QString difference = SchemaDifference(*db, version); !difference.isEmpty())
+            return Status::refused(kMisshapen + u'\n' + difference);
     } catch (const DbError &) {
         return Status::refused(kDamaged);
     }
@@ -345,8 +396,9 @@ Status restoreSqlite(Context &ctx, const QString &file, const ProgressFn &progre
     const DbAddress address = ctx.database().address();
     const QString dbFile = address.sqliteFile;
     QString copy;
+    FileClaim claim;
     Status prepared = run([&]() -> Status {
-        if (Status s = copyToTemporary(file, dbFile, progress, &copy); !s)
+        if (Status s = copyToTemporary(file, dbFile, progress, &copy, &claim); !s)
             return s;
         if (progress)
             progress(0, 0);
@@ -359,6 +411,9 @@ Status restoreSqlite(Context &ctx, const QString &file, const ProgressFn &progre
         return prepared;
     const QString kept = keptAsName(ctx.homeDir, QStringLiteral(".jbk"));
     ctx.db.reset();
+    // Let go before the copy becomes fw.db: closing a second handle on the
+    // database file would drop the locks SQLite keeps on it.
+    claim = FileClaim();
     if (Status s = swapSqlite(dbFile, copy, kept); !s) {
         removeSqliteFile(copy);
         QString error;
@@ -621,6 +676,11 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
             db->exec(dropStaging);
             if (archive.schema != schema && schemaExists(archive.schema))
                 return Status::refused(QStringLiteral("服务器上已有名为 %1 的另一套数据,不能恢复到这里!").arg(archive.schema));
+            // From here until the new books are in place the other desks'
+            // transactions are refused; those under way end first, so the copy
+            // kept below holds every write another desk was told was saved.
+            if (!db->holdBooksAlone(30000))
+                return Status::refused(kInUse);
             // The database being replaced is kept as an ordinary backup first.
             if (Status d = dumpPostgres(address, schema, kept); !d)
                 return d;
@@ -628,9 +688,12 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
                 return r;
             db->exec(QStringLiteral("set search_path to %1").arg(quoteIdent(staging)));
             const int version = StoredSchemaVersion(*db);
+            const QString difference = version > 0 && version <= CurrentSchemaVersion() ? SchemaDifference(*db, version) : QString();
             db->exec(QStringLiteral("set search_path to %1").arg(quoteIdent(schema)));
-            if (version <= 0 || version > CurrentSchemaVersion()) {
+            if (version <= 0 || version > CurrentSchemaVersion() || !difference.isEmpty()) {
                 db->exec(dropStaging);
+                if (!difference.isEmpty())
+                    return Status::refused(kMisshapen + u'\n' + difference);
                 return Status::refused(version > 0 ? QStringLiteral("所选备份文件由更新版本的程序制作,请先升级本程序!") : kNotOurs);
             }
             if (restoreFaultHook)
@@ -671,6 +734,7 @@ static Status forUser(Context &ctx, const QString &what, const Status &s)
     };
     const std::pair<QString, QString> forms[] = {
         {kDamaged + u'\n', kDamaged},
+        {kMisshapen + u'\n', kMisshapen},
         {QStringLiteral("数据处理失败: "), QStringLiteral("数据处理失败,详细信息已记入错误日志!")},
         {QStringLiteral("连接不上数据库!\n"), QStringLiteral("连接不上数据库!详细信息已记入错误日志。")},
     };
@@ -717,6 +781,7 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
         QTemporaryFile part(target + QStringLiteral(".part-XXXXXX"));
         if (!part.open())
             return Status::refused(QStringLiteral("备份文件不能写入: %1 (%2)").arg(target, part.errorString()));
+        const FileClaim claim(part.fileName());
         Status s = done();
         if (address.dialect == Dialect::Sqlite) {
             s = backupSqlite(address.sqliteFile, address.readOnly, part, progress);
@@ -774,6 +839,39 @@ Status CheckDatabaseIntact(Context &ctx)
     return Status::refused(QStringLiteral("数据库文件已损坏,请不要继续录入!")
                            + (backup.isEmpty() ? QStringLiteral("没有找到可用的备份,请联系技术支持。")
                                                : QStringLiteral("最近的正常备份: %1").arg(backup)));
+}
+
+void RemoveLeftovers(Context &ctx)
+{
+    Database &db = ctx.database();
+    if (db.isReadOnly())
+        return;
+    // Only names this program gives its own files, and only those no
+    // running backup or restore holds.
+    static const QRegularExpression part(QStringLiteral("\\.part-[A-Za-z0-9]{6}$"));
+    for (const QFileInfo &f : QDir(BackupFolder(ctx)).entryInfoList({QStringLiteral("*.part-*")}, QDir::Files))
+        if (part.match(f.fileName()).hasMatch() && FileClaim::isLeftOver(f.absoluteFilePath()))
+            QFile::remove(f.absoluteFilePath());
+    if (db.isSqlite()) {
+        const QFileInfo dbFile(db.address().sqliteFile);
+        const QRegularExpression copy(u'^' + QRegularExpression::escape(dbFile.fileName()) + QStringLiteral("\\.restore-[A-Za-z0-9]{6}$"));
+        for (const QFileInfo &f : dbFile.absoluteDir().entryInfoList({dbFile.fileName() + QStringLiteral(".restore-*")}, QDir::Files))
+            if (copy.match(f.fileName()).hasMatch() && FileClaim::isLeftOver(f.absoluteFilePath()))
+                removeSqliteFile(f.absoluteFilePath());
+        return;
+    }
+    // The copy a killed restore never put in place; a restore at work holds
+    // the books alone, so this is never one still being checked.
+    try {
+        const QString staging = db.firstField(QStringLiteral("select schema_name from information_schema.schemata"
+                                                             " where schema_name = current_schema() || '_restore_staging'")).toString();
+        if (!staging.isEmpty() && db.holdBooksAlone(0)) {
+            db.execSql(QStringLiteral("drop schema if exists %1 cascade").arg(quoteIdent(staging)));
+            db.releaseBooks();
+        }
+    } catch (const DbError &) {
+        // Tidying up is no reason to refuse the start.
+    }
 }
 
 Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &progress, const WorkRunner &run, QString *keptAs)

@@ -43,6 +43,12 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
 Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &progress = {},
                        const WorkRunner &run = RunHere, QString *keptAs = nullptr);
 
+// At the start: removes what a backup or restore that was killed left
+// behind (a backup's part file in BackUp/, a restore's copy beside fw.db,
+// the copy of a restore on the server that was never put in place), and
+// nothing else: never a file another program is still writing.
+void RemoveLeftovers(Context &ctx);
+
 // The start of day on the embedded database: SQLite's quick check of the
 // file. Damaged books are refused with the newest backup that passes the
 // same check, so that nobody writes on into them.

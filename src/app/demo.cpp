@@ -218,9 +218,11 @@ DemoSummary DemoRun::run()
     m_today = firstDay;
     // About one expense a month for every 150 houses, and at least three.
     m_expensesPerMilleDay = std::max(100, m_options.houses * 1000 / 4500);
+    // The whole run is one transaction: a run that is killed or fails leaves
+    // the books as empty as they were, and the demo can simply be run again.
+    Transaction tx(m_db);
     for (int month = 0; month < m_options.months; ++month) {
         const QDate monthEnd = month + 1 == m_options.months ? m_lastDay : ShiftMonths(firstDay, month + 1).addDays(-1);
-        Transaction tx(m_db);
         if (month == 0) {
             Clock::setToday(m_today);
             setUp();
@@ -232,9 +234,9 @@ DemoSummary DemoRun::run()
             Clock::setToday(m_today);
             simulateDay();
         }
-        tx.commit();
         reportProgress(month + 1, monthEnd);
     }
+    tx.commit();
     return {firstDay, m_lastDay, m_counts};
 }
 

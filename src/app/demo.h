@@ -7,8 +7,8 @@
 // The run is deterministic for a seed: the same options give the same rows.
 // Its months end at today (Clock::today()); each simulated day sets the
 // clock to that day, and the date the run started with is put back at the
-// end. Each simulated month is one transaction, which the operations inside
-// it join.
+// end. The whole run is one transaction, which the operations inside it
+// join: a run cut short leaves the books as they were.
 #include "common/result.h"
 #include "data/context.h"
 
@@ -63,8 +63,8 @@ struct DemoSummary {
 // phone numbers; check-ins spread over the months, monthly meter readings,
 // payments (most on time, some late, some partial, some ahead), contract
 // extensions, check-outs, room changes and expenses. A refusal of any
-// operation stops the run: the month it happened in is rolled back and the
-// refusal is returned with the day and house it concerned.
+// operation stops the run: all of it is rolled back and the refusal is
+// returned with the day and house it concerned.
 Result<DemoSummary> GenerateDemoData(Context &ctx, const DemoOptions &options);
 
 // An 18-character resident ID number with its check character, for the

@@ -3,7 +3,17 @@
 #include "common/password.h"
 #include "data/checks.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <functional>
 
 namespace yx {
 
@@ -13,25 +23,90 @@ const QString kWrongPassword = QStringLiteral("密码错误!");
 constexpr int kFreeTries = 5;
 constexpr int kWaitSeconds = 30;
 
-// Seconds still to wait after too many wrong passwords for the code; 0 when
-// the next try may be checked.
-int secondsToWait(Database &db, const QString &code)
+// The wrong passwords of one code: how many, and when the last was counted.
+struct FailureCount {
+    int failures = 0;
+    QDateTime last;
+};
+
+// Takes a try from the count: the seconds still to wait after too many
+// wrong passwords (nothing counted then), or 0 once the try is counted as a
+// wrong one in advance. A right password clears the count afterwards, so
+// desks checking at the same moment never check more than five between waits.
+int takeTry(FailureCount &c, const QDateTime &now)
 {
-    const QVariantMap row = db.row(QStringLiteral("select failures, last_at from login_failure where code=?"), {code});
-    if (row.value(QStringLiteral("failures")).toInt() < kFreeTries)
-        return 0;
-    const QDateTime last = QDateTime::fromString(row.value(QStringLiteral("last_at")).toString(), Qt::ISODate);
-    const qint64 passed = last.isValid() ? last.secsTo(QDateTime::currentDateTimeUtc()) : kWaitSeconds;
-    return passed >= 0 && passed < kWaitSeconds ? int(kWaitSeconds - passed) : 0;
+    if (c.failures >= kFreeTries) {
+        const qint64 passed = c.last.isValid() ? c.last.secsTo(now) : kWaitSeconds;
+        if (passed >= 0 && passed < kWaitSeconds)
+            return int(kWaitSeconds - passed);
+    }
+    ++c.failures;
+    c.last = now;
+    return 0;
 }
 
-void countFailure(Database &db, const QString &code)
+// Books that can be written keep the count in login_failure, taken under the
+// row's lock (the write lock of the file on SQLite), so every desk sees it.
+Result<int> takeTryInBooks(Database &db, const QString &code)
 {
-    RunStatusOperation(db, [&] {
-        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-        if (db.exec(QStringLiteral("update login_failure set failures = failures + 1, last_at=? where code=?"), {now, code}) == 0)
-            db.exec(QStringLiteral("insert into login_failure(code, failures, last_at) values(?, 1, ?)"), {code, now});
+    return RunOperation<int>(db, [&] {
+        db.exec(QStringLiteral("insert into login_failure(code, failures) values(?, 0) on conflict(code) do nothing"), {code});
+        const QVariantMap row = db.row(QStringLiteral("select failures, last_at from login_failure where code=?")
+                                           + (db.isSqlite() ? QString() : QStringLiteral(" for update")),
+                                       {code});
+        FailureCount c{row.value(QStringLiteral("failures")).toInt(),
+                       QDateTime::fromString(row.value(QStringLiteral("last_at")).toString(), Qt::ISODate)};
+        const int wait = takeTry(c, QDateTime::currentDateTimeUtc());
+        if (wait == 0)
+            db.exec(QStringLiteral("update login_failure set failures=?, last_at=? where code=?"),
+                    {c.failures, c.last.toString(Qt::ISODate), code});
+        return wait;
     });
+}
+
+// Books that cannot be written keep it in a file of the user's own cache
+// folder, one per home folder, read and written under a lock file.
+QString sideCountFile(const QString &homeDir)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir + QStringLiteral("/yanxia")))
+        dir = QDir::tempPath();
+    else
+        dir += QStringLiteral("/yanxia");
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(homeDir).canonicalFilePath().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QDir(dir).filePath(QStringLiteral("login-failures-%1.json").arg(QString::fromLatin1(key.left(16))));
+}
+
+// Runs `change` on the code's count in the side file; false when the file
+// cannot be used (the try is then checked uncounted, as before).
+bool changeSideCount(const QString &homeDir, const QString &code, const std::function<void(FailureCount &)> &change)
+{
+    const QString path = sideCountFile(homeDir);
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(10000))
+        return false;
+    QJsonObject all;
+    if (QFile in(path); in.open(QIODevice::ReadOnly))
+        all = QJsonDocument::fromJson(in.readAll()).object();
+    const QJsonObject entry = all.value(code).toObject();
+    FailureCount c{entry.value(QStringLiteral("failures")).toInt(),
+                   QDateTime::fromString(entry.value(QStringLiteral("last_at")).toString(), Qt::ISODate)};
+    change(c);
+    if (c.failures == 0)
+        all.remove(code);
+    else
+        all.insert(code, QJsonObject{{QStringLiteral("failures"), c.failures}, {QStringLiteral("last_at"), c.last.toString(Qt::ISODate)}});
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(all).toJson(QJsonDocument::Compact)) >= 0 && out.commit();
+}
+
+Result<int> takeTry(Database &db, const QString &code)
+{
+    if (!db.isReadOnly())
+        return takeTryInBooks(db, code);
+    int wait = 0;
+    changeSideCount(db.homeDir(), code, [&](FailureCount &c) { wait = takeTry(c, QDateTime::currentDateTimeUtc()); });
+    return wait;
 }
 
 // A hash checked when no stored hash was: a refusal then costs as long as
@@ -88,16 +163,26 @@ Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const 
         return Result<LoginOutcome>::refused(QStringLiteral("请选择登录用户!"));
     const QString &typed = password;
     Database &db = ctx.database();
-    auto r = RunOperation<LoginOutcome>(db, [&] {
-        LoginOutcome out;
-        out.operatorCode = code;
-        if (!db.hasRows(QStringLiteral("select 1 from baseinfo where flag=?"), {Kind::Operator})) {
+    LoginOutcome out;
+    out.operatorCode = code;
+    try {
+        if (!db.hasRows(QStringLiteral("select 1 from baseinfo where flag=%1").arg(Kind::Operator))) {
             out.checked = false;
             out.operatorName = code;
+            ctx.operatorCode = out.operatorCode;
+            ctx.operatorName = out.operatorName;
+            ctx.operatorId = 0;
             return out;
         }
-        if (const int wait = secondsToWait(db, code))
-            throw Refusal(QStringLiteral("密码错误次数太多,请%1秒后再试!").arg(wait));
+    } catch (const DbError &dbError) {
+        return Result<LoginOutcome>::refused(DbFailureText(dbError));
+    }
+    const Result<int> wait = takeTry(db, code);
+    if (!wait)
+        return Result<LoginOutcome>::refused(wait.message());
+    if (wait.value() > 0)
+        return Result<LoginOutcome>::refused(QStringLiteral("密码错误次数太多,请%1秒后再试!").arg(wait.value()));
+    auto r = RunOperation<LoginOutcome>(db, [&] {
         const QVariantMap row = matchingOperator(db, code, typed);
         if (row.isEmpty())
             throw Refusal(kWrongPassword);
@@ -114,8 +199,8 @@ Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const 
                     {HashPassword(stored), out.operatorId, Kind::Operator});
         return out;
     });
-    if (!r && r.message() == kWrongPassword && !db.isReadOnly())
-        countFailure(db, code);
+    if (r && db.isReadOnly())
+        changeSideCount(db.homeDir(), code, [](FailureCount &c) { c = {}; });
     if (r) {
         ctx.operatorCode = r->operatorCode;
         ctx.operatorName = r->operatorName;

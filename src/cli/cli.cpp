@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "app/backup.h"
 #include "common/dates.h"
 #include "data/installation.h"
 #include "data/settings.h"
@@ -65,12 +66,27 @@ double Args::number(const QString &name, double fallback, NumberKind kind) const
 {
     if (!has(name))
         return fallback;
-    // An empty box counts as 0 on the screens; an option given empty is a mistake.
-    const QString text = value(name);
-    const Result<double> v = text.trimmed().isEmpty() ? Result<double>::refused(NumberRefusalText()) : ParseAmount(text, kind);
+    const QString text = value(name).trimmed();
+    // An empty box counts as 0 on the screens and a third decimal is
+    // rounded away there; on the command line both are mistakes that would
+    // otherwise be stored as something else than was typed.
+    const qsizetype point = text.indexOf(u'.');
+    Result<double> v = ParseAmount(text, kind);
+    if (text.isEmpty())
+        v = Result<double>::refused(NumberRefusalText());
+    else if (v && point >= 0 && text.size() - point - 1 > 2)
+        v = Result<double>::refused(QStringLiteral("最多只能输入两位小数!"));
     if (!v)
-        throw Refusal(QStringLiteral("--%1: ").arg(name) + v.message());
+        throw UsageError(QStringLiteral("--%1: ").arg(name) + v.message());
     return v.value();
+}
+
+QString Args::amountText(const QString &name, NumberKind kind) const
+{
+    if (!has(name))
+        return {};
+    number(name, 0, kind);
+    return value(name).trimmed();
 }
 
 QDate Args::date(const QString &name, const QDate &fallback) const
@@ -79,7 +95,7 @@ QDate Args::date(const QString &name, const QDate &fallback) const
         return fallback;
     const Result<QDate> d = ParseDate(value(name));
     if (!d)
-        throw Refusal(QStringLiteral("--%1: ").arg(name) + d.message());
+        throw UsageError(QStringLiteral("--%1: ").arg(name) + d.message());
     return d.value();
 }
 
@@ -124,6 +140,7 @@ Context &Env::context()
         err << QStringLiteral("注意: %1 (%2)\n").arg(ReadOnlyBooksText(), home);
         err.flush();
     }
+    RemoveLeftovers(*m_ctx);
     return *m_ctx;
 }
 
@@ -207,9 +224,11 @@ QStringList Usages()
 // The usage and every command, one a line (the manual page is made from it).
 void PrintUsage(QTextStream &to)
 {
-    to << QStringLiteral("用法: yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...\n"
+    to << QStringLiteral("用法: yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW|-]] [--json] COMMAND ...\n"
                          "      yanxiactl help COMMAND | COMMAND --help   (一个命令的用法和例子)\n"
-                         "      yanxiactl --version | --help\n命令:\n");
+                         "      yanxiactl --version | --help\n"
+                         "密码: --password - 从标准输入读一行 (终端上输入时不显示); 也可放在环境变量 YANXIA_PASSWORD 中,\n"
+                         "      不写在命令行上,其他用户用 ps 就看不到。\n命令:\n");
     for (const QString &u : Usages())
         to << "  " << u << "\n";
     to.flush();

@@ -32,10 +32,14 @@ public:
     QStringList positionals() const { return m_pos; }
     bool has(const QString &name) const { return m_opts.contains(name); }
     QString value(const QString &name, const QString &fallback = {}) const { return m_opts.value(name, fallback); }
-    // An amount (or a reading) checked by ParseAmount; a bad or empty value
-    // is a refusal (exit 1) with the screens' message.
+    // An amount (or a reading): a number with at most two decimals within
+    // the kind's range. A bad, empty or too precise value is a usage error
+    // (exit 2) with the screens' message.
     double number(const QString &name, double fallback, NumberKind kind = NumberKind::Amount) const;
-    // A yyyy-mm-dd date within the accepted range; a refusal otherwise.
+    // The same check for an amount a service takes as typed text; empty
+    // when the option is not given.
+    QString amountText(const QString &name, NumberKind kind = NumberKind::Amount) const;
+    // A yyyy-mm-dd date within the accepted range; a usage error otherwise.
     QDate date(const QString &name, const QDate &fallback) const;
     // Refuses options that the command does not know.
     void allowOnly(const QStringList &names) const;

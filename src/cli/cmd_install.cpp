@@ -22,6 +22,10 @@ const bool refreshRegistered = RegisterCommand(
         Args args(words, {});
         args.allowOnly({});
         Context &ctx = env.context();
+        // The desktop shows read-only books as they were last kept; asked
+        // for outright, the refresh says why it wrote nothing.
+        if (ctx.database().isReadOnly())
+            return Refused(env, ReadOnlyBooksText());
         if (Status s = CheckDatabaseIntact(ctx); !s)
             return Refused(env, s.message());
         if (Status s = RefreshDashboardData(ctx); !s)

@@ -142,10 +142,8 @@ const bool payRegistered = RegisterCommand(
         args.allowOnly({QStringLiteral("amount"), QStringLiteral("date")});
         PaymentInput in;
         in.billId = billId(args.positional(0, QStringLiteral("BILL")));
-        if (args.has(QStringLiteral("amount"))) {
-            args.number(QStringLiteral("amount"), 0);   // refuses an empty or malformed amount here
-            in.amount = args.value(QStringLiteral("amount"));
-        }
+        if (args.has(QStringLiteral("amount")))
+            in.amount = args.amountText(QStringLiteral("amount"));
         in.date = args.date(QStringLiteral("date"), QDate());
         const Result<Bill> r = PayBill(env.context(), in);
         if (!r)

@@ -330,7 +330,7 @@ const bool operatorRegistered = RegisterCommand(
         OperatorInput in;
         in.code = args.positional(0, QStringLiteral("CODE"));
         in.setPassword = true;
-        in.password = args.value(QStringLiteral("password"));
+        in.password = SecretValue(args.value(QStringLiteral("password")), QStringLiteral("新操作员的密码: "));
         in.confirmation = in.password;
         return created(env, SaveOperator(env.context().database(), in),
                        QStringLiteral("已新增操作员 ") + in.code.trimmed());

@@ -1,5 +1,6 @@
 // sms notices, sms greetings, sms history, sms history clear
 #include "cli/cli.h"
+#include "cli/secret.h"
 #include "messaging/sms_runs.h"
 
 namespace yx::cli {
@@ -29,7 +30,7 @@ int sendRun(Env &env, const Args &args, const PreparedRun &run, const QString &m
     Context &ctx = env.context();
     const SmsSettings saved = LoadSmsSettings(ctx.homeDir);
     const SmsAccount account{args.value(QStringLiteral("corp"), saved.corp), args.value(QStringLiteral("account"), saved.account),
-                             args.value(QStringLiteral("sms-password"))};
+                             SecretValue(args.value(QStringLiteral("sms-password")), QStringLiteral("短信密码: "))};
     if (const Status s = CheckSmsAccount(account); !s)
         return Refused(env, s.message());
     const Result<QUrl> endpoint = SmsEndpoint(args.value(QStringLiteral("gateway"), saved.gateway));

@@ -1,13 +1,18 @@
 // yanxiactl [--home DIR] [--today D] [--operator CODE [--password PW]] [--json] COMMAND ...
 #include "cli/cli.h"
+#include "cli/secret.h"
+#include "common/amount.h"
 #include "common/clock.h"
 #include "common/language.h"
 #include "common/version.h"
+#include "data/database.h"
 #include "data/installation.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace yx::cli {
 int Dispatch(Env &env, const QStringList &words);
@@ -30,10 +35,28 @@ bool commandLaysOutText(int argc, char **argv)
     return false;
 }
 
+// Qt's own warnings (and those it passes on from libraries, such as
+// libpng's) go to the error log of the home folder, never to the user:
+// held until the home folder is known.
+QString g_logHome;
+QStringList g_heldMessages;
+
+void messageToErrorLog(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(qPrintable(message + u'\n'), stderr);
+        return;
+    }
+    if (g_logHome.isEmpty())
+        g_heldMessages << message;
+    else
+        yx::LogFailure(g_logHome, QStringLiteral("yanxiactl"), message);
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(messageToErrorLog);
     std::unique_ptr<QCoreApplication> application;
     if (commandLaysOutText(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -52,8 +75,7 @@ int main(int argc, char **argv)
         env.operatorCode = qEnvironmentVariable("YANXIA_OPERATOR");
         env.operatorGiven = true;
     }
-    if (qEnvironmentVariableIsSet("YANXIA_PASSWORD"))
-        env.password = qEnvironmentVariable("YANXIA_PASSWORD");
+    bool passwordGiven = false;
     // Global options come before the command.
     while (!words.isEmpty() && words.first().startsWith(QStringLiteral("--"))) {
         const QString opt = words.takeFirst();
@@ -68,7 +90,7 @@ int main(int argc, char **argv)
         if (opt == QLatin1String("--home")) home = need(opt);
         else if (opt == QLatin1String("--today")) today = need(opt);
         else if (opt == QLatin1String("--operator")) { env.operatorCode = need(opt); env.operatorGiven = true; }
-        else if (opt == QLatin1String("--password")) env.password = need(opt);
+        else if (opt == QLatin1String("--password")) { env.password = need(opt); passwordGiven = true; }
         else if (opt == QLatin1String("--json")) env.json = true;
         else if (opt == QLatin1String("--help")) {
             yx::cli::PrintUsage(env.out);
@@ -84,20 +106,26 @@ int main(int argc, char **argv)
         }
     }
     if (!Clock::initFromEnvironment()) {
-        env.err << QStringLiteral("YANXIA_TODAY 不是日期 (yyyy-mm-dd)\n");
+        env.err << QStringLiteral("YANXIA_TODAY 不是 1900-01-01 至 2099-12-31 之间的日期 (yyyy-mm-dd)\n");
         env.err.flush();
         return 2;
     }
     if (!today.isEmpty()) {
-        const QDate d = QDate::fromString(today, Qt::ISODate);
-        if (!d.isValid()) {
-            env.err << QStringLiteral("--today 不是日期 (yyyy-mm-dd)\n");
+        const Result<QDate> d = ParseDate(today);
+        if (!d) {
+            env.err << QStringLiteral("--today: %1\n").arg(d.message());
             env.err.flush();
             return 2;
         }
-        Clock::setToday(d);
+        Clock::setToday(d.value());
     }
+    // "--password -" reads it from standard input; YANXIA_PASSWORD keeps it
+    // out of the process list as well.
+    env.password = cli::SecretFrom(passwordGiven, env.password, "YANXIA_PASSWORD");
     env.home = ResolveHomeDir(home);
+    g_logHome = env.home;
+    for (const QString &m : std::exchange(g_heldMessages, {}))
+        LogFailure(g_logHome, QStringLiteral("yanxiactl"), m);
     if (words.isEmpty()) {
         yx::cli::PrintUsage(env.err);
         return 2;

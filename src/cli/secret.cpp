@@ -36,4 +36,18 @@ std::optional<QString> ReadSecretLine(const QString &prompt)
     return QString::fromStdString(line);
 }
 
+QString SecretValue(const QString &given, const QString &prompt)
+{
+    if (given != QLatin1String("-"))
+        return given;
+    return ReadSecretLine(prompt).value_or(QString());
+}
+
+QString SecretFrom(bool optionGiven, const QString &optionValue, const char *environmentVariable, const QString &prompt)
+{
+    if (optionGiven)
+        return SecretValue(optionValue, prompt);
+    return qEnvironmentVariable(environmentVariable);
+}
+
 } // namespace yx::cli

@@ -1,5 +1,7 @@
 #include "common/clock.h"
 
+#include "common/amount.h"
+
 #include <QtGlobal>
 
 namespace yx {
@@ -25,10 +27,10 @@ bool Clock::initFromEnvironment()
     const QByteArray v = qgetenv("YANXIA_TODAY");
     if (v.isEmpty())
         return true;
-    const QDate d = QDate::fromString(QString::fromLatin1(v), Qt::ISODate);
-    if (!d.isValid())
+    const Result<QDate> d = ParseDate(QString::fromLatin1(v));
+    if (!d)
         return false;
-    g_fixed = d;
+    g_fixed = d.value();
     return true;
 }
 

@@ -2,13 +2,16 @@
 
 #include "common/clock.h"
 #include "common/dates.h"
+#include "common/result.h"
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -30,6 +33,8 @@ QString DbFailureText()
 }
 
 QString ReadOnlyBooksText() { return QStringLiteral("数据文件夹是只读的,只能查看数据,不能修改!"); }
+
+QString RestoreRunningText() { return QStringLiteral("数据正在恢复,请稍后再试"); }
 
 QString DbFailureText(const DbError &e) { return e.isReadOnlyWrite() ? ReadOnlyBooksText() : DbFailureText(); }
 
@@ -169,8 +174,10 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             // the first temporary table; taken as it is needed.
             db->exec(QStringLiteral("set temp_buffers = '64MB'"));
             if (!address.schema.isEmpty()) {
-                db->exec(QStringLiteral("create schema if not exists \"%1\"").arg(QString(address.schema).remove(u'"')));
-                db->exec(QStringLiteral("set search_path to \"%1\"").arg(QString(address.schema).remove(u'"')));
+                const QString schema = QString(address.schema).remove(u'"');
+                if (address.createSchema)
+                    db->exec(QStringLiteral("create schema if not exists \"%1\"").arg(schema));
+                db->exec(QStringLiteral("set search_path to \"%1\"").arg(schema));
             }
         }
     } catch (const DbError &e) {
@@ -440,9 +447,15 @@ QVariantMap Database::row(const QString &sql, const QVariantList &params)
 
 void Database::logFailure(const QString &statement, const QString &driverText) const
 {
-    if (m_homeDir.isEmpty())
+    LogFailure(m_homeDir, statement, driverText);
+}
+
+void LogFailure(const QString &homeDir, const QString &statement, const QString &driverText)
+{
+    // A folder that is not there (a mistyped --home) is not made for it.
+    QDir dir(homeDir);
+    if (homeDir.isEmpty() || !dir.exists())
         return;
-    QDir dir(m_homeDir);
     dir.mkpath(QStringLiteral("log"));
     QFile f(dir.filePath(QStringLiteral("log/%1Log.Txt").arg(DateText(Clock::today()))));
     if (!f.open(QIODevice::Append))
@@ -452,15 +465,59 @@ void Database::logFailure(const QString &statement, const QString &driverText) c
         f.write((QStringLiteral("  -- ") + driverText.simplified() + QStringLiteral("\r\n")).toUtf8());
 }
 
+namespace {
+// The advisory lock of the books of one schema: every transaction on a
+// server holds it shared, a restore holds it alone.
+const QString kBooksLock = QStringLiteral("20251225, hashtext(coalesce(current_schema(), ''))");
+} // namespace
+
 void Database::begin()
 {
     if (m_depth++ > 0)
         return;
     m_rollbackOnly = false;
-    // IMMEDIATE takes the write lock at once, so two programs on one file
-    // queue up instead of failing half-way.
-    // (Read-only books take no write lock: a reading operation still runs.)
-    exec(m_dialect == Dialect::Sqlite && !m_address.readOnly ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+    try {
+        if (m_dialect == Dialect::Postgres) {
+            // One round trip: the lock is taken in the implicit transaction
+            // that "begin" turns into the explicit one, so it is held until
+            // the commit or the rollback.
+            if (!firstField(QStringLiteral("select pg_try_advisory_xact_lock_shared(%1); begin").arg(kBooksLock)).toBool()) {
+                execSql(QStringLiteral("rollback"));
+                throw Refusal(RestoreRunningText());
+            }
+            return;
+        }
+        // IMMEDIATE takes the write lock at once, so two programs on one file
+        // queue up instead of failing half-way.
+        // (Read-only books take no write lock: a reading operation still runs.)
+        exec(m_address.readOnly ? QStringLiteral("begin") : QStringLiteral("begin immediate"));
+    } catch (...) {
+        // No transaction was opened: the next one starts afresh.
+        m_depth = 0;
+        m_rollbackOnly = false;
+        throw;
+    }
+}
+
+bool Database::holdBooksAlone(int waitMs)
+{
+    if (isSqlite())
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (firstField(QStringLiteral("select pg_try_advisory_lock(%1)").arg(kBooksLock)).toBool())
+            return true;
+        if (waited.elapsed() >= waitMs)
+            return false;
+        QThread::msleep(50);
+    }
+}
+
+void Database::releaseBooks()
+{
+    if (!isSqlite())
+        execSql(QStringLiteral("select pg_advisory_unlock(%1)").arg(kBooksLock));
 }
 
 void Database::commit()

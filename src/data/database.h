@@ -45,6 +45,9 @@ struct DbAddress {
     // The embedded file is opened for reading only (its folder or the file
     // cannot be written).
     bool readOnly = false;
+    // The schema is made when the server lacks it. Only making an
+    // installation sets this: a mistyped schema must not become new books.
+    bool createSchema = false;
 
     // Empty text means the embedded file of the home folder.
     static bool parse(const QString &text, const QString &homeDir, DbAddress *out, QString *error);
@@ -96,6 +99,14 @@ public:
 
     bool inTransaction() const { return m_depth > 0; }
 
+    // On a server: keeps the transactions of every other connection out of
+    // these books (they are refused with RestoreRunningText()) until
+    // releaseBooks() or until this connection closes; a restore runs under
+    // it. Waits up to waitMs for the transactions under way to end, and
+    // returns false when they did not. Always true on the embedded file.
+    bool holdBooksAlone(int waitMs);
+    void releaseBooks();
+
     // Refreshes the planner's statistics of every table (ANALYZE; sampled on
     // SQLite). Done when an embedded file is opened; a bulk load calls it as
     // its tables grow.
@@ -137,6 +148,10 @@ private:
     QHash<QString, KeptPtr> m_kept;
 };
 
+// Appends what failed and the library's own words to the SQL error log
+// log/<yyyy-mm-dd>Log.Txt of the home folder (nothing without one).
+void LogFailure(const QString &homeDir, const QString &what, const QString &detail);
+
 // "该数据库不是本系统的数据库，不能打开。"
 QString NotOurDatabaseText();
 
@@ -147,6 +162,9 @@ QString DbFailureText();
 QString DbFailureText(const DbError &e);
 // "数据文件夹是只读的,只能查看数据,不能修改!"
 QString ReadOnlyBooksText();
+// "数据正在恢复,请稍后再试": a transaction refused while another desk
+// restores the books.
+QString RestoreRunningText();
 
 // Scoped transaction: begins on construction, rolls back unless commit()
 // was called. Nested scopes join the outermost one.

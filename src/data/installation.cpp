@@ -36,6 +36,46 @@ void seedDatabase(Database &db)
     tx.commit();
 }
 
+// What the user reads when the books cannot be opened or made: our own
+// sentence; the database's or the file system's words go to the error log.
+// A refusal already in our words (a database of a newer program, one that
+// is not ours) is passed on as it is.
+QString openFailureText(const QString &homeDir, const DbAddress &address, const QString &detail)
+{
+    if (detail == NotOurDatabaseText() || detail.startsWith(QStringLiteral("该数据库由更新版本的程序创建")))
+        return detail;
+    LogFailure(homeDir, QStringLiteral("open ") + address.displayText(), detail);
+    struct Known {
+        const char *said;
+        const char *meant;
+    };
+    static const Known known[] = {
+        {"file is not a database", "数据库文件不是本系统能打开的格式,可能已经损坏"},
+        {"malformed", "数据库文件已经损坏,请从最近的正常备份恢复"},
+        {"disk I/O error", "读写数据库文件时磁盘出错"},
+        {"database or disk is full", "磁盘已满"},
+        {"unable to open database file", "打不开数据库文件"},
+        {"readonly database", "数据库文件不能写入"},
+        {"database is locked", "数据库文件正被其他程序占用"},
+        {"password authentication failed", "数据库服务器不接受该用户名或密码"},
+        {"no password supplied", "数据库服务器要求输入密码"},
+        {"does not exist", "数据库服务器上没有所填的数据库或用户"},
+        {"permission denied", "数据库服务器不允许该用户使用这些数据"},
+        {"Connection refused", "连接不上数据库服务器"},
+        {"could not connect", "连接不上数据库服务器"},
+        {"timeout expired", "连接数据库服务器超时"},
+        {"could not translate host name", "找不到数据库服务器"},
+        {"server closed the connection", "数据库服务器断开了连接"},
+    };
+    QString meant = QStringLiteral("数据库出错");
+    for (const Known &k : known)
+        if (detail.contains(QLatin1String(k.said), Qt::CaseInsensitive)) {
+            meant = QString::fromUtf8(k.meant);
+            break;
+        }
+    return QStringLiteral("连接不上数据库!\n%1 (%2),详细信息已记入错误日志。").arg(meant, address.displayText());
+}
+
 bool writable(const QString &dir)
 {
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".probe_XXXXXX")));
@@ -48,6 +88,10 @@ QString UnfinishedRestoreText(const QString &asideSchema)
 {
     return QStringLiteral("上次数据恢复没有完成,恢复前的数据保存在服务器的 %1 中,请先处理后再使用!").arg(asideSchema);
 }
+
+QString MissingBooksText(const QString &schema) { return QStringLiteral("连接的数据库中没有账本: ") + schema; }
+
+bool IsMissingBooksRefusal(const QString &message) { return message.startsWith(MissingBooksText(QString())); }
 
 QString DefaultHomeDir()
 {
@@ -106,11 +150,12 @@ Status InitInstallation(const QString &homeDir)
     DbAddress address;
     if (!DbAddress::parse(s.ip, homeDir, &address, &error))
         return Status::refused(error);
+    address.createSchema = true;
     const bool newFile = address.dialect == Dialect::Sqlite && !QFile::exists(address.sqliteFile);
     {
         std::unique_ptr<Database> db = Database::open(address, homeDir, &error);
         if (!db)
-            return Status::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+            return Status::refused(openFailureText(homeDir, address, error));
         bool ok = MigrateSchema(*db, &error);
         if (ok) {
             try {
@@ -127,7 +172,7 @@ Status InitInstallation(const QString &homeDir)
                 QFile::remove(address.sqliteFile + QStringLiteral("-wal"));
                 QFile::remove(address.sqliteFile + QStringLiteral("-shm"));
             }
-            return Status::refused(error);
+            return Status::refused(openFailureText(homeDir, address, error));
         }
     }
     {
@@ -136,11 +181,11 @@ Status InitInstallation(const QString &homeDir)
         fields.sqliteFile = home.filePath(QStringLiteral("bd_fields.db"));
         std::unique_ptr<Database> fdb = Database::open(fields, homeDir, &error);
         if (!fdb)
-            return Status::refused(error);
+            return Status::refused(openFailureText(homeDir, fields, error));
         try {
             CreateFieldsSchema(*fdb);
         } catch (const DbError &e) {
-            return Status::refused(e.driverText());
+            return Status::refused(openFailureText(homeDir, fields, e.driverText()));
         }
     }
     return done();
@@ -185,7 +230,7 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
     }
     ctx->db = Database::open(address, homeDir, &error);
     if (!ctx->db)
-        return R::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+        return R::refused(openFailureText(homeDir, address, error));
     try {
         // A restore killed midway leaves the books it replaced aside; the
         // schema in use may then be empty or half restored.
@@ -196,17 +241,24 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
                 return R::refused(UnfinishedRestoreText(aside));
         }
         const int stored = StoredSchemaVersion(*ctx->db);
+        // A server schema without books (missing, or empty) is never filled
+        // by opening it: the schema in login.ini may be mistyped.
+        if (stored == 0 && !ctx->db->isSqlite())
+            return R::refused(MissingBooksText(address.schema.isEmpty() ? QStringLiteral("public") : address.schema));
         if (stored != CurrentSchemaVersion() && ctx->db->isReadOnly())
             return R::refused(QStringLiteral("数据文件夹是只读的,这套数据需要升级后才能使用: %1").arg(homeDir));
         if (stored != CurrentSchemaVersion()) {
             if (!MigrateSchema(*ctx->db, &error))
-                return R::refused(error);
+                return R::refused(openFailureText(homeDir, address, error));
             seedDatabase(*ctx->db);
         }
         LoadParameters(*ctx->db, ctx->settings);
         CreateSessionWorkTables(*ctx->db);
     } catch (const DbError &e) {
-        return R::refused(QStringLiteral("连接不上数据库!") + u'\n' + e.driverText());
+        return R::refused(openFailureText(homeDir, address, e.driverText()));
+    } catch (const Refusal &r) {
+        // Another desk is restoring the books.
+        return R::refused(r.message());
     }
     DbAddress fields;
     fields.dialect = Dialect::Sqlite;

@@ -26,7 +26,8 @@ Status InstallDefaultReports(const QString &homeDir);
 // installation is refused unless it is empty (or missing) and
 // createInEmptyFolder is set (the desktop program's first start); a missing
 // or empty fw.db beside the rest of an installation, and a damaged
-// login.ini, are always refused. On failure returns the message to show.
+// login.ini, are always refused, and so is a server schema without books
+// (MissingBooksText). On failure returns the message to show.
 Result<std::shared_ptr<Context>> OpenInstallation(const QString &homeDir, bool createInEmptyFolder = false);
 
 // The same for a database address given explicitly (tests, restore checks).
@@ -36,5 +37,11 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
 // The refusal while the books a killed restore put aside (schema name) are
 // still on the server.
 QString UnfinishedRestoreText(const QString &asideSchema);
+
+// "连接的数据库中没有账本: <schema>": the refusal of a server schema that
+// holds no books (a typing mistake in login.ini, or books not made yet);
+// only init, or the desktop program once the operator agrees, makes them.
+QString MissingBooksText(const QString &schema);
+bool IsMissingBooksRefusal(const QString &message);
 
 } // namespace yx

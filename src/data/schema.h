@@ -12,6 +12,11 @@ int CurrentSchemaVersion();
 // database holds tables but none of ours (a foreign file).
 int StoredSchemaVersion(Database &db);
 
+// Why the tables and columns of db differ from those that the migrations up
+// to `version` make (a backup whose tables do not fit its recorded version
+// would break the migrations that follow); empty when they are the same.
+QString SchemaDifference(Database &db, int version);
+
 // Creates or upgrades the business schema by the numbered migrations.
 // Refuses (returns false, *error) a database of a newer program or a
 // foreign one; nothing is changed then.

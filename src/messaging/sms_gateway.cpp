@@ -5,10 +5,10 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 namespace yx {
 namespace {
@@ -119,63 +119,196 @@ bool SaveSmsSettings(const QString &homeDir, const SmsSettings &settings)
     return ini.save();
 }
 
-SmsGateway::SmsGateway(QUrl endpoint, int timeoutMs)
-    : m_endpoint(std::move(endpoint)), m_timeoutMs(timeoutMs), m_net(std::make_unique<QNetworkAccessManager>())
+namespace {
+
+// What one POST brought back.
+struct HttpAnswer {
+    bool timedOut = false;
+    QString failure;                // our sentence when no answer came
+    int status = 0;
+    QByteArray location;
+    QList<QByteArray> cookies;      // name=value of each Set-Cookie
+    QByteArray body;
+};
+
+// The answer in `bytes` once it is complete: the head read, and the body as
+// long as Content-Length says, or up to the last chunk, or (with neither)
+// up to the end of the connection. False while more must come.
+bool parseAnswer(const QByteArray &bytes, bool closed, HttpAnswer *out)
 {
+    const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    const QList<QByteArray> lines = bytes.left(headEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    if (!first.value(0).startsWith("HTTP/"))
+        return closed;
+    out->status = first.value(1).toInt();
+    qsizetype length = -1;
+    bool chunked = false;
+    for (const QByteArray &line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length")
+            length = value.toLongLong();
+        else if (name == "transfer-encoding")
+            chunked = value.toLower().contains("chunked");
+        else if (name == "location")
+            out->location = value;
+        else if (name == "set-cookie")
+            out->cookies << value.left(value.indexOf(';')).trimmed();
+    }
+    const QByteArray rest = bytes.mid(headEnd + 4);
+    if (chunked) {
+        out->body.clear();
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype lineEnd = rest.indexOf("\r\n", at);
+            if (lineEnd < 0)
+                return closed;
+            bool ok = false;
+            const qsizetype size = rest.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok)
+                return closed;
+            if (size == 0)
+                return true;
+            if (rest.size() < lineEnd + 2 + size + 2)
+                return closed;
+            out->body += rest.mid(lineEnd + 2, size);
+            at = lineEnd + 2 + size + 2;
+        }
+    }
+    if (length >= 0) {
+        out->body = rest.left(length);
+        return rest.size() >= length || closed;
+    }
+    out->body = rest;
+    return closed;
 }
+
+// One POST on a connection of its own, which is closed afterwards. The
+// form goes out once: a connection that drops before the answer is a
+// failure here, never a reason to send the form again, as the gateway may
+// have taken the message already.
+HttpAnswer postOnce(const QUrl &url, const QByteArray &body, const QByteArray &cookies, int timeoutMs)
+{
+    HttpAnswer answer;
+    const bool secure = url.scheme() == QLatin1String("https");
+    std::unique_ptr<QTcpSocket> socket;
+    if (secure)
+        socket = std::make_unique<QSslSocket>();
+    else
+        socket = std::make_unique<QTcpSocket>();
+    QByteArray request = "POST " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) + " HTTP/1.1\r\n"
+        + "Host: " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).mid(2)
+        + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n";
+    if (!cookies.isEmpty())
+        request += "Cookie: " + cookies + "\r\n";
+    request += "\r\n" + body;
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QByteArray received;
+    bool finished = false;
+    auto finish = [&] {
+        finished = true;
+        loop.quit();
+    };
+    auto send = [&] { socket->write(request); };
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        answer.timedOut = true;
+        finish();
+    });
+    if (secure)
+        QObject::connect(static_cast<QSslSocket *>(socket.get()), &QSslSocket::encrypted, &loop, send);
+    else
+        QObject::connect(socket.get(), &QTcpSocket::connected, &loop, send);
+    QObject::connect(socket.get(), &QTcpSocket::readyRead, &loop, [&] {
+        received += socket->readAll();
+        if (parseAnswer(received, false, &answer))
+            finish();
+    });
+    QObject::connect(socket.get(), &QTcpSocket::disconnected, &loop, [&] {
+        received += socket->readAll();
+        if (!parseAnswer(received, true, &answer) || answer.status == 0)
+            answer.failure = QStringLiteral("网关没有回答就断开了连接");
+        finish();
+    });
+    QObject::connect(socket.get(), &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            return;     // the disconnected signal tells what came before
+        switch (e) {
+        case QAbstractSocket::ConnectionRefusedError: answer.failure = QStringLiteral("网关拒绝连接"); break;
+        case QAbstractSocket::HostNotFoundError: answer.failure = QStringLiteral("找不到网关主机"); break;
+        case QAbstractSocket::SslHandshakeFailedError:
+        case QAbstractSocket::SslInternalError:
+        case QAbstractSocket::SslInvalidUserDataError: answer.failure = QStringLiteral("与网关的加密连接没有建立"); break;
+        default: answer.failure = QStringLiteral("与网关的连接出错"); break;
+        }
+        finish();
+    });
+    timer.start(timeoutMs);
+    if (secure)
+        static_cast<QSslSocket *>(socket.get())->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    else
+        socket->connectToHost(url.host(), quint16(url.port(80)));
+    if (!finished)
+        loop.exec();
+    timer.stop();
+    socket->abort();
+    return answer;
+}
+
+} // namespace
+
+SmsGateway::SmsGateway(QUrl endpoint, int timeoutMs) : m_endpoint(std::move(endpoint)), m_timeoutMs(timeoutMs) {}
 
 SmsGateway::~SmsGateway() = default;
 
 SmsAnswer SmsGateway::send(const SmsAccount &account, const QString &phone, const QString &message)
 {
     const QByteArray body = SmsRequestBody(account, phone, message);
-    // Redirects are followed here rather than by the network layer, whose
-    // re-sent form after a 307 now and then ends in an "unknown error"
-    // although the gateway answered. The form goes again to the new address
-    // (never from https to http), five times at the most.
+    // A redirect sends the form to the new address (never from https to
+    // http), five times at the most.
     QUrl url = m_endpoint;
     SmsAnswer answer;
     for (int hop = 0; hop <= 5; ++hop) {
-        QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        std::unique_ptr<QNetworkReply> reply(m_net->post(request, body));
-
-        // A gateway that never answers must not hold up the batch.
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        bool timedOut = false;
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            reply->abort();
-        });
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        timer.start(m_timeoutMs);
-        if (!reply->isFinished())
-            loop.exec();
-        timer.stop();
-
-        if (timedOut) {
+        QByteArray cookies;
+        for (auto it = m_cookies.cbegin(); it != m_cookies.cend(); ++it)
+            cookies += (cookies.isEmpty() ? "" : "; ") + it.key() + '=' + it.value();
+        const HttpAnswer reply = postOnce(url, body, cookies, m_timeoutMs);
+        for (const QByteArray &c : reply.cookies)
+            if (const qsizetype eq = c.indexOf('='); eq > 0)
+                m_cookies.insert(c.left(eq), c.mid(eq + 1));
+        if (reply.timedOut) {
             answer.text = QStringLiteral("网关没有回答(超过%1秒)").arg(qMax(1, (m_timeoutMs + 999) / 1000));
             return answer;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (status >= 300 && status < 400 && target.isValid()) {
-            const QUrl next = url.resolved(target);
+        if (!reply.failure.isEmpty()) {
+            answer.text = reply.failure;
+            return answer;
+        }
+        if (reply.status >= 300 && reply.status < 400 && !reply.location.isEmpty()) {
+            const QUrl next = url.resolved(QUrl::fromEncoded(reply.location));
             if (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")) {
                 answer.text = QStringLiteral("网关转向了不安全的地址: %1").arg(next.toString());
+                return answer;
+            }
+            if (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https")) {
+                answer.text = QStringLiteral("网关转向了不能使用的地址: %1").arg(next.toString());
                 return answer;
             }
             url = next;
             continue;
         }
-        if (reply->error() != QNetworkReply::NoError) {
-            answer.text = reply->errorString();
+        if (reply.status < 200 || reply.status >= 300) {
+            answer.text = QStringLiteral("网关出错(HTTP %1)").arg(reply.status);
             return answer;
         }
-        const QString text = DecodeGbkOrUtf8(reply->readAll());
+        const QString text = DecodeGbkOrUtf8(reply.body);
         answer.accepted = SmsAccepted(text);
         answer.text = text.trimmed();
         return answer;

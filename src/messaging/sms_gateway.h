@@ -5,11 +5,9 @@
 #include "common/result.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QUrl>
-#include <memory>
-
-class QNetworkAccessManager;
 
 namespace yx {
 
@@ -61,9 +59,11 @@ struct SmsAnswer {
     QString text;               // the gateway's answer, or why there was none
 };
 
-// Sends messages one request at a time and waits for each answer. Lives in
-// the thread that uses it (a worker thread for the screens); the cookies of
-// one batch are kept between its requests.
+// Sends messages one request at a time, each on a connection of its own,
+// and waits for each answer; a form is sent once and never again by itself
+// (only the next run may send a message that got no answer). Lives in the
+// thread that uses it (a worker thread for the screens); the cookies of one
+// batch are kept between its requests.
 class SmsGateway {
 public:
     SmsGateway(QUrl endpoint, int timeoutMs);
@@ -76,7 +76,7 @@ public:
 private:
     QUrl m_endpoint;
     int m_timeoutMs;
-    std::unique_ptr<QNetworkAccessManager> m_net;
+    QMap<QByteArray, QByteArray> m_cookies;
 };
 
 } // namespace yx

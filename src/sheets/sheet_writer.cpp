@@ -142,6 +142,21 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
     }
     // The rows go to temporary files until the workbook is closed; a
     // hundred thousand rows never sit in memory.
+    // The library says on stderr by itself that it cannot create the file,
+    // and only when the workbook is closed: the target is tried first, so
+    // that the user reads our sentence instead (an existing file is kept as
+    // it is until the workbook replaces it).
+    {
+        QFile probe(path);
+        const bool existed = probe.exists();
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            d->error = probe.errorString();
+            return;
+        }
+        probe.close();
+        if (!existed)
+            probe.remove();
+    }
     d->tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

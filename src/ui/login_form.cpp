@@ -91,6 +91,13 @@ void LoginForm::tryLogin()
     if (!m_ctx) {
         // The first start in an empty folder makes a new installation.
         auto opened = OpenInstallation(m_home, true);
+        // A server without books: made only when the operator says so, as a
+        // mistyped schema in login.ini must not become new, empty books.
+        if (!opened && IsMissingBooksRefusal(opened.message())
+            && Messages::ask(this, opened.message() + QStringLiteral("\n是否在该数据库中建立新的账本?"))) {
+            const Status made = InitInstallation(m_home);
+            opened = made ? OpenInstallation(m_home, true) : decltype(opened)::refused(made.message());
+        }
         if (!opened) {
             // Whatever went wrong, the operator first learns that there is
             // no database to work with, then why.
@@ -117,6 +124,7 @@ void LoginForm::tryLogin()
             QDialog::reject();
             return;
         }
+        RemoveLeftovers(*m_ctx);
         if (Status refreshed = RefreshDashboardData(*m_ctx); !refreshed)
             Messages::info(this, refreshed.message());
     }

@@ -1,4 +1,5 @@
 // yanxia: the desktop program.
+#include "common/amount.h"
 #include "common/clock.h"
 #include "common/language.h"
 #include "common/version.h"
@@ -69,12 +70,12 @@ int main(int argc, char **argv)
         return 2;
     }
     if (parser.isSet(opts.today)) {
-        const QDate today = QDate::fromString(parser.value(opts.today), Qt::ISODate);
-        if (!today.isValid()) {
-            QMessageBox::warning(nullptr, QStringLiteral("提示信息"), QStringLiteral("--today 不是日期 (yyyy-mm-dd)"));
+        const yx::Result<QDate> today = yx::ParseDate(parser.value(opts.today));
+        if (!today) {
+            QMessageBox::warning(nullptr, QStringLiteral("提示信息"), QStringLiteral("--today: ") + today.message());
             return 2;
         }
-        yx::Clock::setToday(today);
+        yx::Clock::setToday(today.value());
     }
     const QString home = yx::ResolveHomeDir(parser.value(opts.home));
 

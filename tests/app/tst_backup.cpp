@@ -2,13 +2,17 @@
 #include "app/backup.h"
 #include "data/installation.h"
 #include "data/newid.h"
+#include "support/ctl.h"
 #include "support/testdb.h"
 
 #include <QDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace yx;
-using yx::test::TestInstallation;
+using namespace yx::test;
 
 namespace {
 
@@ -160,6 +164,9 @@ private Q_SLOTS:
         QTest::newRow("half a backup") << "truncated" << "所选备份文件已经损坏,不能恢复!";
         QTest::newRow("someone else's database") << "foreign" << "所选文件不是本系统的备份数据,不能恢复!";
         QTest::newRow("newer program") << "newer" << "所选备份文件由更新版本的程序制作,请先升级本程序!";
+        // Recorded as version 7 but holding the columns version 8 adds: the
+        // upgrade after the restore would fail on every start.
+        QTest::newRow("tables newer than its version") << "misversioned" << "所选备份文件的数据表与它记录的数据版本不符,不能恢复!";
         // Our books with something we never make: it would run (or lie in
         // wait) inside the books once restored.
         QTest::newRow("with a trigger") << "trigger" << "所选文件不是本系统的备份数据,不能恢复!";
@@ -205,6 +212,13 @@ private Q_SLOTS:
             YX_VERIFY_OK(BackupDatabase(t.ctx(), bad));
             for (const QString &sql : undo)
                 db.exec(sql);
+        } else if (kind == QLatin1String("misversioned")) {
+            const QList<QVariantMap> later = t.db().rows(QStringLiteral("select version, applied from schema_version where version > 7"));
+            t.db().exec(QStringLiteral("delete from schema_version where version > 7"));
+            YX_VERIFY_OK(BackupDatabase(t.ctx(), bad));
+            for (const QVariantMap &v : later)
+                t.db().exec(QStringLiteral("insert into schema_version(version, applied) values(?, ?)"),
+                            {v.value(QStringLiteral("version")), v.value(QStringLiteral("applied"))});
         } else if (kind == QLatin1String("newer")) {
             // A backup of this installation made by a newer program.
             t.db().exec(QStringLiteral("insert into schema_version(version, applied) values(99, 'x')"));
@@ -380,6 +394,47 @@ private Q_SLOTS:
         QVERIFY(!s.ok());
         QVERIFY2(s.message().contains(QStringLiteral("数据库文件已损坏")), qPrintable(s.message()));
         QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // The next start removes what a killed backup or restore left, and
+    // nothing it did not make: not a file another backup is still writing,
+    // not a landlord's own file that merely looks alike.
+    void nextStartRemovesLeftovers()
+    {
+        TestInstallation t;
+        const QString backUp = BackupFolder(t.ctx());
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        auto make = [&](const QString &path) {
+            writeFile(path, "x");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        };
+        const QString killedBackup = backUp + QStringLiteral("/a.jbk.part-Ab12Cd");
+        const QString stillWriting = backUp + QStringLiteral("/b.jbk.part-Xy34Zw");
+        const QString landlords = backUp + QStringLiteral("/notes.part-1");
+        const QString killedRestore = t.home() + QStringLiteral("/fw.db.restore-Qw12Er");
+        for (const QString &f : {killedBackup, stillWriting, landlords, killedRestore})
+            make(f);
+        const int held = ::open(QFile::encodeName(stillWriting).constData(), O_RDONLY);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        QString staging;
+        if (t.isPostgres()) {
+            staging = t.db().firstField(QStringLiteral("select current_schema()")).toString() + QStringLiteral("_restore_staging");
+            t.db().exec(QStringLiteral("create schema \"%1\"").arg(staging));
+            t.db().exec(QStringLiteral("create table \"%1\".baseinfo(id integer)").arg(staging));
+        }
+
+        const CtlRun r = RunCtl(t.home(), QDate(2024, 3, 15), {"house", "list"});
+        ::close(held);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(killedBackup));
+        QVERIFY(QFileInfo::exists(stillWriting));
+        QVERIFY(QFileInfo::exists(landlords));
+        QCOMPARE(QFileInfo::exists(killedRestore), t.isPostgres());
+        if (t.isPostgres())
+            QVERIFY(!t.db().hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {staging}));
     }
 
     void restoreRefusesAMissingFile()

@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "common/money.h"
 #include "data/checks.h"
+#include "support/ctl.h"
 #include "support/testdb.h"
 #include "tenants/id_number.h"
 
@@ -16,7 +17,7 @@
 #include <QtTest>
 
 using namespace yx;
-using yx::test::TestInstallation;
+using namespace yx::test;
 
 namespace {
 
@@ -217,6 +218,29 @@ private Q_SLOTS:
         QVERIFY(r.message().contains(QStringLiteral("新的账套")));
         o.months = 0;
         QVERIFY(!GenerateDemoData(t.ctx(), o));
+    }
+
+    // A demo killed half-way leaves the books as empty as they were; the
+    // next run goes through.
+    void killedDemoCanRunAgain()
+    {
+        TestInstallation t(kToday);
+        if (!QFileInfo::exists(YanxiactlPath()))
+            QSKIP("yanxiactl is not built");
+        QProcess p;
+        p.start(YanxiactlPath(), {QStringLiteral("--home"), t.home(), QStringLiteral("--today"), DateText(kToday), QStringLiteral("demo"),
+                                  QStringLiteral("--houses"), QStringLiteral("30"), QStringLiteral("--months"), QStringLiteral("6")});
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray said;
+        while (!said.contains("[2/6]") && p.waitForReadyRead(60000))
+            said += p.readAllStandardError();
+        QVERIFY2(said.contains("[2/6]"), said.constData());
+        p.kill();
+        p.waitForFinished();
+        QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from baseinfo where flag=4")).toInt(), 0);
+        const CtlRun again = RunCtl(t.home(), kToday, {"demo", "--houses", "5", "--months", "2"});
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from baseinfo where flag=4")).toInt(), 5);
     }
 };
 

@@ -1,7 +1,8 @@
 // Bad numbers, dates and ids through the command line, and the operator's
-// rights: each is refused with exit 1 and the system's message, on the
-// engine of the run (login.ini of the test home names it).
+// rights: each is refused with the system's message, on the engine of the
+// run (login.ini of the test home names it).
 #include "app/login.h"
+#include "common/ini.h"
 #include "support/ctl.h"
 #include "support/testdb.h"
 #include "tenancy/tenancy_fixture.h"
@@ -35,44 +36,64 @@ private Q_SLOTS:
             QSKIP("yanxiactl is not built");
     }
 
+    // A malformed value of an option (a number or a date) is a usage error,
+    // exit 2; a well-formed value the books refuse is a refusal, exit 1.
+    // Nothing is written either way.
     void badInput_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message");
         const QString huge(401, u'9');
         const QString bad = QStringLiteral("输入不正确,请输入数值型!");
         const QString money = QStringLiteral("金额超出范围");
-        auto row = [](const char *name, QStringList args, const QString &message) { QTest::newRow(name) << args << message; };
-        row("pay: 401 digits", {"pay", "1", "--amount", huge}, money);
-        row("pay: empty amount", {"pay", "1", "--amount", ""}, bad);
-        row("pay: not a number", {"pay", "1", "--amount", "abc"}, bad);
-        row("expense: not a number", {"expense", "add", "水费", "--amount", "abc"}, bad);
-        row("expense: infinity", {"expense", "add", "水费", "--amount", "inf"}, bad);
-        row("house add: rent too large", {"house", "add", "A#109", "--type", "一室", "--rent", huge}, money);
-        row("house add: rent 1e999", {"house", "add", "A#109", "--type", "一室", "--rent", "1e999"}, bad);
-        row("force: balance too large", {"force", "A#101", "--balance", huge}, money);
-        row("checkin: received too large", {"checkin", "A#102", "1", "--received", huge}, money);
-        row("checkout: rent due too large", {"checkout", "A#101", "--rent-due", huge}, money);
-        row("read: reading too large", {"read", "A#101", "--month", "202403", "--cold", huge, "--elec", "1"},
+        const QString decimals = QStringLiteral("最多只能输入两位小数");
+        const QString range = QStringLiteral("日期超出范围");
+        const QString form = QStringLiteral("日期格式不正确");
+        auto row = [](const char *name, QStringList args, int exit, const QString &message) {
+            QTest::newRow(name) << args << exit << message;
+        };
+        row("pay: 401 digits", {"pay", "1", "--amount", huge}, 2, money);
+        row("pay: empty amount", {"pay", "1", "--amount", ""}, 2, bad);
+        row("pay: not a number", {"pay", "1", "--amount", "abc"}, 2, bad);
+        row("pay: three decimals", {"pay", "1", "--amount", "100.005"}, 2, decimals);
+        row("expense: not a number", {"expense", "add", "水费", "--amount", "abc"}, 2, bad);
+        row("expense: infinity", {"expense", "add", "水费", "--amount", "inf"}, 2, bad);
+        row("house add: rent too large", {"house", "add", "A#109", "--type", "一室", "--rent", huge}, 2, money);
+        row("house add: rent 1e999", {"house", "add", "A#109", "--type", "一室", "--rent", "1e999"}, 2, bad);
+        row("house add: rent three decimals", {"house", "add", "A#109", "--type", "一室", "--rent", "12.345"}, 2, decimals);
+        row("house add: rent empty", {"house", "add", "A#109", "--type", "一室", "--rent", ""}, 2, bad);
+        row("house batch: price empty", {"house", "batch", "A", "109", "--type", "一室", "--rent", "9", "--cold-price", " "}, 2, bad);
+        row("force: balance too large", {"force", "A#101", "--balance", huge}, 2, money);
+        row("checkin: received too large", {"checkin", "A#102", "1", "--received", huge}, 2, money);
+        row("checkout: rent due too large", {"checkout", "A#101", "--rent-due", huge}, 2, money);
+        row("read: reading too large", {"read", "A#101", "--month", "202403", "--cold", huge, "--elec", "1"}, 2,
             QStringLiteral("读数超出范围"));
-        row("read: negative reading", {"read", "A#101", "--month", "202403", "--cold", "-1", "--elec", "1"},
+        row("read: negative reading", {"read", "A#101", "--month", "202403", "--cold", "-1", "--elec", "1"}, 2,
             QStringLiteral("读数超出范围"));
-        row("read: month 13", {"read", "A#101", "--month", "202513", "--cold", "1", "--elec", "1"},
+        row("read: month 13", {"read", "A#101", "--month", "202513", "--cold", "1", "--elec", "1"}, 1,
             QStringLiteral("抄表月份不正确"));
-        row("checkin: date 9999", {"checkin", "A#102", "1", "--date", "9999-12-31"}, QStringLiteral("日期超出范围"));
-        row("checkin: date malformed", {"checkin", "A#102", "1", "--date", "2024-13-01"}, QStringLiteral("日期格式不正确"));
-        row("checkin: no such tenant", {"checkin", "A#102", "999999"}, QStringLiteral("该客户不存在,请核对!"));
-        row("checkin: tenant id not a number", {"checkin", "A#102", "x"}, bad);
-        row("extend: end 9999", {"extend", "A#101", "--end", "9999-01-01"}, QStringLiteral("日期超出范围"));
-        row("bill: id not a number", {"bill", "delete", "x"}, QStringLiteral("收费记录号应为正整数"));
+        row("checkin: date 9999", {"checkin", "A#102", "1", "--date", "9999-12-31"}, 2, range);
+        row("checkin: date malformed", {"checkin", "A#102", "1", "--date", "2024-13-01"}, 2, form);
+        row("checkin: no such tenant", {"checkin", "A#102", "999999"}, 1, QStringLiteral("该客户不存在,请核对!"));
+        row("checkin: tenant id not a number", {"checkin", "A#102", "x"}, 1, bad);
+        row("extend: end 9999", {"extend", "A#101", "--end", "9999-01-01"}, 2, range);
+        row("extend: end 2100", {"extend", "A#101", "--end", "2100-01-01"}, 2, range);
+        row("today: 2100", {"--today", "2100-01-01", "house", "list"}, 2, range);
+        row("today: 1899", {"--today", "1899-12-31", "house", "list"}, 2, range);
+        row("today: slashes", {"--today", "2026/12/01", "house", "list"}, 2, form);
+        row("today: with a tail", {"--today", "2026-12-01' or '1'='1", "checkin", "A#102", "1"}, 2, form);
+        row("bill: id not a number", {"bill", "delete", "x"}, 1, QStringLiteral("收费记录号应为正整数"));
         // Text longer than a column holds: the system's sentence, never the driver's.
-        row("tenant: name too long", {"tenant", "add", QString(256, u'张'), "--id", "11010519491231002X"},
+        row("tenant: name too long", {"tenant", "add", QString(256, u'张'), "--id", "11010519491231002X"}, 1,
             QStringLiteral("客户名称太长(最多255个字)"));
-        row("building: address too long", {"building", "add", "B1", QString(300, u'路')}, QStringLiteral("房屋地址太长(最多255个字)"));
+        row("building: address too long", {"building", "add", "B1", QString(300, u'路')}, 1,
+            QStringLiteral("房屋地址太长(最多255个字)"));
     }
     void badInput()
     {
         QFETCH(QStringList, args);
+        QFETCH(int, exit);
         QFETCH(QString, message);
         TestInstallation t(kToday);
         Database &db = t.db();
@@ -84,7 +105,7 @@ private Q_SLOTS:
         const int tenancies = Count(db, QStringLiteral("select count(*) from client_into"));
 
         const Run r = Ctl(t, args);
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, exit);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(Count(db, QStringLiteral("select count(*) from client_into")), tenancies);
         QCOMPARE(Count(db, QStringLiteral("select count(*) from baseinfo where flag=4")), 2);
@@ -135,6 +156,35 @@ private Q_SLOTS:
         QCOMPARE(g.readAll(), damaged);
     }
 
+    // A mistyped schema in login.ini: every command but init is refused and
+    // the server is left as it was (no schema, no tables).
+    void mistypedSchema()
+    {
+        TestInstallation t(kToday);
+        if (!t.isPostgres())
+            QSKIP("a server schema only");
+        const QString typo = QStringLiteral("typo_%1").arg(QCoreApplication::applicationPid());
+        QTemporaryDir other;
+        IniFile login(other.filePath(QStringLiteral("login.ini")));
+        login.setValue(QStringLiteral("login1"), QStringLiteral("ip"), TestServerAddress() + QStringLiteral("?schema=") + typo);
+        QVERIFY(login.save());
+        auto schemaExists = [&] {
+            return t.db().hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {typo});
+        };
+        for (const QStringList &args : {QStringList{"house", "list"}, QStringList{"building", "add", "A", "幸福路1号"},
+                                        QStringList{"refresh"}, QStringList{"demo", "--houses", "2", "--months", "1"}}) {
+            const Run r = Ctl(t, QStringList{"--home", other.path()} + args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("连接的数据库中没有账本: ") + typo), qPrintable(r.err));
+            QVERIFY(!schemaExists());
+        }
+        const Run made = Ctl(t, {"--home", other.path(), "init"});
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        QVERIFY(schemaExists());
+        QCOMPARE(Ctl(t, {"--home", other.path(), "house", "list"}).code, 0);
+        t.db().exec(QStringLiteral("drop schema \"%1\" cascade").arg(typo));
+    }
+
     // Books in a folder that cannot be written are shown, backed up
     // elsewhere, and refuse changes with a sentence saying why.
     void readOnlyFolder()
@@ -146,6 +196,7 @@ private Q_SLOTS:
         QCOMPARE(Ctl(t, {"--home", home, "building", "add", "A栋", "幸福路1号"}).code, 0);
         QCOMPARE(Ctl(t, {"--home", home, "house-type", "add", "一室一厅"}).code, 0);
         QCOMPARE(Ctl(t, {"--home", home, "house", "add", "A栋#101", "--type", "一室一厅", "--rent", "1000"}).code, 0);
+        QCOMPARE(Ctl(t, {"--home", home, "operator", "add", "clerk", "--password", "pw"}).code, 0);
         // The immutable attribute holds for root too; others lose the write bit.
         const bool root = ::geteuid() == 0;
         auto lock = [&](bool on) {
@@ -170,10 +221,19 @@ private Q_SLOTS:
         r = Ctl(t, {"--home", home, "backup", copy});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(QFileInfo(copy).size() > 0);
-        r = Ctl(t, {"--home", home, "building", "add", "B栋", "幸福路2号"});
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(note + u'\n'), qPrintable(r.err));
+        for (const QStringList &change : {QStringList{"building", "add", "B栋", "幸福路2号"}, QStringList{"refresh"}}) {
+            r = Ctl(t, QStringList{"--home", home} + change);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(note + u'\n'), qPrintable(r.err));
+        }
         QVERIFY(QDir(home).entryList({QStringLiteral("fw.db-*")}).isEmpty());
+        // Wrong passwords still count although the books cannot be written.
+        for (int i = 0; i < 5; ++i) {
+            r = Ctl(t, {"--home", home, "--operator", "clerk", "--password", "guess", "house", "list"});
+            QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("密码错误!")), qPrintable(r.err));
+        }
+        r = Ctl(t, {"--home", home, "--operator", "clerk", "--password", "pw", "house", "list"});
+        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("密码错误次数太多")), qPrintable(r.err));
     }
 
     // The command line applies the rights of the desktop's buttons; without
@@ -210,6 +270,16 @@ private Q_SLOTS:
         env.insert(QStringLiteral("YANXIA_OPERATOR"), QStringLiteral("system"));
         env.insert(QStringLiteral("YANXIA_PASSWORD"), QStringLiteral("secret"));
         QCOMPARE(Ctl(t, {"house", "list"}, env).code, 0);
+
+        // The password kept out of the process list: "-" reads a line of
+        // standard input, one line per "-" (the new operator's password too).
+        const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+        const QStringList piped{"--operator", "system", "--password", "-"};
+        QCOMPARE(RunCtl(t.home(), kToday, piped + QStringList{"house", "list"}, plain, "secret\n").code, 0);
+        QCOMPARE(RunCtl(t.home(), kToday, piped + QStringList{"house", "list"}, plain, "wrong\n").code, 1);
+        r = RunCtl(t.home(), kToday, piped + QStringList{"operator", "add", "piped", "--password", "-"}, plain, "secret\r\nnew pw\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(Ctl(t, {"--operator", "piped", "--password", "new pw", "house", "list"}).code, 0);
     }
 };
 

@@ -32,6 +32,11 @@ QString Yanxiactl()
 Run Ctl(TestInstallation &t, const QString &today, const QStringList &args)
 {
     QProcess p;
+    // Without a runtime folder Qt warns at every print: the warning belongs
+    // in the error log, not on the landlord's screen.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(env);
     p.start(Yanxiactl(), QStringList{QStringLiteral("--home"), t.home(), QStringLiteral("--today"), today} + args);
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -128,11 +133,14 @@ private Q_SLOTS:
         const Books b = MakeBooks(t);
         const QString day = QStringLiteral("2025-01-06");
         const QString pdf = t.home() + QStringLiteral("/out.pdf");
+        QStringList said;   // whatever a print that went through wrote to stderr
         auto print = [&](const QStringList &args) {
             QFile::remove(pdf);
             const Run r = Ctl(t, day, QStringList{QStringLiteral("print")} + args + QStringList{QStringLiteral("--pdf"), pdf});
             if (r.code != 0)
                 qWarning() << args << r.err;
+            else if (!r.err.isEmpty())
+                said << r.err;
             return r.code == 0 ? PdfPages(pdf) : QStringList();
         };
 
@@ -210,6 +218,7 @@ private Q_SLOTS:
         for (const QString &expected : {QStringLiteral("水管维修"), QStringLiteral("维修费"), QStringLiteral("350.50"),
                                         MoneyInCapitals(350.5), QStringLiteral("经办人：系统管理员")})
             QVERIFY2(pages[0].contains(expected), qPrintable(expected + QStringLiteral(" not in ") + pages[0]));
+        QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
     }
 
     // The batch form: one page per unpaid bill, notices by the houses'

@@ -1,4 +1,6 @@
 // Settings files and the cs row; opening and refusing installations.
+#include "common/clock.h"
+#include "common/dates.h"
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "data/installation.h"
@@ -10,6 +12,15 @@
 
 using namespace yx;
 using yx::test::TestInstallation;
+
+namespace {
+// The SQL error log of the home folder, today's file.
+QByteArray loggedToday(const QString &home)
+{
+    QFile f(QDir(home).filePath(QStringLiteral("log/%1Log.Txt").arg(DateText(Clock::today()))));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -104,6 +115,10 @@ private Q_SLOTS:
             auto r = OpenInstallation(dir.path());
             QVERIFY(!r.ok());
             QVERIFY(r.message().startsWith(QStringLiteral("连接不上数据库!")));
+            // Our sentence for the user, SQLite's words for the error log.
+            QVERIFY2(r.message().contains(QStringLiteral("可能已经损坏")) && !r.message().contains(QStringLiteral("file is not")),
+                     qPrintable(r.message()));
+            QVERIFY(loggedToday(dir.path()).contains("file is not a database"));
         }
         // A database of some other program.
         {
@@ -147,7 +162,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto r = OpenInstallationAt(dir.path(), QStringLiteral("postgresql://nobody@127.0.0.1:1/none"));
         QVERIFY(!r.ok());
-        QVERIFY(r.message().startsWith(QStringLiteral("连接不上数据库!")));
+        QVERIFY2(r.message().startsWith(QStringLiteral("连接不上数据库!\n连接不上数据库服务器")), qPrintable(r.message()));
+        QVERIFY(loggedToday(dir.path()).contains("Connection refused"));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("fw.db"))));
     }
 };

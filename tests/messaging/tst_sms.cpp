@@ -102,6 +102,9 @@ private Q_SLOTS:
         SmsGateway client(endpoint(gateway), 5000);
         const SmsAnswer a = client.send(kAccount, QStringLiteral("13800000001"), QStringLiteral("hi"));
         QVERIFY2(a.accepted == accepted, qPrintable(a.text));
+        // A form is sent once: a connection dropped without an answer is a
+        // failure, never a reason to post the message again.
+        QCOMPARE(gateway.requests().size(), status == 307 ? 2 : 1);
         if (status == 307)
             QCOMPARE(gateway.requests().last().path, QByteArray("/moved/"));
         if (body == "-100")
