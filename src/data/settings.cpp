@@ -157,6 +157,8 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
         tx.commit();
     } catch (const DbError &dbError) {
         return Status::refused(DbFailureText(dbError));
+    } catch (const Refusal &r) {
+        return Status::refused(r.message());   // another desk is restoring the books
     }
 
     bool iniOk = true;
