@@ -186,13 +186,13 @@ private:
     QStringList m_missing;
 };
 
-struct PageSpec {
+struct PageSetup {
     QPageLayout layout;
     QString error;      // with the line, empty when good
 };
 
 // The paper a template asks for in its <meta> tags.
-PageSpec readPageSpec(const QString &file, const QString &html)
+PageSetup readPageSetup(const QString &file, const QString &html)
 {
     static const QRegularExpression metaRe(
         QStringLiteral(R"(<meta\s+name\s*=\s*["']?(paper|orientation|margins)["']?\s+content\s*=\s*["']([^"']*)["'])"),
@@ -200,7 +200,7 @@ PageSpec readPageSpec(const QString &file, const QString &html)
     QPageSize size(QPageSize::A4);
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     qreal margin = 10;
-    PageSpec spec;
+    PageSetup setup;
     auto it = metaRe.globalMatch(html);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
@@ -221,8 +221,8 @@ PageSpec readPageSpec(const QString &file, const QString &html)
                 size = QPageSize(QSizeF(mm.captured(1).toDouble(), mm.captured(2).toDouble()), QPageSize::Millimeter,
                                  QString(), QPageSize::ExactMatch);
             } else {
-                spec.error = templateError(file, line, QStringLiteral("纸张 \"%1\" 无法识别 (A3, A4, A5, B5, Letter 或 宽x高 毫米)").arg(value));
-                return spec;
+                setup.error = templateError(file, line, QStringLiteral("纸张 \"%1\" 无法识别 (A3, A4, A5, B5, Letter 或 宽x高 毫米)").arg(value));
+                return setup;
             }
         } else if (key == QLatin1String("orientation")) {
             if (value.compare(QLatin1String("landscape"), Qt::CaseInsensitive) == 0)
@@ -230,20 +230,20 @@ PageSpec readPageSpec(const QString &file, const QString &html)
             else if (value.compare(QLatin1String("portrait"), Qt::CaseInsensitive) == 0)
                 orientation = QPageLayout::Portrait;
             else {
-                spec.error = templateError(file, line, QStringLiteral("纸张方向 \"%1\" 只能是 portrait 或 landscape").arg(value));
-                return spec;
+                setup.error = templateError(file, line, QStringLiteral("纸张方向 \"%1\" 只能是 portrait 或 landscape").arg(value));
+                return setup;
             }
         } else {
             bool ok = false;
             margin = value.toDouble(&ok);
             if (!ok || margin < 0 || margin > 50) {
-                spec.error = templateError(file, line, QStringLiteral("页边距 \"%1\" 应为 0 至 50 毫米").arg(value));
-                return spec;
+                setup.error = templateError(file, line, QStringLiteral("页边距 \"%1\" 应为 0 至 50 毫米").arg(value));
+                return setup;
             }
         }
     }
-    spec.layout = QPageLayout(size, orientation, QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
-    return spec;
+    setup.layout = QPageLayout(size, orientation, QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
+    return setup;
 }
 
 } // namespace
@@ -343,10 +343,10 @@ Result<std::shared_ptr<ReportRenderer>> ReportRenderer::prepare(const QString &h
         return R::refused(QStringLiteral("打印模板不能读取: %1 (%2)").arg(impl->file, f.errorString()));
     impl->source = f.readAll();
     const QString html = QString::fromUtf8(impl->source);
-    PageSpec spec = readPageSpec(impl->file, html);
-    if (!spec.error.isEmpty())
-        return R::refused(spec.error);
-    impl->layout = spec.layout;
+    PageSetup setup = readPageSetup(impl->file, html);
+    if (!setup.error.isEmpty())
+        return R::refused(setup.error);
+    impl->layout = setup.layout;
     const LinkedStyles styles = takeLinkedStylesheets(impl->file, impl->source);
     if (!styles.error.isEmpty())
         return R::refused(styles.error);
