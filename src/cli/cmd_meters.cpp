@@ -24,11 +24,11 @@ int billId(const QString &text)
 }
 
 // A meter reading option, checked as the screens check their fields.
-std::optional<double> readingOption(const Args &args, const QString &name)
+std::optional<double> readingOption(const Args &args, const QString &name, NumberKind kind = NumberKind::Reading)
 {
     if (!args.has(name))
         return std::nullopt;
-    return args.number(name, 0, NumberKind::Reading);
+    return args.number(name, 0, kind);
 }
 
 double requiredReading(const Args &args, const QString &name)
@@ -85,8 +85,8 @@ const bool readRegistered = RegisterCommand(
         in.elec = requiredReading(args, QStringLiteral("elec"));
         in.hot = readingOption(args, QStringLiteral("hot"));
         in.gas = readingOption(args, QStringLiteral("gas"));
-        in.coldUsage = readingOption(args, QStringLiteral("cold-usage"));
-        in.elecUsage = readingOption(args, QStringLiteral("elec-usage"));
+        in.coldUsage = readingOption(args, QStringLiteral("cold-usage"), NumberKind::Usage);
+        in.elecUsage = readingOption(args, QStringLiteral("elec-usage"), NumberKind::Usage);
         const Result<Bill> r = ReadMeters(env.context(), in);
         if (!r)
             return Refused(env, r.message());

@@ -163,18 +163,23 @@ const bool forceRegistered = RegisterCommand(
         Database &db = ctx.database();
         const int houseId = HouseIdOf(db, house);
         // What is not given stays as it is.
-        const QVariantMap record = BaseinfoRecord(db, Kind::House, houseId);
         ForcedChange change;
         change.houseId = houseId;
-        change.yskye = args.number(QStringLiteral("balance"), record.value(QStringLiteral("yskye")).toDouble());
-        change.zjyxq = args.date(QStringLiteral("paid-until"), ToDate(record.value(QStringLiteral("zjyxq"))));
-        change.jzlx = args.value(QStringLiteral("cycle"), ActiveTenancyOfHouse(db, houseId).jzlx);
+        if (args.has(QStringLiteral("balance")))
+            change.yskye = args.number(QStringLiteral("balance"), 0);
+        if (args.has(QStringLiteral("paid-until")))
+            change.zjyxq = args.date(QStringLiteral("paid-until"), QDate());
+        if (args.has(QStringLiteral("cycle")))
+            change.jzlx = args.value(QStringLiteral("cycle"));
         if (Status s = ForceHouseChange(ctx, change); !s)
             return Refused(env, s.message());
-        QJsonObject json = ToJson(Columns(HouseRecord(db, houseId), {"id", "code", "yskye", "zjyxq", "zjyxq_ys"}));
-        json.insert(QStringLiteral("jzlx"), change.jzlx);
+        const QVariantMap row = Columns(HouseRecord(db, houseId), {"id", "code", "yskye", "zjyxq", "zjyxq_ys"});
+        const QString cycle = ActiveTenancyOfHouse(db, houseId).jzlx;
+        QJsonObject json = ToJson(row);
+        json.insert(QStringLiteral("jzlx"), cycle);
         env.print(json, QStringLiteral("强行变更完成: %1, 结余 %2, 租金有效期 %3, 收费类型 %4")
-                            .arg(house, MoneyText(change.yskye), DateText(change.zjyxq), change.jzlx));
+                            .arg(house, MoneyText(row.value(QStringLiteral("yskye")).toDouble()),
+                                 DateText(ToDate(row.value(QStringLiteral("zjyxq")))), cycle));
         return 0;
     });
 

@@ -35,6 +35,9 @@ Result<double> ParseAmount(const QString &text, NumberKind kind)
     if (kind == NumberKind::Reading) {
         if (!(v >= 0 && v <= kMaxReading))
             return Result<double>::refused(QStringLiteral("读数超出范围,应在0到999999999之间!"));
+    } else if (kind == NumberKind::Usage) {
+        if (!(std::fabs(v) <= kMaxReading))
+            return Result<double>::refused(QStringLiteral("用量超出范围,应在-999999999到999999999之间!"));
     } else if (!(std::fabs(v) <= kMaxAmount)) {
         return Result<double>::refused(QStringLiteral("金额超出范围,应在-99999999.99到99999999.99之间!"));
     }

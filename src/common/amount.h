@@ -14,6 +14,8 @@ namespace yx {
 enum class NumberKind {
     Amount,     // money and everything entered like it: within ±99,999,999.99
     Reading,    // a meter reading: 0 … 999,999,999
+    Usage,      // the usage typed for a changed meter: ±999,999,999 (a negative
+                // one gives back what an earlier bill over-charged)
 };
 
 constexpr double kMaxAmount = 99999999.99;

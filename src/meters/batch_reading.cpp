@@ -4,6 +4,7 @@
 #include "common/dates.h"
 #include "data/sqltext.h"
 #include "meters/meter_reading.h"
+#include "property/houses.h"
 #include "sheets/sheet_reader.h"
 #include "sheets/sheet_values.h"
 
@@ -251,8 +252,15 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
                 in.elecPrice = p.toDouble();
             Result<Bill> bill = Result<Bill>::refused(QString());
             try {
-                if (!chunk)
+                if (!chunk) {
                     chunk.emplace(db);
+                    // The chunk's houses at its start, in one order, as
+                    // every operation on several houses claims them.
+                    QStringList codes;
+                    for (int j = i; j < total && (j == i || j % kRowsPerCommit != 0); ++j)
+                        codes << rows[j].value(QStringLiteral("fw_code")).toString().trimmed();
+                    ClaimHousesByCode(db, codes);
+                }
                 Savepoint row(db);
                 bill = ReadMeters(ctx, in);
                 if (bill)

@@ -1,6 +1,7 @@
 #include "meters/bill_claim.h"
 
 #include "common/result.h"
+#include "data/checks.h"
 
 namespace yx {
 
@@ -8,6 +9,7 @@ namespace {
 
 void claim(Database &db, int billId, bool paid, const QString &otherStateText)
 {
+    ClaimHouseOfBill(db, billId);
     // The row is locked by writing a column no index holds.
     if (db.exec(QStringLiteral("update cb set clientflag = clientflag where id = ? and isover = ?"), {billId, paid}) > 0)
         return;
@@ -29,6 +31,14 @@ Bill claimAndLoad(Database &db, int billId, bool paid, const QString &otherState
 }
 
 } // namespace
+
+void ClaimHouseOfBill(Database &db, int billId)
+{
+    if (!db.isSqlite())
+        db.exec(QStringLiteral("select 1 from baseinfo where flag=%1 and id=(select fw_id from cb where id=?) for update")
+                    .arg(Kind::House),
+                {billId});
+}
 
 QString MissingBillText()
 {

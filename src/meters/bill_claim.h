@@ -1,13 +1,16 @@
 #pragma once
 // Inside an operation: takes hold of a stored bill before it is changed, so
 // that two desks on one PostgreSQL database cannot both settle or rewrite
-// it. The claim is a conditional update of the row, which locks it until
-// the operation ends; a bill settled meanwhile matches no row and the
-// operation is refused.
+// it. The bill's house is claimed first (ClaimHouse), as every operation
+// that writes a house's money does; then the bill, by a conditional update
+// of its row, which locks it until the operation ends; a bill settled
+// meanwhile matches no row and the operation is refused.
 #include "billing/bill.h"
 
 namespace yx {
 
+// Claims the house of a stored bill (none when there is no such bill).
+void ClaimHouseOfBill(Database &db, int billId);
 // The bill exists and is unpaid, and stays so until the operation ends;
 // otherwise throws a Refusal: paidText, or the text for a missing bill.
 void ClaimUnpaidBill(Database &db, int billId, const QString &paidText);

@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "data/checks.h"
 #include "meters/bill_claim.h"
+#include "property/houses.h"
 
 #include <QSet>
 
@@ -150,6 +151,18 @@ Result<int> PayBills(Context &ctx, const QList<int> &billIds)
     std::sort(ids.begin(), ids.end());
     const QDate today = Clock::today();
     return RunOperation<int>(ctx.database(), [&] {
+        // Every bill's house before any bill, all in one ascending order.
+        Database &db = ctx.database();
+        QList<int> houses;
+        for (qsizetype i = 0; !db.isSqlite() && i < ids.size(); i += kIdsPerStatement) {
+            const QList<int> part = ids.mid(i, kIdsPerStatement);
+            db.query(QStringLiteral("select distinct fw_id from cb where id in (%1)").arg(placeholders(part.size())),
+                     idParams(part), [&](QSqlQuery &q) {
+                         while (q.next())
+                             houses << q.value(0).toInt();
+                     });
+        }
+        ClaimHouses(db, houses);
         for (qsizetype i = 0; i < ids.size(); i += kIdsPerStatement)
             settleBatch(ctx, ids.mid(i, kIdsPerStatement), today);
         return int(ids.size());

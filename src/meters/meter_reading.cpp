@@ -73,13 +73,18 @@ Bill saveReading(Context &ctx, Bill b, Write write = Write::Store)
     if (month == 0)
         throw Refusal(QStringLiteral("请输入处理日期!"));
     const bool isNew = b.id == 0;
-    if (!isNew)
-        ClaimUnpaidBill(db, b.id, BillPaidMeanwhileText());
     // Readings of one house are saved one after the other, also from two
     // desks on one server: the second waits here and then finds the bill
-    // of the first in the check below.
-    if (write == Write::Store)
-        db.exec(QStringLiteral("update baseinfo set bm_id = bm_id where id = ? and flag = ?"), {b.fw_id, Kind::House});
+    // of the first in the check below, and the house's balance as the last
+    // payment left it. An edit may move its bill to another house: both
+    // houses, then the bill.
+    if (write == Write::Store) {
+        const int storedHouse =
+            isNew || db.isSqlite() ? 0 : db.firstField(QStringLiteral("select fw_id from cb where id = ?"), {b.id}).toInt();
+        ClaimHouses(db, {b.fw_id, storedHouse});
+    }
+    if (!isNew)
+        ClaimUnpaidBill(db, b.id, BillPaidMeanwhileText());
 
     const std::optional<HouseTenancy> h = ReadHouseTenancy(db, b.fw_id);
     if (isNew) {
@@ -119,6 +124,15 @@ Bill saveReading(Context &ctx, Bill b, Write write = Write::Store)
     return b;
 }
 
+// A usage column holds what a changed meter's reading was typed as, which
+// may be negative; the others hold meter readings.
+NumberKind columnKind(const QString &column)
+{
+    static const QStringList usages = {QStringLiteral("lsyl"), QStringLiteral("ydl"), QStringLiteral("lsyl1"),
+                                       QStringLiteral("ydl1")};
+    return usages.contains(column) ? NumberKind::Usage : NumberKind::Reading;
+}
+
 // Numbers of the allowed columns of one row, written as typed.
 void writeReadings(Database &db, const QString &table, const QStringList &allowed, int id, const FieldEdits &edits,
                    const QString &missingText)
@@ -128,7 +142,7 @@ void writeReadings(Database &db, const QString &table, const QStringList &allowe
     for (const FieldEdit &e : edits) {
         if (!allowed.contains(e.column))
             throw Refusal(QStringLiteral("该字段不能修改: ") + e.column);
-        const Result<double> v = ParseAmount(e.text, NumberKind::Reading);
+        const Result<double> v = ParseAmount(e.text, columnKind(e.column));
         ThrowIfRefused(v);
         sets << e.column + QStringLiteral(" = ?");
         params << v.value();
@@ -230,6 +244,7 @@ Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in)
             throw Refusal(QStringLiteral("抄表月份不正确,请输入yyyymm格式的月份!"));
         if (ReadingMonth(b) == 0)
             throw Refusal(QStringLiteral("请输入处理日期!"));
+        ClaimHouse(db, houseId);
         const std::optional<HouseTenancy> h = ReadHouseTenancy(db, houseId);
         copyHouse(b, *h);
         ThrowIfRefused(prepare(ctx, b, &*h));
@@ -260,9 +275,10 @@ Result<Bill> ReadMeters(Context &ctx, const MeterReadingInput &in)
 Result<Bill> SaveReadingEdit(Context &ctx, int billId, const FieldEdits &edits)
 {
     return RunOperation<Bill>(ctx.database(), [&] {
+        ClaimHouseOfBill(ctx.database(), billId);
         Bill b = LoadBillOrRefuse(ctx.database(), billId);
         for (const FieldEdit &e : edits) {
-            const Result<double> v = ParseAmount(e.text, NumberKind::Reading);
+            const Result<double> v = ParseAmount(e.text, columnKind(e.column));
             ThrowIfRefused(v);
             const QString &c = e.column;
             if (c == QLatin1String("ls"))

@@ -7,6 +7,8 @@
 #include "data/checks.h"
 #include "data/sqltext.h"
 
+#include <algorithm>
+
 namespace yx {
 
 namespace {
@@ -256,6 +258,60 @@ QString HouseDueDateSql(Context &ctx, const QString &paidUntil)
     // stays the base, so that a tenancy operation never blanks the date.
     const QString base = ctx.settings.qxcb ? QStringLiteral("coalesce(zjyxq_sd, %1)").arg(paidUntil) : paidUntil;
     return SqlText::DateMinusDays(ctx.database().dialect(), base, QStringLiteral("coalesce(tq_ts, 0)"));
+}
+
+// ---- claims ---------------------------------------------------------------
+
+namespace {
+// Statements over a list of houses bind at most this many ids at a time.
+constexpr qsizetype kClaimsPerStatement = 500;
+} // namespace
+
+void ClaimHouse(Database &db, int houseId)
+{
+    if (!db.isSqlite())
+        db.exec(QStringLiteral("select 1 from baseinfo where flag=%1 and id=? for update").arg(Kind::House), {houseId});
+}
+
+void ClaimHouses(Database &db, QList<int> houseIds)
+{
+    if (db.isSqlite())
+        return;
+    houseIds.removeAll(0);
+    std::sort(houseIds.begin(), houseIds.end());
+    houseIds.erase(std::unique(houseIds.begin(), houseIds.end()), houseIds.end());
+    // A locking select takes its rows in the order it returns them.
+    for (qsizetype i = 0; i < houseIds.size(); i += kClaimsPerStatement) {
+        const QList<int> part = houseIds.mid(i, kClaimsPerStatement);
+        QVariantList params;
+        for (int id : part)
+            params << id;
+        db.exec(QStringLiteral("select 1 from baseinfo where flag=%1 and id in (%2) order by id for update")
+                    .arg(Kind::House)
+                    .arg(QStringLiteral("?,").repeated(part.size()).chopped(1)),
+                params);
+    }
+}
+
+void ClaimHousesByCode(Database &db, const QStringList &codes)
+{
+    if (db.isSqlite())
+        return;
+    QList<int> ids;
+    for (qsizetype i = 0; i < codes.size(); i += kClaimsPerStatement) {
+        const QStringList part = codes.mid(i, kClaimsPerStatement);
+        QVariantList params;
+        for (const QString &c : part)
+            params << c;
+        db.query(QStringLiteral("select id from baseinfo where flag=%1 and code in (%2)")
+                     .arg(Kind::House)
+                     .arg(QStringLiteral("?,").repeated(part.size()).chopped(1)),
+                 params, [&](QSqlQuery &q) {
+                     while (q.next())
+                         ids << q.value(0).toInt();
+                 });
+    }
+    ClaimHouses(db, ids);
 }
 
 HouseRowColour HouseListColour(const QVariantMap &row, const QDate &today)

@@ -96,6 +96,24 @@ void RefreshHouseDueDate(Context &ctx, const QString &houseCode);
 // the paid-until date itself, given as the SQL of its new value.
 QString HouseDueDateSql(Context &ctx, const QString &paidUntil);
 
+// ---- claims ---------------------------------------------------------------
+//
+// Every operation that reads a house's balance, paid-until date, live
+// tenancy or bills and writes them back claims the house first, inside its
+// transaction, and holds the claim to its commit: on PostgreSQL a second desk
+// claiming the same house waits there and then reads what the first wrote.
+// Several houses are claimed in ascending id order, so that two operations
+// never wait for each other; a bill's house is claimed before the bill.
+// SQLite's writing transaction holds the whole file from its start, so there
+// the claims cost nothing.
+
+// Claims one house row (none when the id is no house).
+void ClaimHouse(Database &db, int houseId);
+// Claims the houses, in ascending id order, duplicates and 0 ignored.
+void ClaimHouses(Database &db, QList<int> houseIds);
+// Claims the houses with these numbers, in ascending id order.
+void ClaimHousesByCode(Database &db, const QStringList &codes);
+
 // ---- colours -------------------------------------------------------------
 
 enum class HouseRowColour { None, PaleGreen, Pink, White };

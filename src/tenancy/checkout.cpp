@@ -117,6 +117,9 @@ Result<CheckOutResult> CheckOut(Context &ctx, const CheckOutForm &form)
             r.tfdate = today;
         r.cldate = today;
         r.fw_code = house.value(QStringLiteral("code")).toString();
+        // The balance as it stands now, not as the form found it: a payment
+        // or forced change at another desk since then counts.
+        r.yskye = house.value(QStringLiteral("yskye")).toDouble();
         r.kdr = r.sfr = ctx.operatorName;
         RecomputeRefund(r, ctx.settings.ismoney);
         r.dxze = MoneyInCapitals(r.tfje);

@@ -262,24 +262,25 @@ Status ForceHouseChange(Context &ctx, const ForcedChange &change)
 {
     Database &db = ctx.database();
     return RunStatusOperation(db, [&] {
-        ClaimHouse(db, change.houseId);
-        const QVariantMap house = BaseinfoRecord(db, Kind::House, change.houseId);
+        const QVariantMap house = ClaimHouseRecord(db, change.houseId);
         if (house.isEmpty())
             throw Refusal(QStringLiteral("没有需要编辑的房屋信息！"));
         const QString code = house.value(QStringLiteral("code")).toString();
         if (!house.value(QStringLiteral("expand10")).toBool())
             throw Refusal(notLetText(code));
-        if (CycleMonths(change.jzlx) == 0)
+        if (change.jzlx && CycleMonths(*change.jzlx) == 0)
             throw Refusal(QStringLiteral("收费类型只能是") + StandardCycles().join(QStringLiteral("、")) + u'!');
-        if (!change.zjyxq.isValid())
+        const QDate paidUntil = change.zjyxq.value_or(ToDate(house.value(QStringLiteral("zjyxq"))));
+        if (!paidUntil.isValid())
             throw Refusal(QStringLiteral("租金有效期不能为空!"));
-        if (!IsAcceptedDate(change.zjyxq))
+        if (change.zjyxq && !IsAcceptedDate(paidUntil))
             throw Refusal(DateRangeText());
-        if (!(std::fabs(change.yskye) <= kMaxAmount))
+        if (change.yskye && !(std::fabs(*change.yskye) <= kMaxAmount))
             throw Refusal(NumberRefusalText());
-        db.exec(QStringLiteral("update client_into set jzlx=? where istrue=? and fw_id=?"), {change.jzlx, true, change.houseId});
+        if (change.jzlx)
+            db.exec(QStringLiteral("update client_into set jzlx=? where istrue=? and fw_id=?"), {*change.jzlx, true, change.houseId});
         db.exec(QStringLiteral("update baseinfo set yskye=?, zjyxq=? where flag=4 and id=?"),
-                {change.yskye, change.zjyxq, change.houseId});
+                {change.yskye.value_or(house.value(QStringLiteral("yskye")).toDouble()), paidUntil, change.houseId});
         RefreshHouseDueDate(ctx, code);
     });
 }

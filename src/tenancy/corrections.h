@@ -8,6 +8,8 @@
 
 #include <QVariantMap>
 
+#include <optional>
+
 namespace yx {
 
 // ---- check-in correction -------------------------------------------------
@@ -74,11 +76,13 @@ Status DeleteCheckoutRecord(Context &ctx, int id);
 // order.
 QList<QVariantMap> ListLetHouses(Database &db, const QString &houseText, bool all);
 
+// What is not given stays as it is when the change is saved, whatever
+// another desk made of it meanwhile.
 struct ForcedChange {
     int houseId = 0;
-    double yskye = 0;           // the house's balance
-    QDate zjyxq;                // the house's rent-paid-until date
-    QString jzlx;               // the live tenancy's payment cycle
+    std::optional<double> yskye = {};       // the house's balance
+    std::optional<QDate> zjyxq = {};        // the house's rent-paid-until date
+    std::optional<QString> jzlx = {};       // the live tenancy's payment cycle
 };
 // Sets a let house's balance and paid-until date and its live tenancy's
 // cycle, then refreshes the house's due-soon date; one transaction.

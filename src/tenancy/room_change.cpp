@@ -10,7 +10,6 @@
 #include "tenancy/tenancy_rules.h"
 #include "tenancy/tenancy_support.h"
 
-#include <algorithm>
 
 namespace yx {
 
@@ -119,10 +118,7 @@ Result<int> ChangeRoom(Context &ctx, const RoomChangeForm &form)
         if (t.fw_id == 0 || t.fw_code.trimmed().isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));
         const int oldId = form.oldHouseId;
-        // Both houses, always in the same order, so that two desks changing
-        // rooms between the same two houses cannot wait for each other.
-        ClaimHouse(db, std::min(oldId, t.fw_id));
-        ClaimHouse(db, std::max(oldId, t.fw_id));
+        ClaimHouses(db, {oldId, t.fw_id});
         if (HasUnpaidBills(db, oldId))
             throw Refusal(UnpaidBillsText());
         const QVariantMap oldHouse = LoadLetHouse(db, oldId, TenancyStep::RoomChange).house;
@@ -135,8 +131,11 @@ Result<int> ChangeRoom(Context &ctx, const RoomChangeForm &form)
 
         // The tenant stays the same: what he still owed (or had paid ahead)
         // on the old house goes with him instead of vanishing with the
-        // old house's balance.
+        // old house's balance, and so does the date his rent is paid to.
+        // Both as they stand now, not as the form found them.
         t.yskye = oldHouse.value(QStringLiteral("yskye")).toDouble() + newHouse.value(QStringLiteral("yskye")).toDouble();
+        t.zjyxq = ToDate(oldHouse.value(QStringLiteral("zjyxq")));
+        t.fwzj = BaseinfoAmount(newHouse, QStringLiteral("expand5"));
 
         const QDate today = Clock::today();
         if (!r.tfdate.isValid())

@@ -36,12 +36,6 @@ QString liveTenancyOfHouse(Database &db)
 
 } // namespace
 
-void ClaimHouse(Database &db, int houseId)
-{
-    if (!db.isSqlite())
-        db.exec(QStringLiteral("select 1 from baseinfo where flag=%1 and id=?").arg(Kind::House) + forUpdate(db), {houseId});
-}
-
 QVariantMap ClaimHouseRecord(Database &db, int houseId)
 {
     return db.row(QStringLiteral("select * from baseinfo where flag=%1 and id=?").arg(Kind::House) + forUpdate(db), {houseId});

@@ -11,14 +11,8 @@ namespace yx {
 
 class Database;
 
-// Takes hold of a house row for the rest of the operation, before its let
-// flag and live tenancy are read: on PostgreSQL a second desk doing the same
-// to the same house waits here until the first has committed, and then reads
-// what the first wrote. SQLite serialises writing transactions anyway, so
-// there the claim costs nothing.
-void ClaimHouse(Database &db, int houseId);
-// The house's record (empty when there is none), claimed as above in the
-// same statement that reads it.
+// The house's record (empty when there is none), claimed as ClaimHouse
+// does in the same statement that reads it.
 QVariantMap ClaimHouseRecord(Database &db, int houseId);
 
 // The address (code) of the building record of a house, by the house's

@@ -39,6 +39,11 @@ Result<TenantImportRun> SaveImportedTenants(Context &ctx, const QList<TenantImpo
 {
     return RunOperation<TenantImportRun>(ctx.database(), [&] {
         Database &db = ctx.database();
+        // Two desks importing at once take turns here, so that the second
+        // reads the ID numbers the first has just registered. Held to the
+        // commit; the key names the schema, as NewId's do.
+        if (!db.isSqlite())
+            db.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext(current_schema() || ':tenant import'))"));
         QSet<QString> known;
         db.query(QStringLiteral("select expand2 from baseinfo where flag = 2 and istrue = %1 and expand2 is not null").arg(db.trueLit()),
                  {}, [&](QSqlQuery &q) {

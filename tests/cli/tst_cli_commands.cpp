@@ -124,7 +124,7 @@ QList<Step> steps()
         // meters
         // a reading in the month of check-in charges rent already paid: made, with a note
         {"read", A("read 测试楼#101 --month 202611 --cold 12 --elec 100"), 0, K("id,ysje,zjyxq"), "bill=id", "该房租金已交至 "},
-        {"read: second", A("read 测试楼#103 --month 202612 --cold 5 --elec 50"), 0, K("id"), "bill2=id"},
+        {"read: second", A("read 测试楼#103 --month 202612 --cold 5 --elec 50 --meter-changed elec --elec-usage -20"), 0, K("id"), "bill2=id"},
         // a house with an unpaid bill keeps its check-in
         {"checkin-correction: refusal", A("checkin-correction delete {tenancy}"), 1},
         {"bills", A("bills --unpaid --house 测试楼#101"), 0, K("id,fw_code,ysje")},

@@ -125,9 +125,15 @@ private Q_SLOTS:
         YX_VERIFY_OK(out);
         QCOMPARE(CheckOut(ctx, out.value()).message(), UnpaidBillsText());
         YX_VERIFY_OK(PayBill(ctx, {.billId = mar.id}));
+        // Corrected afterwards to nothing received: the check-out charges
+        // what the bill now says is owed.
+        YX_VERIFY_OK(SavePaidBillCorrection(ctx, mar.id, {{QStringLiteral("ssje"), QStringLiteral("0")}}));
+        QCOMPARE(houseBalance(t.db(), house), mar.ysje);
         out = StartCheckOut(ctx, house);
         YX_VERIFY_OK(out);
-        YX_VERIFY_OK(CheckOut(ctx, out.value()));
+        const Result<CheckOutResult> done = CheckOut(ctx, out.value());
+        YX_VERIFY_OK(done);
+        QCOMPARE(done->refund, -mar.ysje);
     }
 
     void amountMustBeANumber()
@@ -310,11 +316,24 @@ private Q_SLOTS:
         QVERIFY(r->isover);
         QCOMPARE(SavePaidBillCorrection(ctx, b.id, {{QStringLiteral("cldate"), QStringLiteral("2024-02-30")}}).message(),
                  QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!"));
-        // A correction touches neither the house nor an unpaid bill.
-        QCOMPARE(houseBalance(t.db(), h.house), 90.0);
+        // The newest bill's balance is the house's: it moved from 90 to 40,
+        // and so did the house's, which the next bill carries.
+        QCOMPARE(houseBalance(t.db(), h.house), 40.0);
+        t.db().exec(QStringLiteral("update baseinfo set yskye = 15 where id = ?"), {h.house});   // forced since
+        YX_VERIFY_OK(SavePaidBillCorrection(ctx, b.id, {{QStringLiteral("ssje"), QStringLiteral("990")}}));
+        QCOMPARE(houseBalance(t.db(), h.house), -25.0);
         const Bill unpaid = read(ctx, h.code, 202403, 120, 1200);
+        QCOMPARE(unpaid.up_yskye, -25.0);
         QVERIFY(!SavePaidBillCorrection(ctx, unpaid.id, {{QStringLiteral("fwzj"), QStringLiteral("1")}}));
         QCOMPARE(LoadBill(t.db(), unpaid.id)->fwzj, 1000.0);
+        // Once a later bill has carried its balance, an older bill's balance
+        // cannot change any more; what leaves it alone still may.
+        QCOMPARE(SavePaidBillCorrection(ctx, b.id, {{QStringLiteral("ssje"), QStringLiteral("950")}}).message(),
+                 OlderBillBalanceText());
+        QCOMPARE(LoadBill(t.db(), b.id)->ssje, 990.0);
+        YX_VERIFY_OK(SavePaidBillCorrection(ctx, b.id, {{QStringLiteral("cldate"), QStringLiteral("2024-02-12")},
+                                                       {QStringLiteral("fwzj"), QStringLiteral("950")}}));
+        QCOMPARE(houseBalance(t.db(), h.house), -25.0);
     }
 
     // Deleting the newest rent-carrying bill of a tenancy puts the house's

@@ -333,6 +333,46 @@ private Q_SLOTS:
         QCOMPARE(billCount(t.db()), 1);
     }
 
+    // A changed meter's usage may be negative (what an earlier bill
+    // over-charged, given back): priced as typed, never with a surcharge.
+    void typedUsageMayBeNegative_data()
+    {
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<double>("charge");     // the electricity charge at 0.5
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("past the first step") << QStringLiteral("250") << (250.0 + 30.0) * 0.5 << QString();
+        QTest::newRow("negative") << QStringLiteral("-150") << -75.0 << QString();
+        QTest::newRow("below") << QStringLiteral("-1000000000") << 0.0
+                               << QStringLiteral("用量超出范围,应在-999999999到999999999之间!");
+    }
+    void typedUsageMayBeNegative()
+    {
+        QFETCH(QString, usage);
+        QFETCH(double, charge);
+        QFETCH(QString, refusal);
+        TestInstallation t(D(2024, 2, 10));
+        Context &ctx = t.ctx();
+        // 10 kWh added per 100 past the first 100, and 10 more.
+        ctx.settings.md3 = true;
+        ctx.settings.md1 = 100;
+        ctx.settings.md2 = 10;
+        const RentedHouse h = addRentedHouse(t.db());
+        const Result<Bill> b = readMeters(ctx, h.house, 0, 110, 1100);
+        YX_VERIFY_OK(b);
+        const Result<Bill> r = SaveReadingEdit(ctx, b->id, {{QStringLiteral("df"), QStringLiteral("3")},
+                                                            {QStringLiteral("ydl"), usage}});
+        if (!refusal.isEmpty()) {
+            QCOMPARE(r.message(), refusal);
+            QCOMPARE(LoadBill(t.db(), b->id)->ydl, 100.0);
+            return;
+        }
+        YX_VERIFY_OK(r);
+        QCOMPARE(r->ydl, usage.toDouble());
+        QCOMPARE(r->ydfy, charge);
+        QCOMPARE(r->zjdf, usage.toDouble() > 0 ? 30.0 : 0.0);
+        QCOMPARE(r->zj, RoundAmount(1000 + 40 + charge, false));
+    }
+
     void deleteUnpaidBill()
     {
         TestInstallation t(D(2024, 2, 10));

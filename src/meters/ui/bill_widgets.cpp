@@ -19,11 +19,11 @@
 
 namespace yx::ui {
 
-bool CheckNumberField(QLineEdit *edit)
+bool CheckNumberField(QLineEdit *edit, NumberKind kind)
 {
     if (edit->text().trimmed().isEmpty())
         edit->setText(QStringLiteral("0"));
-    const Result<double> v = ParseAmount(edit->text());
+    const Result<double> v = ParseAmount(edit->text(), kind);
     if (v)
         return true;
     Messages::info(edit->window(), v.message());

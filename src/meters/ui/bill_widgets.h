@@ -3,6 +3,7 @@
 // the number check of an input field, the two highlight styles of the bill
 // lists, and the charge panel "收费信息框".
 #include "billing/bill.h"
+#include "common/amount.h"
 #include "meters/bill_edits.h"
 #include "ui/datagrid.h"
 #include "ui/dialog_buttons.h"
@@ -23,8 +24,8 @@ namespace yx::ui {
 
 // The check made when an operator leaves a number field: empty text
 // becomes "0"; a non-number shows "输入不正确,请输入数值型!" and keeps the
-// focus in the field. True when the text is a number.
-bool CheckNumberField(QLineEdit *edit);
+// focus in the field. True when the text is a number of the kind.
+bool CheckNumberField(QLineEdit *edit, NumberKind kind = NumberKind::Amount);
 
 // The browse state of an editing screen that flips with ToggleEditMode:
 // the input group with every group box and push button inside it, and the

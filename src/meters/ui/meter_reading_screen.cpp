@@ -278,9 +278,9 @@ MeterReadingScreen::MeterInputs MeterReadingScreen::addMeter(QGridLayout *grid, 
                                                        m.changed, m.usageLabel, m.usage})
         grid->addWidget(w, row, col++);
     for (QLineEdit *e : {m.current, m.previous, m.price, m.usage})
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+        connect(e, &QLineEdit::editingFinished, this, [this, e, usage = m.usage] {
             if (m_editing && !m_saving)
-                CheckNumberField(e);
+                CheckNumberField(e, e == usage ? NumberKind::Usage : NumberKind::Amount);
         });
     connect(m.changed, &QCheckBox::toggled, this, [this, m](bool on) { showUsageField(m, on); });
     for (QWidget *w : std::initializer_list<QWidget *>{label, m.current, previousLabel, m.previous, priceLabel, m.price, m.changed})
@@ -390,7 +390,7 @@ bool MeterReadingScreen::takeInputs()
     };
     for (const Meter &m : meters) {
         for (QLineEdit *e : {m.in->current, m.in->previous, m.in->price, m.in->usage})
-            if (!CheckNumberField(e))
+            if (!CheckNumberField(e, e == m.in->usage ? NumberKind::Usage : NumberKind::Amount))
                 return false;
         *m.current = m.in->current->text().toDouble();
         *m.previous = m.in->previous->text().toDouble();

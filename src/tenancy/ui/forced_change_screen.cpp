@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 
+#include <cmath>
+
 namespace yx::ui {
 
 ForcedChangeScreen::ForcedChangeScreen(QWidget *parent, const QString &houseCode)
@@ -80,12 +82,20 @@ void ForcedChangeScreen::showCurrent()
 
 bool ForcedChangeScreen::saveCurrent()
 {
+    // Only what was changed here is forced: the rest stays as another desk
+    // may have left it since the list was read.
+    const QVariantMap row = m_grid->currentRecord();
     ForcedChange change;
-    change.houseId = m_grid->currentRecord().value(QStringLiteral("id")).toInt();
-    if (!ReadNumberField(m_balance, &change.yskye))
+    change.houseId = row.value(QStringLiteral("id")).toInt();
+    double balance = 0;
+    if (!ReadNumberField(m_balance, &balance))
         return false;
-    change.zjyxq = m_paidUntil->date();
-    change.jzlx = m_cycle->currentText();
+    if (std::fabs(balance - row.value(QStringLiteral("yskye")).toDouble()) >= 0.005)
+        change.yskye = balance;
+    if (m_paidUntil->date() != ToDate(row.value(QStringLiteral("zjyxq"))))
+        change.zjyxq = m_paidUntil->date();
+    if (m_cycle->currentText() != row.value(QStringLiteral("jzlx")).toString())
+        change.jzlx = m_cycle->currentText();
     if (Status s = ForceHouseChange(m_ctx, change); !s) {
         Messages::info(this, s.message());
         return false;

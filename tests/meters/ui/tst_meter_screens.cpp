@@ -158,6 +158,14 @@ private Q_SLOTS:
         type(s, QStringLiteral("edt_ls"), QStringLiteral("112"));
         QVERIFY(s.saveBill());
         QCOMPARE(LoadBill(run.db(), saved.id)->lsyl, 12.0);
+        // A changed meter's usage is priced as typed, also a negative one.
+        s.editBill();
+        child<QCheckBox>(s, QStringLiteral("chk_db"))->setChecked(true);
+        type(s, QStringLiteral("edt_yl_db"), QStringLiteral("-150"));
+        QVERIFY(s.saveBill());
+        QCOMPARE(Messages::takeShown(), QStringList());
+        QCOMPARE(LoadBill(run.db(), saved.id)->ydl, -150.0);
+        QCOMPARE(LoadBill(run.db(), saved.id)->ydfy, -75.0);
         run.answer = false;
         child<QPushButton>(s, QStringLiteral("btnDel"))->click();
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("是否要删除该抄表信息")});
