@@ -104,6 +104,9 @@ Result<CheckOutResult> CheckOut(Context &ctx, const CheckOutForm &form)
         const int houseId = r.fw_id;
         // A second desk checking the same house out waits here, then finds it vacant.
         const auto [house, t] = LoadLetHouse(db, houseId, TenancyStep::CheckOut, true);
+        // The form names a tenant: another one let in since is not his to check out.
+        if (t.kh_id != form.tenantId || t.zkhname != r.lxr)
+            throw Refusal(TenancyChangedText());
         if (HasUnpaidBills(db, houseId))
             throw Refusal(UnpaidBillsText());
         const double previous[4] = {r.uprs, r.upls, r.upydl, r.upmqyl};

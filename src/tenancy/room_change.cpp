@@ -121,7 +121,11 @@ Result<int> ChangeRoom(Context &ctx, const RoomChangeForm &form)
         ClaimHouses(db, {oldId, t.fw_id});
         if (HasUnpaidBills(db, oldId))
             throw Refusal(UnpaidBillsText());
-        const QVariantMap oldHouse = LoadLetHouse(db, oldId, TenancyStep::RoomChange).house;
+        const LetHouse old = LoadLetHouse(db, oldId, TenancyStep::RoomChange);
+        // The form moves one tenancy: another one let in since stays.
+        if (old.tenancy.id != form.oldTenancy.id)
+            throw Refusal(TenancyChangedText());
+        const QVariantMap &oldHouse = old.house;
         const QVariantMap newHouse = BaseinfoRecord(db, Kind::House, t.fw_id);
         if (newHouse.isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));

@@ -96,6 +96,11 @@ LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step, bool claim)
     return h;
 }
 
+QString TenancyChangedText()
+{
+    return QStringLiteral("该房的入住信息已经被其他操作员修改,请重新打开后再处理!");
+}
+
 void TakeLastCheckoutReadings(Database &db, int houseId, Tenancy &t)
 {
     TakeHouseCheckoutReadings(db.row(QStringLiteral("select ") + kCheckoutReadings + QStringLiteral(" from baseinfo h")

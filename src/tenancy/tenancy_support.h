@@ -46,6 +46,10 @@ struct LetHouse {
 // With claim, the house is claimed as it is read (ClaimHouseRecord).
 LetHouse LoadLetHouse(Database &db, int houseId, TenancyStep step, bool claim = false);
 
+// The refusal of a save whose form was opened for a tenancy that has ended
+// since (another desk checked the tenant out or moved him).
+QString TenancyChangedText();
+
 // The final readings of the house's latest check-out into the first
 // readings of a new tenancy; 0 when the house was never checked out.
 void TakeLastCheckoutReadings(Database &db, int houseId, Tenancy &t);

@@ -292,6 +292,10 @@ private:
     // usage typed, which may be negative. Only once the last bill is paid.
     std::optional<Status> read(int house)
     {
+        // The house's newest month before its unpaid bills: a bill another
+        // desk reads in between is then either seen unpaid or takes the
+        // month this desk asks for.
+        const int newest = m_db.firstField(QStringLiteral("select max(thismonth) from cb where fw_id = ?"), {house}).toInt();
         if (unpaidBill(house) != 0)
             return std::nullopt;
         const QVariantMap t = m_db.row(QStringLiteral("select zkhname, ls, df, zjyxq from client_into where fw_id = ? and istrue = %1"
@@ -307,7 +311,6 @@ private:
         in.houseCode = code(house);
         // Months of a house never repeat, whoever lived there: a house and
         // a month tell one bill.
-        const int newest = m_db.firstField(QStringLiteral("select max(thismonth) from cb where fw_id = ?"), {house}).toInt();
         in.month = std::max(newest ? ShiftBillingMonth(newest, 1) : 0, YearMonth(ToDate(t.value(QStringLiteral("zjyxq")))));
         in.cold = base.value(QStringLiteral("ls")).toDouble() + m_rng.bounded(15);
         in.elec = base.value(QStringLiteral("df")).toDouble() + m_rng.bounded(120);
