@@ -64,7 +64,7 @@ class Marks {
 public:
     struct House {
         int forcing = 0;
-        quint64 lastForce = 0;
+        quint64 lastForceEnd = 0;   // a force that ended after an operation began may have come after it
         bool balanceForced = false, dateForced = false;
     };
 
@@ -75,13 +75,14 @@ public:
         std::lock_guard lock(m_mutex);
         House &h = m_houses[house];
         ++h.forcing;
-        h.lastForce = tick();
         (balance ? h.balanceForced : h.dateForced) = true;
     }
     void forceEnds(int house)
     {
         std::lock_guard lock(m_mutex);
-        --m_houses[house].forcing;
+        House &h = m_houses[house];
+        --h.forcing;
+        h.lastForceEnd = tick();
     }
     // A new tenancy in `house` since `start`, its money brought from `from`
     // (a room change) or new (0).
@@ -89,11 +90,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         House &h = m_houses[house];
-        const bool forcedSince = h.forcing > 0 || h.lastForce > start;
+        const bool forcedSince = h.forcing > 0 || h.lastForceEnd > start;
         bool balance = forcedSince, date = forcedSince;
         if (from != 0) {
             const House &f = m_houses[from];
-            const bool fromForcedSince = f.forcing > 0 || f.lastForce > start;
+            const bool fromForcedSince = f.forcing > 0 || f.lastForceEnd > start;
             balance = balance || f.balanceForced || fromForcedSince;
             date = date || f.dateForced || fromForcedSince;
         }
@@ -105,7 +106,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         const House &h = m_houses[house];
-        return h.balanceForced || h.forcing > 0 || h.lastForce > start;
+        return h.balanceForced || h.forcing > 0 || h.lastForceEnd > start;
     }
     House house(int id)
     {
@@ -482,7 +483,20 @@ private:
         if (source.isEmpty())
             source = m_db.row(QStringLiteral("select yskye from client_into where fw_id = ? and zkhname = ? order by id desc limit 1"),
                               {house, tenant});
-        expect(what + QStringLiteral(" balance"), money(balance), money(source.value(QStringLiteral("yskye")).toDouble()));
+        const QString want = money(source.value(QStringLiteral("yskye")).toDouble());
+        if (money(balance) == want)
+            return;
+        // The stay's bills, to tell what went wrong.
+        QStringList bills;
+        for (const QVariantMap &b : m_db.rows(QStringLiteral("select id, thismonth, isover, up_yskye, ysje, ssje, yskye from cb"
+                                                             " where fw_id = ? and lxr = ? order by thismonth, id"),
+                                              {house, tenant}))
+            bills << QStringLiteral("%1/%2 paid %3 brought %4 due %5 received %6 balance %7")
+                         .arg(b.value(QStringLiteral("id")).toString(), b.value(QStringLiteral("thismonth")).toString(),
+                              b.value(QStringLiteral("isover")).toString(), money(b.value(QStringLiteral("up_yskye")).toDouble()),
+                              money(b.value(QStringLiteral("ysje")).toDouble()), money(b.value(QStringLiteral("ssje")).toDouble()),
+                              money(b.value(QStringLiteral("yskye")).toDouble()));
+        m_anomalies << QStringLiteral("%1 balance: %2 instead of %3 (%4)").arg(what, money(balance), want, bills.join(QStringLiteral("; ")));
     }
 
     void checkScan()
