@@ -37,11 +37,13 @@ void settleBatch(Context &ctx, const QList<int> &ids, const QDate &today)
 
     // Every ticked bill must still be there and unpaid; name the first that is not.
     QSet<int> found;
-    QSqlQuery q = db.openSql(QStringLiteral("select id, fw_code, isover from cb where id in (%1) order by id").arg(in), params);
+    QSqlQuery q = db.openSql(QStringLiteral("select id, fw_code, isover, istrue from cb where id in (%1) order by id").arg(in), params);
     while (q.next()) {
         found.insert(q.value(0).toInt());
         if (q.value(2).toBool())
             throw Refusal(q.value(1).toString() + QStringLiteral(": ") + AlreadyPaidText());
+        if (!q.value(3).toBool())
+            throw Refusal(q.value(1).toString() + QStringLiteral(": ") + EndedStayBillText());
     }
     if (found.size() != ids.size())
         throw Refusal(MissingBillText());
@@ -67,6 +69,11 @@ void settleBatch(Context &ctx, const QList<int> &ids, const QDate &today)
 QString AlreadyPaidText()
 {
     return QStringLiteral("该收费记录已经收费,不能重复收费!");
+}
+
+QString EndedStayBillText()
+{
+    return QStringLiteral("该收费记录的租户已经退房或换房,不能再收费!");
 }
 
 double PaymentBalance(double due, double paid)
@@ -97,6 +104,8 @@ Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
         Bill b = ClaimAndLoadUnpaidBill(db, in.billId, AlreadyPaidText());
         if (b.fw_code.trimmed().isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));
+        if (!b.istrue)
+            throw Refusal(EndedStayBillText());
         const double due = b.ssje;
         double paid = due;
         if (in.amount) {

@@ -47,5 +47,8 @@ Result<int> PayBills(Context &ctx, const QList<int> &billIds);
 
 // "该收费记录已经收费,不能重复收费!"
 QString AlreadyPaidText();
+// A bill of a stay that has ended (check-out or room change) is not paid
+// any more: its payment would set the balance of the house's next tenant.
+QString EndedStayBillText();
 
 } // namespace yx

@@ -293,16 +293,16 @@ private:
     // usage typed, which may be negative. Only once the last bill is paid.
     std::optional<Status> read(int house)
     {
-        // The house's newest month before its unpaid bills: a bill another
-        // desk reads in between is then either seen unpaid or takes the
-        // month this desk asks for.
-        const int newest = m_db.firstField(QStringLiteral("select max(thismonth) from cb where fw_id = ?"), {house}).toInt();
-        if (unpaidBill(house) != 0)
-            return std::nullopt;
+        // The tenancy first, then the house's newest month, then its unpaid
+        // bills: a bill another desk reads in between is then either seen
+        // unpaid or takes the month this desk asks for.
         const QVariantMap t = m_db.row(QStringLiteral("select zkhname, ls, df, zjyxq from client_into where fw_id = ? and istrue = %1"
                                                       " order by id desc limit 1").arg(m_db.trueLit()),
                                        {house});
         if (t.isEmpty())
+            return std::nullopt;
+        const int newest = m_db.firstField(QStringLiteral("select max(thismonth) from cb where fw_id = ?"), {house}).toInt();
+        if (unpaidBill(house) != 0)
             return std::nullopt;
         const QVariantMap last = m_db.row(QStringLiteral("select thismonth, ls, df from cb where fw_id = ? and lxr = ?"
                                                          " order by thismonth desc, id desc limit 1"),
@@ -403,6 +403,23 @@ QVariantMap lastPaidBill(Database &db, int house, const QString &tenant, bool li
                   {house, tenant});
 }
 
+// Whether the bills of a stay were read month after month. A desk that
+// chose its month from a tenancy ended just before its reading books an
+// earlier month after a later one; the last paid bill is then not the last
+// by month, and the stay is left out of the checks.
+bool readInOrder(Database &db, int house, const QString &tenant)
+{
+    int last = 0;
+    bool inOrder = true;
+    db.query(QStringLiteral("select thismonth from cb where fw_id = ? and lxr = ? order by id"), {house, tenant}, [&](QSqlQuery &q) {
+        while (q.next()) {
+            inOrder = inOrder && q.value(0).toInt() > last;
+            last = q.value(0).toInt();
+        }
+    });
+    return inOrder;
+}
+
 class BooksCheck {
 public:
     BooksCheck(Context &ctx, Marks &marks) : m_ctx(ctx), m_db(ctx.database()), m_marks(marks) {}
@@ -445,7 +462,7 @@ private:
             return;
         const QVariantMap &t = live.first();
         const QString tenant = t.value(QStringLiteral("zkhname")).toString();
-        if (m_marks.unsure(tenant))
+        if (m_marks.unsure(tenant) || !readInOrder(m_db, house, tenant))
             return;
         const Marks::House marks = m_marks.house(house);
         const QVariantMap paid = lastPaidBill(m_db, house, tenant, true);
@@ -477,7 +494,7 @@ private:
         // the deposit less the balance.
         expect(what + QStringLiteral(" refund"), money(tf.value(QStringLiteral("tfje")).toDouble()),
                money(RoundAmount(tf.value(QStringLiteral("yj")).toDouble() - balance, m_ctx.settings.ismoney)));
-        if (c.forced || m_marks.unsure(tenant))
+        if (c.forced || m_marks.unsure(tenant) || !readInOrder(m_db, house, tenant))
             return;
         QVariantMap source = lastPaidBill(m_db, house, tenant, false);
         if (source.isEmpty())
@@ -496,7 +513,10 @@ private:
                               b.value(QStringLiteral("isover")).toString(), money(b.value(QStringLiteral("up_yskye")).toDouble()),
                               money(b.value(QStringLiteral("ysje")).toDouble()), money(b.value(QStringLiteral("ssje")).toDouble()),
                               money(b.value(QStringLiteral("yskye")).toDouble()));
-        m_anomalies << QStringLiteral("%1 balance: %2 instead of %3 (%4)").arg(what, money(balance), want, bills.join(QStringLiteral("; ")));
+        QStringList stays;
+        for (const QVariantMap &c : m_db.rows(QStringLiteral("select id, fw_id, yskye, istrue, zjyxq from client_into where zkhname = ? order by id"), {tenant}))
+            stays << QStringLiteral("tenancy %1 house %2 balance %3 live %4").arg(c.value(QStringLiteral("id")).toString(), c.value(QStringLiteral("fw_id")).toString(), money(c.value(QStringLiteral("yskye")).toDouble()), c.value(QStringLiteral("istrue")).toString());
+        m_anomalies << QStringLiteral("%1 balance: %2 instead of %3 (%4) [%5]").arg(what, money(balance), want, bills.join(QStringLiteral("; ")), stays.join(QStringLiteral("; ")));
     }
 
     void checkScan()

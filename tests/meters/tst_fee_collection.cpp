@@ -233,6 +233,22 @@ private Q_SLOTS:
         QCOMPARE(PayBill(*other, {.billId = 999}).message(), QStringLiteral("该收费记录已经不存在,请刷新后再试!"));
     }
 
+    // A bill left unpaid by a stay that has ended (books brought over from
+    // elsewhere hold such bills) is not paid: its balance would become the
+    // next tenant's.
+    void endedStayBillIsNotPaid()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        const RentedHouse h = addRentedHouse(t.db());
+        const Bill b = read(t.ctx(), h.code, 202402, 110, 1100);
+        t.db().exec(QStringLiteral("update cb set istrue = ? where id = ?"), {false, b.id});
+        const double before = houseBalance(t.db(), h.house);
+        QCOMPARE(PayBill(t.ctx(), {.billId = b.id, .amount = QStringLiteral("2000")}).message(), EndedStayBillText());
+        QCOMPARE(PayBills(t.ctx(), {b.id}).message(), h.code + QStringLiteral(": ") + EndedStayBillText());
+        QCOMPARE(houseBalance(t.db(), h.house), before);
+        QVERIFY(!LoadBill(t.db(), b.id)->isover);
+    }
+
     // The same at the very same moment: the second desk waits for the
     // first payment and is then refused.
     void secondDeskPayingAtTheSameMoment()
