@@ -1,4 +1,4 @@
-// read, bills, pay, pay-batch, bill edit, bill delete
+// read, bills, pay, pay-batch, bill edit, bill delete, readings list/import/poll
 #include "cli/cli.h"
 #include "cli/list_out.h"
 #include "meters/batch_reading.h"
@@ -7,6 +7,7 @@
 #include "meters/bill_lists.h"
 #include "meters/fee_collection.h"
 #include "meters/fee_corrections.h"
+#include "meters/meter_poll.h"
 #include "meters/meter_reading.h"
 
 #include <algorithm>
@@ -286,6 +287,60 @@ const bool readingsImportRegistered = RegisterCommand(
                               {QStringLiteral("refused"), run.refused}, {QStringLiteral("lines"), QJsonArray::fromStringList(run.lines)}},
                   text.join(u'\n'));
         return run.refused == 0 ? 0 : 1;
+    });
+
+int wholeNumberOption(const Args &args, const QString &name, int fallback)
+{
+    if (!args.has(name))
+        return fallback;
+    bool ok = false;
+    const int v = args.value(name).trimmed().toInt(&ok);
+    if (!ok)
+        throw Refusal(QStringLiteral("--%1: 输入不正确,请输入整数!").arg(name));
+    return v;
+}
+
+// The electricity meters of the month's reading list read over the bus; the
+// filled sheet is written, no bill is made (readings import makes them).
+const bool readingsPollRegistered = RegisterCommand(
+    QStringLiteral("readings poll"),
+    QStringLiteral("readings poll --month YYYYMM [--link (SERIAL | tcp://HOST:PORT)] [--baud N] [--parity even|none|odd]"
+                   " [--timeout MS] [--out FILE]"),
+    QStringLiteral("readings poll --month 202501 --link tcp://192.168.1.20:8899 --out 抄表单.xlsx"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        args.allowOnly({QStringLiteral("month"), QStringLiteral("link"), QStringLiteral("baud"), QStringLiteral("parity"),
+                        QStringLiteral("timeout"), QStringLiteral("out")});
+        CheckOutName(args);
+        if (!args.has(QStringLiteral("month")))
+            throw UsageError(QStringLiteral("缺少选项 --month"));
+        const int month = billingMonth(args.value(QStringLiteral("month")));
+        MeterLinkSettings link = LoadMeterLinkSettings(env.home);
+        link.link = args.value(QStringLiteral("link"), link.link);
+        if (link.link.trimmed().isEmpty())
+            throw UsageError(QStringLiteral("缺少选项 --link (串口或 tcp://主机:端口)"));
+        link.baud = wholeNumberOption(args, QStringLiteral("baud"), link.baud);
+        link.parity = args.value(QStringLiteral("parity"), link.parity);
+        link.timeoutMs = wholeNumberOption(args, QStringLiteral("timeout"), link.timeoutMs);
+        Context &ctx = env.context();
+        const Result<QList<MeterPollOutcome>> polled = PollMonthReadings(ctx, month, link);
+        if (!polled)
+            return Refused(env, polled.message());
+        if (args.has(QStringLiteral("out")))
+            if (Status s = WriteReadingSheet(ctx, args.value(QStringLiteral("out"))); !s)
+                return Refused(env, s.message());
+        QJsonArray rows;
+        QStringList lines;
+        int failed = 0;
+        for (const MeterPollOutcome &o : polled.value()) {
+            rows.append(QJsonObject{{QStringLiteral("house"), o.house}, {QStringLiteral("address"), o.address},
+                                    {QStringLiteral("elec"), o.kwh ? QJsonValue(*o.kwh) : QJsonValue()},
+                                    {QStringLiteral("error"), o.kwh ? QJsonValue() : QJsonValue(o.error)}});
+            lines << QStringLiteral("%1  %2  %3").arg(o.house, o.address, o.kwh ? AmountText(*o.kwh) : o.error);
+            failed += o.kwh ? 0 : 1;
+        }
+        lines << QStringLiteral("抄表 %1 块，成功 %2 块，失败 %3 块。").arg(polled->size()).arg(polled->size() - failed).arg(failed);
+        env.print(QJsonObject{{QStringLiteral("rows"), rows}}, lines.join(u'\n'));
+        return failed == 0 ? 0 : 1;
     });
 
 } // namespace

@@ -1,4 +1,4 @@
-// house add | house edit | house delete | house batch | house list | house order
+// house add | house edit | house delete | house batch | house list | house order | house meter
 #include "cli/cli.h"
 #include "cli/lookups.h"
 #include "cli/list_out.h"
@@ -7,6 +7,7 @@
 #include "data/baseinfo_record.h"
 #include "data/checks.h"
 #include "property/house_batch.h"
+#include "property/house_meters.h"
 #include "property/houses.h"
 
 namespace yx::cli {
@@ -236,6 +237,42 @@ const bool deleteRegistered = RegisterCommand(
         const int id = HouseIdOf(db, code);
         const QVariantMap row = houseColumns(db, id);
         return Removed(env, DeleteHouse(db, id), row, QStringLiteral("已删除房屋 ") + code.trimmed());
+    });
+
+
+// The meter addresses of a house: the options given are set (an empty value
+// removes that meter), the others stay; without options they are shown.
+const bool meterRegistered = RegisterCommand(
+    QStringLiteral("house meter"), QStringLiteral("house meter HOUSE [--elec ADDRESS] [--cold ADDRESS] [--hot ADDRESS] [--gas ADDRESS]"),
+    QStringLiteral("house meter A栋#101 --elec 000012345678"), [](Env &env, const QStringList &words) {
+        Args args(words, {});
+        const QStringList options = {QStringLiteral("cold"), QStringLiteral("elec"), QStringLiteral("hot"), QStringLiteral("gas")};
+        args.allowOnly(options);
+        const QString code = args.positional(0, QStringLiteral("HOUSE"));
+        Context &ctx = env.context();
+        const int id = HouseIdOf(ctx.database(), code);
+        HouseMeterAddresses meters = HouseMeters(ctx.database(), id);
+        const QList<MeterKind> kinds = AllMeterKinds();
+        bool changed = false;
+        for (int i = 0; i < options.size(); ++i)
+            if (args.has(options[i])) {
+                meters.of(kinds[i]) = args.value(options[i]).trimmed();
+                changed = true;
+            }
+        if (changed) {
+            if (Status s = SaveHouseMeters(ctx, id, meters); !s)
+                return Refused(env, s.message());
+            meters = HouseMeters(ctx.database(), id);
+        }
+        QJsonObject json{{QStringLiteral("code"), code}};
+        QStringList lines{code};
+        for (int i = 0; i < options.size(); ++i) {
+            const QString a = meters.of(kinds[i]);
+            json.insert(options[i], a.isEmpty() ? QJsonValue() : QJsonValue(a));
+            lines << QStringLiteral("  %1: %2").arg(options[i], a.isEmpty() ? QStringLiteral("-") : a);
+        }
+        env.print(json, lines.join(u'\n'));
+        return 0;
     });
 
 } // namespace

@@ -230,6 +230,8 @@ std::vector<Table> businessTables()
         // The readings of the batch reading sheet and the sheet's row order.
         addSince(t.cols, 8, T::Num, {"ls", "df", "lsyl", "ydl"});
         addSince(t.cols, 8, T::Int, {"xh"});
+        // Why a meter read over the bus gave no figure for the row.
+        addSince(t.cols, 11, T::Text, {"cbjg"});
         ts.push_back(t);
     }
     {
@@ -402,9 +404,22 @@ void migration10(Database &db)
     db.exec(QStringLiteral("create index ix_baseinfo_display_order on baseinfo(flag, (coalesce(bm_id, 9999)), id)"));
 }
 
+// The meters of each house by their addresses (the number printed on the
+// meter), one row per house and kind of meter, for reading them over a
+// meter bus; an address names one meter of its kind.
+void migration11(Database &db)
+{
+    addColumnsSince(db, 11);
+    const Dialect d = db.dialect();
+    db.exec(QStringLiteral("create table fw_meter (fw_id integer not null, kind %1 not null, address %1 not null, protocol %1,"
+                           " primary key (fw_id, kind))")
+                .arg(columnType(T::Text, d)));
+    db.exec(QStringLiteral("create unique index ux_fw_meter_address on fw_meter(kind, address)"));
+}
+
 using Migration = void (*)(Database &);
 const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6, migration7, migration8,
-                                 migration9, migration10};
+                                 migration9, migration10, migration11};
 
 bool hasTable(Database &db, const QString &name)
 {

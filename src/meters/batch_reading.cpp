@@ -40,7 +40,7 @@ QStringList ReadingSheetKeys()
     return {QStringLiteral("ts"), QStringLiteral("fw_code"), QStringLiteral("zkhname"), QStringLiteral("lsyl"),
             QStringLiteral("ls"), QStringLiteral("ydl"), QStringLiteral("df"), QStringLiteral("glc"),
             QStringLiteral("jfdate"), QStringLiteral("startdate"), QStringLiteral("lsprice"), QStringLiteral("dbprice"),
-            QStringLiteral("kh_id")};
+            QStringLiteral("kh_id"), QStringLiteral("cbjg")};
 }
 
 QList<SheetColumn> ReadingSheetColumns(const Settings &s)
@@ -58,7 +58,8 @@ QList<SheetColumn> ReadingSheetColumns(const Settings &s)
             {QStringLiteral("合同开始日期"), K::Date},
             {s.ls + QStringLiteral("单价"), K::Number},
             {s.db + QStringLiteral("单价"), K::Number},
-            {QStringLiteral("房屋序号"), K::Int}};
+            {QStringLiteral("房屋序号"), K::Int},
+            {QStringLiteral("自动抄表结果"), K::Text}};
 }
 
 Result<QList<QVariantMap>> ListDueReadings(Context &ctx, int billingMonth)
@@ -147,13 +148,17 @@ Result<int> ImportReadingSheet(Context &ctx, const QString &path)
             const int month = SheetMonth(s.cell(r, 1));
             const std::optional<double> settleDay = SheetNumber(s.cell(r, 9));
             const QDate start = SheetDate(s.cell(r, 10));
+            // A meter the bus could not read keeps its reason until a
+            // figure is written in its place.
+            const QString unread = s.cell(r, 7).isEmpty() ? s.cell(r, 14) : QString();
             db.exec(QStringLiteral("insert into plcb(xh, ts, fw_code, zkhname, lsyl, ls, ydl, df, glc, jfdate, startdate, "
-                                   "lsprice, dbprice) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?, ?)")
+                                   "lsprice, dbprice, cbjg) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?, ?, ?)")
                         .arg(SqlText::DateParam(db.dialect())),
                     {++n, month > 0 ? QVariant(month) : QVariant(), s.cell(r, 2), s.cell(r, 3), reading(s.cell(r, 4)),
                      reading(s.cell(r, 5)), reading(s.cell(r, 6)), reading(s.cell(r, 7)), s.cell(r, 8),
                      settleDay ? QVariant(int(*settleDay)) : QVariant(), start.isValid() ? QVariant(start) : QVariant(),
-                     optionalNumber(s.cell(r, 11)), optionalNumber(s.cell(r, 12))});
+                     optionalNumber(s.cell(r, 11)), optionalNumber(s.cell(r, 12)),
+                     unread.isEmpty() ? QVariant() : QVariant(unread)});
         }
         return n;
     });
@@ -230,6 +235,9 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
             refused = line(n, QStringLiteral("没房号，处理失败"));
         else if (monthText.size() != 6)
             refused = line(n, code + QStringLiteral("没抄表月份或抄表月份格式错误，处理失败"));
+        else if (const QString unread = r.value(QStringLiteral("cbjg")).toString(); !unread.isEmpty())
+            refused = line(n, code + QStringLiteral("的") + s.db + QStringLiteral("表自动抄表失败（") + unread
+                                   + QStringLiteral("），处理失败，请填写") + s.db + QStringLiteral("现刻度后再处理"));
         else if (lsyl > ls)
             refused = line(n, code + QStringLiteral("的") + s.ls + QStringLiteral("现刻度小于前刻度，处理失败，此数据如果是换表，则要单个抄表处理"));
         else if (ydl > df)

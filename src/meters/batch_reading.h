@@ -21,8 +21,10 @@
 
 namespace yx {
 
-// The thirteen columns of the work list, its grid and its sheet, in order:
-// keys of the rows and captions (with the meter names of the settings).
+// The fourteen columns of the work list, its grid and its sheet, in order:
+// keys of the rows and captions (with the meter names of the settings). The
+// last holds why a meter read over the bus gave no figure ("自动抄表结果");
+// such a row is refused by the checks until a figure is written in.
 QStringList ReadingSheetKeys();
 QList<SheetColumn> ReadingSheetColumns(const Settings &s);
 

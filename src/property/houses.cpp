@@ -6,6 +6,7 @@
 #include "data/baseinfo_record.h"
 #include "data/checks.h"
 #include "data/sqltext.h"
+#include "property/house_meters.h"
 
 #include <algorithm>
 
@@ -241,6 +242,7 @@ Status DeleteHouse(Database &db, int id)
         if (h.value(QStringLiteral("expand10")).toBool())
             throw Refusal(QStringLiteral("已经租出,不能删除!"));
         db.exec(QStringLiteral("delete from baseinfo where id=? and flag=4"), {id});
+        DeleteHouseMeters(db, id);
     });
 }
 

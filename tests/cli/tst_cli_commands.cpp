@@ -85,6 +85,7 @@ QList<Step> steps()
         {"house edit", A("house edit 测试楼#104 --number 测试楼#204 --rent 550"), 0, K("id,code,old_code,expand5")},
         {"house delete", A("house delete 测试楼#204"), 0, K("deleted")},
         {"house order --clear", A("house order --clear"), 0, K("bm_id")},
+        {"house meter", A("house meter 测试楼#101 --elec 000012345678"), 0, K("code,elec,cold")},
         {"house-type: refusal", A("house-type delete 测试房型"), 1},
         {"property: refusal", A("house add 测试楼#101 --type 测试房型 --rent 1000"), 1},
         {"house edit: refusal", A("house edit 测试楼#102 --number 测试楼#101"), 1},
@@ -134,6 +135,7 @@ QList<Step> steps()
         {"bill delete", A("bill delete {bill2}"), 0, K("deleted")},
         {"readings list", A("readings list --month 202612 --out {home}/readings.xlsx"), 0, K("")},
         {"readings: refusal", A("readings import {home}/no-such-sheet.xlsx"), 1},
+        {"readings poll: refusal", A("readings poll --month 202612 --link /dev/ttyNOSUCHPORT"), 1},
         {"print", A("print bill3 --bill {bill} --pdf {home}/receipt.pdf"), 0, K("file,rows")},
         {"print: refusal", A("print bill2 --bill 999999 --pdf {home}/none.pdf"), 1},
         {"print: usage", A("print no-such-template --bill {bill2} --pdf {home}/none.pdf"), 2},
@@ -313,8 +315,8 @@ private Q_SLOTS:
         // These succeed only with something from outside the installation (a
         // filled-in sheet, a card reader, a picture, an SMS gateway); their
         // own tests run them against fixtures, a stand-in reader library and
-        // a local gateway, and the table above has their refusals.
-        const QStringList outside = {QStringLiteral("readings import"), QStringLiteral("tenant import"),
+        // a local gateway, a simulated meter bus, and the table above has their refusals.
+        const QStringList outside = {QStringLiteral("readings import"), QStringLiteral("readings poll"), QStringLiteral("tenant import"),
                                      QStringLiteral("tenant read-card"), QStringLiteral("tenant photo"),
                                      QStringLiteral("sms notices"), QStringLiteral("sms greetings")};
         QStringList missing;

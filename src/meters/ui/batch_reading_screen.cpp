@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "meters/batch_reading.h"
 #include "meters/ui/bill_widgets.h"
+#include "meters/ui/meter_poll_panel.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/file_dialogs.h"
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace yx::ui {
 
@@ -83,7 +85,8 @@ BatchReadingScreen::BatchReadingScreen(QWidget *parent) : QDialog(parent)
         case SheetCellKind::Date: kind = ColumnKind::Date; break;
         default: break;
         }
-        cols << GridColumn{.key = keys[i], .caption = sheet[i].caption, .kind = kind, .width = i == 2 ? 90 : 75};
+        cols << GridColumn{.key = keys[i], .caption = sheet[i].caption, .kind = kind,
+                           .width = i == 2 ? 90 : i == keys.size() - 1 ? 220 : 75};
     }
     cols[0].footer = FooterKind::Count;
     cols[0].footerLabel = QStringLiteral("记录数：");
@@ -95,9 +98,17 @@ BatchReadingScreen::BatchReadingScreen(QWidget *parent) : QDialog(parent)
     connect(delAction, &QAction::triggered, this, &BatchReadingScreen::deleteRow);
     m_grid->addMenuAction(delAction);
 
-    const ImportScreenParts parts = LayOutImportScreen(this, top, m_grid);
+    // 自动抄表: the electricity meters read over the meter bus into the list.
+    auto *head = new QVBoxLayout;
+    head->addLayout(top);
+    auto *poll = new MeterPollPanel(m_grid, [this] { return m_year->value() * 100 + m_month->value(); }, this);
+    connect(poll, &MeterPollPanel::createBillsRequested, this, &BatchReadingScreen::createBills);
+    head->addWidget(poll);
+
+    const ImportScreenParts parts = LayOutImportScreen(this, head, m_grid);
     m_results = parts.results;
     m_progress = parts.progress;
+    poll->setOutput(m_progress, m_results);
 
     // The refused rows of the last run stay in view until the next one.
     m_results->setPlainText(LastBatchReadingLines(ctx()).join(u'\n'));

@@ -271,6 +271,7 @@ QWidget *HousesScreen::buildListPage()
     buttons->addWidget(action(QStringLiteral("BitBtn4"), QStringLiteral("批量新增房间"), &HousesScreen::openBatchCreation));
     buttons->addWidget(action(QStringLiteral("BitBtn5"), QStringLiteral("房屋顺序调整"), &HousesScreen::openDisplayOrder));
     buttons->addWidget(action(QStringLiteral("SpeedButton1"), QStringLiteral("查看本房号图片"), &HousesScreen::openHousePictures));
+    buttons->addWidget(action(QStringLiteral("btnMeters"), QStringLiteral("表号"), &HousesScreen::openMeterAddresses));
     buttons->addSpacing(16);
     buttons->addWidget(action(QStringLiteral("BitBtn7"), QStringLiteral("打印合同"),
                               [this] { PrintForListHouse(this, HousePrint::Contract); }));
@@ -545,6 +546,19 @@ void HousesScreen::openHousePictures()
     // Without a file browser on the desktop nothing would appear at all.
     if (!folderOpener()(dir))
         Messages::info(this, QStringLiteral("没有可以打开文件夹的程序，本房号的图片请放在文件夹：\n") + QDir::toNativeSeparators(dir));
+}
+
+void HousesScreen::openMeterAddresses()
+{
+    if (m_grid->rowCount() == 0) {
+        Messages::info(this, QStringLiteral("没有房号信息，请先增加房号！"));
+        return;
+    }
+    SelectedHouse &slot = AppSession::instance().selectedHouse;
+    slot.clear();
+    slot.id = currentHouseId();
+    slot.code = currentHouseCode();
+    OpenRegisteredScreen(QStringLiteral("TfrmFwMeter"), this);
 }
 
 void HousesScreen::editTenantOfHouse()
