@@ -40,7 +40,8 @@ QList<SimMeter> addBuilding(TestInstallation &t, int n)
     QList<SimMeter> meters;
     for (int i = 1; i <= n; ++i) {
         const RentedHouse h = addRentedHouse(t.db(), {.code = QStringLiteral("1#10%1").arg(i), .tenant = QStringLiteral("租户%1").arg(i), .order = i});
-        YX_VERIFY_OK(SaveHouseMeters(t.ctx(), h.house, {.elec = addressOf(i)}));
+        if (const Status s = SaveHouseMeters(t.ctx(), h.house, {.elec = addressOf(i)}); !s)
+            qFatal("meter address not saved: %s", qPrintable(s.message()));
         meters.append({addressOf(i), 1100.0 + i});
     }
     return meters;
