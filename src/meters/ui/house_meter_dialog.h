@@ -1,5 +1,5 @@
 #pragma once
-// "表号" of the houses screen (TfrmFwMeter): the addresses of the meters of
+// "电表等表号" of the houses list (TfrmFwMeter): the addresses of the meters of
 // the selected house, with "读取表号", which asks the only meter on the bus
 // for its address.
 #include <QDialog>

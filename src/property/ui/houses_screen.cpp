@@ -201,6 +201,7 @@ QWidget *HousesScreen::buildListPage()
     menuItem(QStringLiteral("更换新的租户"), &HousesScreen::changeTenantOfHouse);
     tenancyItem(QStringLiteral("平行换房"), HouseTenancyAction::RoomChange);
     tenancyItem(QStringLiteral("续租处理"), HouseTenancyAction::Extension);
+    menuItem(QStringLiteral("电表等表号"), &HousesScreen::openMeterAddresses);
 
     // The input box.
     m_input = new QGroupBox(QStringLiteral("房屋信息输入框"), page);
@@ -271,7 +272,6 @@ QWidget *HousesScreen::buildListPage()
     buttons->addWidget(action(QStringLiteral("BitBtn4"), QStringLiteral("批量新增房间"), &HousesScreen::openBatchCreation));
     buttons->addWidget(action(QStringLiteral("BitBtn5"), QStringLiteral("房屋顺序调整"), &HousesScreen::openDisplayOrder));
     buttons->addWidget(action(QStringLiteral("SpeedButton1"), QStringLiteral("查看本房号图片"), &HousesScreen::openHousePictures));
-    buttons->addWidget(action(QStringLiteral("btnMeters"), QStringLiteral("表号"), &HousesScreen::openMeterAddresses));
     buttons->addSpacing(16);
     buttons->addWidget(action(QStringLiteral("BitBtn7"), QStringLiteral("打印合同"),
                               [this] { PrintForListHouse(this, HousePrint::Contract); }));

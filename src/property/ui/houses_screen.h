@@ -56,7 +56,7 @@ public:
     void openBatchCreation();                 // 批量新增房间
     void openDisplayOrder();                  // 房屋顺序调整
     void openHousePictures();                 // 查看本房号图片
-    void openMeterAddresses();                // 表号 (its dialog belongs to the meter bus)
+    void openMeterAddresses();                // 电表等表号 (its dialog belongs to the meter bus)
     void editTenantOfHouse();                 // 修改租户资料
     void showLedgerOfHouse();                 // 查看该房号详细情况
     void changeTenantOfHouse();               // 更换新的租户
