@@ -16,7 +16,7 @@
 // cached SQLite file with psql's \copy, into a schema of their own that is
 // dropped at the end (kept with --keep, for a closer look; --reuse measures a
 // kept schema again without copying). --only measures some of the figures:
-// login, refresh, overdue, ledger, houses, unpaid, reading, payment,
+// login, refresh, overdue, ledger, houses, unpaid, reading, payment, overview,
 // check-in, check-out, tidy.
 #include "demo_cache.h"
 #include "operation_timing.h"
@@ -24,6 +24,7 @@
 #include "analysis/data_checks.h"
 #include "analysis/home_page.h"
 #include "analysis/ledger.h"
+#include "analysis/overview.h"
 #include "app/dashboard_refresh.h"
 #include "app/demo.h"
 #include "app/login.h"
@@ -104,6 +105,44 @@ struct Engine {
     QString home;
     int runs;
 };
+
+// The business overview of the year up to kToday, beside its bare work:
+// the year's money per source and month, the tenancies that overlap the
+// year, the houses, and the unpaid bills, one statement per table.
+void measureOverview(Engine &e)
+{
+    if (!wanted(QStringLiteral("overview")))
+        return;
+    Context &ctx = e.ctx;
+    Database &db = e.db;
+    const int runs = e.runs;
+    const OverviewQuery query = DefaultOverviewQuery(kToday);
+    const QDate from(query.fromMonth / 100, query.fromMonth % 100, 1);
+    const QString T = db.trueLit(), F = db.falseLit();
+    const QString month = SqlText::YearMonthText(db.dialect(), QStringLiteral("%1"));
+    auto sums = [&](const QString &table, const QString &date, const QString &money, const QString &where) {
+        return QStringLiteral("select %1, sum(%2) from %3 where %4 %5 >= ? and %5 <= ? group by %1")
+            .arg(month.arg(date), money, table, where, date);
+    };
+    Bare in(db, sums(QStringLiteral("client_into"), QStringLiteral("kdrq"), QStringLiteral("hj"), {}));
+    Bare out(db, sums(QStringLiteral("tf"), QStringLiteral("tfdate"), QStringLiteral("tfje"), {}));
+    Bare paid(db, sums(QStringLiteral("cb"), QStringLiteral("cldate"), QStringLiteral("ssje"), QStringLiteral("isover = %1 and").arg(T)));
+    Bare spent(db, sums(QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand12"), QStringLiteral("flag = 23 and")));
+    Bare tenancies(db, QStringLiteral("select fw_id, startdate, tfdate from client_into where startdate <= ? and (istrue = %1 or tfdate >= ?)").arg(T));
+    Bare houses(db, QStringLiteral("select expand7, count(*), sum(expand5) from baseinfo where flag = 4 group by expand7"));
+    Bare unpaid(db, QStringLiteral("select fw_code, cb_update, ysje from cb where isover = %1 and istrue = %2").arg(F, T));
+    const double bare = bareTimed(db, runs, [&](int) {
+        for (Bare *b : {&in, &out, &paid, &spent})
+            b->step({from, kToday});
+        tenancies.step({kToday, from});
+        houses.step();
+        unpaid.step();
+    });
+    int months = 0;
+    const double ms = timed(runs, [&](int) { months = int(must(ReadOverview(ctx, query), "overview").occupancy.size()); });
+    print({QStringLiteral("business overview, one year (ReadOverview)"), ms, bare,
+           QStringLiteral("%1 months; money, tenancies, houses, unpaid bills").arg(months)});
+}
 
 // Login, the start-of-day refresh and the overdue days.
 void measureStartOfDay(Engine &e)
@@ -489,6 +528,7 @@ void measure(const QString &title, const QString &home, int runs)
     measureLedger(e);
     measureLists(e);
     measureOperations(e);
+    measureOverview(e);
     measureTidy(e);
 }
 

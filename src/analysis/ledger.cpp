@@ -3,6 +3,8 @@
 #include "analysis/ledger_sql.h"
 #include "data/sqltext.h"
 
+#include <algorithm>
+
 namespace yx {
 
 namespace {
@@ -128,7 +130,7 @@ QString LedgerBoxCondition(const QString &value)
 // tailParams): "where … order by … limit ?" reads only the first rows of
 // each source in the order of its index.
 QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params,
-                    const QString &armTail, const QVariantList &tailParams)
+                    const QString &armTail, const QVariantList &tailParams, bool onlyFilling)
 {
     const QString P = SqlText::DateParam(d);
     QStringList arms;
@@ -161,6 +163,9 @@ QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QSt
                 armParams << b.pattern;
             }
         }
+        if (onlyFilling && std::all_of(columns.begin(), columns.end(),
+                                       [&](const QString &c) { return value(c) == QLatin1String("null"); }))
+            none = true;
         if (none)
             continue;
         QStringList select{QStringLiteral("%1 as src").arg(s.rank), date + QStringLiteral(" as sortdate")};
@@ -240,6 +245,11 @@ Result<LedgerSummary> Totals(Database &db, const Settings &settings, const Ledge
     return RunOperation<LedgerSummary>(db, [&] { return ReadLedgerSummary(db, sql, params, summed); });
 }
 } // namespace
+
+QString LedgerMovements(Dialect d, const LedgerQuery &q, const QStringList &columns, QVariantList *params)
+{
+    return LedgerUnion(d, SqlText::True(d), q, columns, params, {}, {}, true);
+}
 
 Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &q) { return Totals(ctx.database(), ctx.settings, q); }
 

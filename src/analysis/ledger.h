@@ -61,6 +61,13 @@ Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &query);
 Result<LedgerSummary> LedgerTotals(const DbAddress &address, const QString &homeDir, const Settings &settings,
                                    const LedgerQuery &query);
 
+// The movements of a query as statement text, for statements that sum
+// them their own way (the business overview): one select per source with
+// the named ledger columns, src (0 check-in, 1 check-out, 2 paid bill,
+// 3 other expense, 4 owner payment) and sortdate. Sources that fill none
+// of the columns are left out. The parameters are appended to params.
+QString LedgerMovements(Dialect d, const LedgerQuery &query, const QStringList &columns, QVariantList *params);
+
 // Every row of a query, in order (the command line and its export).
 Result<RowSet> ReadLedger(Context &ctx, const LedgerQuery &query);
 

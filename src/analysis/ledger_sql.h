@@ -31,9 +31,10 @@ QString LedgerBoxCondition(const QString &value);
 // sortdate are always among them. Parameters are appended to params.
 // With armTail, each source's rows pass through it on their own (with
 // tailParams): "where … order by … limit ?" reads only the first rows of
-// each source in the order of its index.
+// each source in the order of its index. With onlyFilling, a source that
+// fills none of the columns (every one null) is left out.
 QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params,
-                    const QString &armTail = {}, const QVariantList &tailParams = {});
+                    const QString &armTail = {}, const QVariantList &tailParams = {}, bool onlyFilling = false);
 
 // The footer: the summed columns, the select list "count(*), sum(…) …" over
 // them, and the one row such a select returns.

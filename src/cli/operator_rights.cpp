@@ -41,6 +41,7 @@ const CommandRight kRights[] = {
     {"pay", &OperatorRights::zhjq, "租户交钱"},
     {"pay-batch", &OperatorRights::zhjq, "租户交钱"},
     {"ledger", &OperatorRights::cwlsz, "财务流水帐"},
+    {"overview", &OperatorRights::cwlsz, "财务流水帐"},
     {"bill edit", &OperatorRights::sfjz, "收费纠正"},
     {"bill delete", &OperatorRights::sfjz, "收费纠正"},
     {"force", &OperatorRights::sfjz, "收费纠正"},

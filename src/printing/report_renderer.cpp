@@ -50,7 +50,10 @@ QString templateError(const QString &file, int line, const QString &what)
     return QStringLiteral("打印模板有错误: %1 第 %2 行: %3").arg(file).arg(line).arg(what);
 }
 
-// The text of a field as a template shows it.
+void addAll(mstch::data &object, const QVariantMap &values);
+
+// The text of a field as a template shows it; a list of rows is a section
+// repeated for each row ({{#rows}}…{{/rows}}).
 mstch::data valueData(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
@@ -67,6 +70,15 @@ mstch::data valueData(const QVariant &v)
         if (d == QDate(2000, 1, 1))
             return mstch::data(false);
         return mstch::data(d.toString(Qt::ISODate).toStdString());
+    }
+    case QMetaType::QVariantList: {
+        mstch::data list(mstch::data::type::list);
+        for (const QVariant &item : v.toList()) {
+            mstch::data row(mstch::data::type::object);
+            addAll(row, item.toMap());
+            list.push_back(row);
+        }
+        return list;
     }
     case QMetaType::QDateTime:
         return mstch::data(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString());

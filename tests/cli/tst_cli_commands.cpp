@@ -147,6 +147,10 @@ QList<Step> steps()
         {"check", A("check"), 0, K("rent_paid_until,no_building,payment_cycle,left_behind")},
         {"analysis: refusal", A("ledger --from 2026-12-31 --to 2026-01-01"), 1},
         {"analysis: usage", A("ledger --from 2026-01-01"), 2},
+        {"overview", A("overview --from 202601 --to 202612 --out {home}/overview.xlsx"), 0,
+         K("occupancy,income,expenses,aging,buildings,deposits_held")},
+        {"overview: refusal", A("overview --from 202612 --to 202601"), 1},
+        {"overview: usage", A("overview --from 26-01 --to 202612"), 2},
         // tenancy again: the house is checked out at the end
         {"checkout", A("checkout 测试楼#101 --cold 20 --elec 150"), 0, K("id,tfje,cxzs"), "checkout=id"},
         {"checkout-correction edit", A("checkout-correction edit {checkout} --yskye 50"), 0, K("id,yskye,tfje")},

@@ -1,0 +1,599 @@
+#include "analysis/overview.h"
+
+#include "analysis/ledger.h"
+#include "billing/cycles.h"
+#include "common/dates.h"
+#include "common/money.h"
+#include "data/sqltext.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace yx {
+
+namespace {
+
+constexpr int kMaxMonths = 36;
+
+QDate FirstDay(int month) { return FirstDayOfBillingMonth(month); }
+
+QList<int> MonthsOf(const OverviewQuery &q)
+{
+    QList<int> out;
+    for (int m = q.fromMonth; m <= q.toMonth; m = ShiftBillingMonth(m, 1))
+        out << m;
+    return out;
+}
+
+// The ledger columns that make up the items, in the order of OverviewItems
+// (the deposits, late fees and balance come apart below).
+const QStringList kItemColumns = {
+    QStringLiteral("zj"),     QStringLiteral("lsf"),    QStringLiteral("rsf"),    QStringLiteral("df"),
+    QStringLiteral("mqf"),    QStringLiteral("dsf"),    QStringLiteral("qtf"),    QStringLiteral("field1"),
+    QStringLiteral("field2"), QStringLiteral("field3"), QStringLiteral("field4"), QStringLiteral("field5"),
+    QStringLiteral("field6")};
+const QStringList kItemKeys = {
+    QStringLiteral("rent"),    QStringLiteral("cold_water"), QStringLiteral("hot_water"), QStringLiteral("electricity"),
+    QStringLiteral("gas"),     QStringLiteral("fixed_fee1"), QStringLiteral("fixed_fee2"), QStringLiteral("fee1"),
+    QStringLiteral("fee2"),    QStringLiteral("fee3"),       QStringLiteral("fee4"),       QStringLiteral("fee5"),
+    QStringLiteral("fee6")};
+const QString kLateFee = QStringLiteral("late_fee");
+const QString kDepositIn = QStringLiteral("deposit_received");
+const QString kDepositOut = QStringLiteral("deposit_refunded");
+const QString kBalance = QStringLiteral("balance");
+
+// " and <column> = ?" with the building of a query that names one.
+QString OfBuilding(const OverviewQuery &q, const QString &column, QVariantList *params)
+{
+    if (q.building.isEmpty())
+        return {};
+    *params << q.building;
+    return QStringLiteral(" and %1 = ?").arg(column);
+}
+
+// Ledger sources (the src of LedgerMovements).
+enum { CheckInSource = 0, CheckOutSource = 1, BillSource = 2 };
+
+LedgerQuery MovementsOf(const QDate &from, const QDate &to, const QString &building)
+{
+    LedgerQuery q;
+    q.from = from;
+    q.to = to;
+    q.mode = LedgerDateMode::Payment;
+    // The ledger's building bar: rows of that building only; expenses
+    // belong to none and drop out.
+    q.selection = building.isEmpty() ? LedgerSelection::boxes({}) : LedgerSelection::ofBuilding(building);
+    return q;
+}
+
+// A house's monthly rent (expand5, stored as text) as a number; text that
+// is not a number counts as no rent.
+QString RentOf(Dialect d, const QString &column)
+{
+    if (d == Dialect::Sqlite)
+        return QStringLiteral("coalesce(cast(%1 as real), 0)").arg(column);
+    return QStringLiteral("(case when %1 ~ '^\\s*-?[0-9]+(\\.[0-9]*){0,1}\\s*$' then cast(%1 as double precision) else 0 end)").arg(column);
+}
+
+class Reader {
+public:
+    Reader(Database &db, const OverviewQuery &q)
+        : m_db(db), m_d(db.dialect()), m_q(q), m_months(MonthsOf(q)), T(db.trueLit()), F(db.falseLit()),
+          P(SqlText::DateParam(m_d))
+    {
+    }
+
+    Overview read()
+    {
+        Overview o;
+        o.query = m_q;
+        readIncome(o);
+        readOccupancy(o);
+        readAging(o);
+        o.depositsHeld = RoundAmount(readDepositsHeld(), false);
+        return o;
+    }
+
+private:
+    // Income by month and item and each building's income and expenses, in
+    // one sum over the ledger's movements of the range.
+    void readIncome(Overview &o)
+    {
+        const QStringList sums = QStringList{QStringLiteral("ssje"), QStringLiteral("zcxm"), QStringLiteral("cqgf")} + kItemColumns;
+        QStringList charged;
+        for (const QString &c : kItemColumns)
+            charged << QStringLiteral("coalesce(%1, 0)").arg(c);
+        // The late fee a bill charged: what its amount due holds beyond the
+        // balance carried in and the charges (only bills with a late fee;
+        // an operator adds it when he edits the bill).
+        const QString lateFee = QStringLiteral("case when znj > 0 then coalesce(ysje, 0) - coalesce(wsfy, 0) - (%1) else 0 end")
+                                    .arg(charged.join(QStringLiteral(" + ")));
+        QStringList select{QStringLiteral("substr(thismonth, 1, 6)"), QStringLiteral("glc"), QStringLiteral("src")};
+        for (const QString &c : sums)
+            select << QStringLiteral("sum(%1)").arg(c);
+        select << QStringLiteral("sum(%1)").arg(lateFee);
+        QVariantList params;
+        const LedgerQuery range = MovementsOf(FirstDay(m_q.fromMonth), FirstDay(m_q.toMonth).addMonths(1).addDays(-1), m_q.building);
+        const QString movements = LedgerMovements(
+            m_d, range, QStringList{QStringLiteral("thismonth"), QStringLiteral("glc"), QStringLiteral("ysje"), QStringLiteral("wsfy"),
+                                    QStringLiteral("znj")} + sums, &params);
+        const QString sql = QStringLiteral("select %1 from (%2) u group by substr(thismonth, 1, 6), glc, src")
+                                .arg(select.join(QStringLiteral(", ")), movements);
+
+        QMap<int, QHash<QString, double>> byMonth;      // month -> item -> amount
+        QMap<int, double> expenses;
+        QMap<QString, BuildingFigures> buildings;
+        m_db.query(sql, params, [&](QSqlQuery &q) {
+            while (q.next()) {
+                const int month = q.value(0).toInt();
+                const QString building = q.value(1).toString();
+                const int src = q.value(2).toInt();
+                const double received = q.value(3).toDouble();
+                const double spent = q.value(4).toDouble();
+                BuildingFigures &b = buildings[building];
+                b.building = building;
+                if (src > BillSource) {
+                    expenses[month] += spent;
+                    b.expenses += spent;
+                    continue;
+                }
+                b.income += received;
+                QHash<QString, double> &items = byMonth[month];
+                double itemised = 0;
+                auto add = [&](const QString &key, double amount) {
+                    items[key] += amount;
+                    itemised += amount;
+                };
+                add(src == CheckInSource ? kDepositIn : kDepositOut, q.value(5).toDouble());
+                for (int i = 0; i < kItemColumns.size(); ++i)
+                    add(kItemKeys[i], q.value(6 + i).toDouble());
+                add(kLateFee, q.value(6 + int(kItemColumns.size())).toDouble());
+                items[kBalance] += received - itemised;
+            }
+        });
+        QStringList keys = kItemKeys;
+        keys << kLateFee << kDepositIn << kDepositOut << kBalance;
+        for (int month : m_months) {
+            const QHash<QString, double> items = byMonth.value(month);
+            for (const QString &k : keys) {
+                const double amount = RoundAmount(items.value(k), false);
+                if (amount != 0)
+                    o.income << IncomeAmount{month, k, amount};
+            }
+            o.expenses << MonthAmount{month, RoundAmount(expenses.value(month), false)};
+        }
+        readBuildings(buildings);
+        for (BuildingFigures &b : buildings) {
+            b.income = RoundAmount(b.income, false);
+            b.expenses = RoundAmount(b.expenses, false);
+            b.rentRoll = RoundAmount(b.rentRoll, false);
+            b.net = RoundAmount(b.income - b.expenses, false);
+        }
+        // By building number; the row of expenses (no building) last.
+        for (const BuildingFigures &b : buildings)
+            if (!b.building.isEmpty())
+                o.buildings << b;
+        if (buildings.contains(QString()))
+            o.buildings << buildings.value(QString());
+    }
+
+    // Whether a tenancy t covers the date bound at the ? of `date`: checked
+    // in on or before it and not checked out by then.
+    QString Covers(const QString &date) const
+    {
+        return QStringLiteral("t.startdate <= %1 and (t.istrue = %2 or t.tfdate > %1)").arg(date, T);
+    }
+
+    // Houses per building, and those let at the date with their rents.
+    void readBuildings(QMap<QString, BuildingFigures> &buildings)
+    {
+        QVariantList params{m_q.at, m_q.at};
+        const QString where = QStringLiteral("h.flag = 4") + OfBuilding(m_q, QStringLiteral("h.expand7"), &params);
+        const QString sql =
+            QStringLiteral("select building, count(*), sum(let), sum(let * rent) from ("
+                           "select coalesce(h.expand7, '') as building, %3 as rent, "
+                           "case when exists (select 1 from client_into t where t.fw_id = h.id and %1) then 1 else 0 end as let "
+                           "from baseinfo h where %2) x group by building")
+                .arg(Covers(P), where, RentOf(m_d, QStringLiteral("h.expand5")));
+        m_db.query(sql, params, [&](QSqlQuery &q) {
+            while (q.next()) {
+                BuildingFigures &b = buildings[q.value(0).toString()];
+                b.building = q.value(0).toString();
+                b.houses = q.value(1).toInt();
+                b.let = q.value(2).toInt();
+                b.rentRoll = q.value(3).toDouble();
+            }
+        });
+    }
+
+    // Let house-days per month in one statement over the months and the
+    // tenancies that overlap them: a tenancy covers from its check-in day
+    // up to (not including) its check-out day, a live one to the month's
+    // end. Days are counted per house and month, at most the month's days.
+    void readOccupancy(Overview &o)
+    {
+        QStringList rows;
+        QVariantList params;
+        const QString month = QStringLiteral("cast(? as integer)");
+        for (int m : m_months) {
+            rows << QStringLiteral("(%1, %2, %2)").arg(month, P);
+            params << m << FirstDay(m) << FirstDay(m).addMonths(1);
+        }
+        auto later = [](const QString &a, const QString &b) { return QStringLiteral("case when %1 > %2 then %1 else %2 end").arg(a, b); };
+        auto earlier = [](const QString &a, const QString &b) { return QStringLiteral("case when %1 < %2 then %1 else %2 end").arg(a, b); };
+        const QString end = QStringLiteral("(case when t.istrue = %1 then m.d1 else t.tfdate end)").arg(T);
+        const QString days = SqlText::DayDiff(m_d, later(QStringLiteral("t.startdate"), QStringLiteral("m.d0")), earlier(end, QStringLiteral("m.d1")));
+        const QString monthDays = SqlText::DayDiff(m_d, QStringLiteral("m.d0"), QStringLiteral("m.d1"));
+        const QString houses = QStringLiteral("h.id = t.fw_id and h.flag = 4") + OfBuilding(m_q, QStringLiteral("h.expand7"), &params);
+        const QString sql =
+            QStringLiteral("with m(ym, d0, d1) as (values %1) "
+                           "select ym, sum(let_days), sum(let_days * rent), sum(at_end) from ("
+                           "select m.ym as ym, case when sum(%2) > max(%3) then max(%3) else sum(%2) end as let_days, "
+                           "max(%6) as rent, max(case when %4 >= m.d1 then 1 else 0 end) as at_end "
+                           "from m join client_into t on t.startdate < m.d1 and %4 > m.d0 join baseinfo h on %5 "
+                           "group by m.ym, t.fw_id) x group by ym")
+                .arg(rows.join(QStringLiteral(", ")), days, monthDays, end, houses, RentOf(m_d, QStringLiteral("h.expand5")));
+        struct Let {
+            qint64 days = 0;
+            double rentDays = 0;
+            int atEnd = 0;
+        };
+        QHash<int, Let> let;
+        m_db.query(sql, params, [&](QSqlQuery &q) {
+            while (q.next())
+                let.insert(q.value(0).toInt(), Let{q.value(1).toLongLong(), q.value(2).toDouble(), q.value(3).toInt()});
+        });
+        int houseCount = 0;
+        const double rents = allRents(&houseCount);
+        for (int m : m_months) {
+            const int monthDaysCount = FirstDay(m).daysInMonth();
+            const Let l = let.value(m);
+            OccupancyMonth out;
+            out.month = m;
+            out.letDays = l.days;
+            out.availableDays = qint64(houseCount) * monthDaysCount;
+            out.rate = out.availableDays > 0 ? double(out.letDays) / double(out.availableDays) : 0;
+            out.vacantAtEnd = std::max(0, houseCount - l.atEnd);
+            out.vacantDays = std::max<qint64>(0, out.availableDays - out.letDays);
+            out.lostRent = RoundAmount(std::max(0.0, rents - l.rentDays / monthDaysCount), false);
+            o.occupancy << out;
+        }
+    }
+
+    // The number of houses and the sum of their rents.
+    double allRents(int *houseCount)
+    {
+        QVariantList params;
+        const QString sql = QStringLiteral("select count(*), sum(%1) from baseinfo where flag = 4").arg(RentOf(m_d, QStringLiteral("expand5")))
+            + OfBuilding(m_q, QStringLiteral("expand7"), &params);
+        double rents = 0;
+        m_db.query(sql, params, [&](QSqlQuery &q) {
+            if (q.next()) {
+                *houseCount = q.value(0).toInt();
+                rents = q.value(1).toDouble();
+            }
+        });
+        return rents;
+    }
+
+    // What was owed at the date, per house and bucket: bills made by then
+    // and unpaid then (unpaid still, or paid after it), and the rest of a
+    // bill paid in part while no later bill has taken it over as its
+    // carried balance and no check-out has settled it.
+    void readAging(Overview &o)
+    {
+        const QString start = QStringLiteral("coalesce(b.cb_update, b.cbdatetime)");
+        const QString days = SqlText::DayDiff(m_d, start, P);
+        const QString paidOn = QStringLiteral("coalesce(b.cldate, b.cbdatetime)");
+        const QString arm = QStringLiteral("select b.fw_code as fw_code, b.glc as glc, %1 as days, %2 as amount from cb b where %3");
+        const QStringList arms{
+            arm.arg(days, QStringLiteral("b.ysje"), QStringLiteral("b.isover = %1 and b.istrue = %2 and b.cbdatetime <= %3").arg(F, T, P)),
+            arm.arg(days, QStringLiteral("b.ysje"), QStringLiteral("b.isover = %1 and b.cldate > %2 and b.cbdatetime <= %2").arg(T, P)),
+            arm.arg(days, QStringLiteral("b.yskye"),
+                    QStringLiteral("b.isover = %1 and b.yskye > 0 and %2 <= %3 "
+                                   "and not exists (select 1 from cb n where n.fw_id = b.fw_id and n.thismonth > b.thismonth and n.cbdatetime <= %3) "
+                                   "and not exists (select 1 from tf where tf.fw_id = b.fw_id and tf.tfdate >= %2 and tf.tfdate <= %3)")
+                        .arg(T, paidOn, P)),
+        };
+        // Every parameter of the arms is the date.
+        const QString union_ = arms.join(QStringLiteral(" union all "));
+        QVariantList params(union_.count(u'?'), m_q.at);
+        const QString where = QStringLiteral("days >= 0 and amount > 0") + OfBuilding(m_q, QStringLiteral("glc"), &params);
+        QStringList buckets;
+        for (const auto &[from, to] : {std::pair{0, 30}, std::pair{31, 60}, std::pair{61, 90}})
+            buckets << QStringLiteral("sum(case when days >= %1 and days <= %2 then amount else 0 end)").arg(from).arg(to);
+        buckets << QStringLiteral("sum(case when days > 90 then amount else 0 end)");
+        const QString sql = QStringLiteral("select fw_code, max(glc), %1 from (%2) a where %3 group by fw_code order by fw_code")
+                                .arg(buckets.join(QStringLiteral(", ")), union_, where);
+        m_db.query(sql, params, [&](QSqlQuery &q) {
+            while (q.next()) {
+                AgingHouse h;
+                h.house = q.value(0).toString();
+                h.building = q.value(1).toString();
+                for (int i = 0; i < kAgingBuckets; ++i) {
+                    h.amounts[i] = RoundAmount(q.value(2 + i).toDouble(), false);
+                    o.aging.amounts[i] += h.amounts[i];
+                }
+                o.aging.houses << h;
+            }
+        });
+        for (double &a : o.aging.amounts)
+            a = RoundAmount(a, false);
+    }
+
+    // Deposits received at check-in less those refunded at check-out, by
+    // the ledger's payment dates, up to the date.
+    double readDepositsHeld()
+    {
+        QVariantList params;
+        const QString movements = LedgerMovements(m_d, MovementsOf(QDate(1900, 1, 1), m_q.at, m_q.building), {QStringLiteral("cqgf")}, &params);
+        return m_db.firstField(QStringLiteral("select sum(cqgf) from (%1) u").arg(movements), params).toDouble();
+    }
+
+    Database &m_db;
+    Dialect m_d;
+    OverviewQuery m_q;
+    QList<int> m_months;
+    QString T, F, P;
+};
+
+Result<Overview> Read(Database &db, const OverviewQuery &q)
+{
+    if (Status s = CheckOverviewQuery(q); !s)
+        return Result<Overview>::refused(s.message());
+    return RunOperation<Overview>(db, [&] { return Reader(db, q).read(); });
+}
+
+} // namespace
+
+OverviewQuery DefaultOverviewQuery(const QDate &today)
+{
+    OverviewQuery q;
+    const QDate start = QDate(today.year(), today.month(), 1).addMonths(-11);
+    q.fromMonth = YearMonth(start);
+    q.toMonth = YearMonth(today);
+    q.at = today;
+    return q;
+}
+
+QList<OverviewItem> OverviewItems(const Settings &settings)
+{
+    QHash<QString, QString> captions;
+    for (const LedgerColumn &c : LedgerColumns(settings, LedgerDateMode::Payment))
+        captions.insert(c.name, c.caption);
+    QList<OverviewItem> out;
+    for (int i = 0; i < kItemColumns.size(); ++i)
+        out << OverviewItem{kItemKeys[i], captions.value(kItemColumns[i])};
+    out << OverviewItem{kLateFee, captions.value(QStringLiteral("znj"))} << OverviewItem{kDepositIn, QStringLiteral("押金收取")}
+        << OverviewItem{kDepositOut, QStringLiteral("押金退还")} << OverviewItem{kBalance, QStringLiteral("结余及其他")};
+    return out;
+}
+
+QString AgingBucketKey(int bucket)
+{
+    static const char *const keys[kAgingBuckets] = {"0-30", "31-60", "61-90", "90+"};
+    return QString::fromLatin1(keys[bucket]);
+}
+
+int AgingBucketOfDays(int days)
+{
+    if (days < 0)
+        return -1;
+    return days <= 30 ? 0 : days <= 60 ? 1 : days <= 90 ? 2 : 3;
+}
+
+QList<int> Overview::months() const { return MonthsOf(query); }
+
+double Overview::incomeOf(int month) const
+{
+    double sum = 0;
+    for (const IncomeAmount &i : income)
+        if (i.month == month)
+            sum += i.amount;
+    return RoundAmount(sum, false);
+}
+
+double Overview::incomeTotal() const
+{
+    double sum = 0;
+    for (const IncomeAmount &i : income)
+        sum += i.amount;
+    return RoundAmount(sum, false);
+}
+
+double Overview::expensesTotal() const
+{
+    double sum = 0;
+    for (const MonthAmount &e : expenses)
+        sum += e.amount;
+    return RoundAmount(sum, false);
+}
+
+Status CheckOverviewQuery(const OverviewQuery &q)
+{
+    auto valid = [](int m) { return m / 100 >= 1900 && m / 100 <= 2099 && m % 100 >= 1 && m % 100 <= 12; };
+    if (!valid(q.fromMonth) || !valid(q.toMonth))
+        return Status::refused(QStringLiteral("月份不正确,请输入年月,如 202401"));
+    if (q.fromMonth > q.toMonth)
+        return Status::refused(QStringLiteral("开始月份不能大于结束月份"));
+    if (MonthsOf(q).size() > kMaxMonths)
+        return Status::refused(QStringLiteral("统计范围不能超过%1个月").arg(kMaxMonths));
+    if (!q.at.isValid())
+        return Status::refused(QStringLiteral("日期不正确"));
+    return done();
+}
+
+Status PrepareOverview(Context &ctx, const OverviewQuery &q)
+{
+    if (Status s = CheckOverviewQuery(q); !s)
+        return s;
+    LedgerQuery ledger;
+    ledger.from = FirstDay(q.fromMonth);
+    ledger.to = FirstDay(q.toMonth);
+    return StartLedgerQuery(ctx, ledger);
+}
+
+Result<Overview> ReadOverview(Context &ctx, const OverviewQuery &q)
+{
+    if (Status s = PrepareOverview(ctx, q); !s)
+        return Result<Overview>::refused(s.message());
+    return Read(ctx.database(), q);
+}
+
+Result<Overview> ReadOverview(const DbAddress &address, const QString &homeDir, const OverviewQuery &q)
+{
+    QString error;
+    const std::unique_ptr<Database> db = Database::open(address, homeDir, &error, Database::Connection::Second);
+    if (!db)
+        return Result<Overview>::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+    return Read(*db, q);
+}
+
+namespace {
+
+QString Percent(double rate) { return QString::number(rate * 100, 'f', 1) + u'%'; }
+
+QString BuildingCaption(const QString &building) { return building.isEmpty() ? QStringLiteral("无楼栋(其他支出)") : building; }
+
+} // namespace
+
+QList<OverviewTable> OverviewTables(const Overview &o, const Settings &settings)
+{
+    using K = SheetCellKind;
+    QList<OverviewTable> out;
+    const QList<int> months = o.months();
+    const double income = o.incomeTotal(), expenses = o.expensesTotal();
+    qint64 letDays = 0, availableDays = 0;
+    for (const OccupancyMonth &m : o.occupancy) {
+        letDays += m.letDays;
+        availableDays += m.availableDays;
+    }
+    out << OverviewTable{QStringLiteral("概况"),
+                         {{QStringLiteral("项目")}, {QStringLiteral("数值")}},
+                         {{QStringLiteral("统计月份"), QString(OverviewMonthText(o.query.fromMonth) + QStringLiteral(" 至 ") + OverviewMonthText(o.query.toMonth))},
+                          {QStringLiteral("楼栋"), o.query.building.isEmpty() ? QStringLiteral("全部楼栋") : o.query.building},
+                          {QStringLiteral("出租率"), availableDays > 0 ? Percent(double(letDays) / double(availableDays)) : Percent(0)},
+                          {QStringLiteral("收入合计"), MoneyText(income)},
+                          {QStringLiteral("其他支出合计"), MoneyText(expenses)},
+                          {QStringLiteral("净收入"), MoneyText(RoundAmount(income - expenses, false))},
+                          {QStringLiteral("欠费合计(%1)").arg(DateText(o.query.at)),
+                           MoneyText(RoundAmount(o.aging.amounts[0] + o.aging.amounts[1] + o.aging.amounts[2] + o.aging.amounts[3], false))},
+                          {QStringLiteral("押金余额(%1)").arg(DateText(o.query.at)), MoneyText(o.depositsHeld)}}};
+
+    OverviewTable occupancy{QStringLiteral("出租率"),
+                            {{QStringLiteral("月份")}, {QStringLiteral("出租天数"), K::Int}, {QStringLiteral("可租天数"), K::Int},
+                             {QStringLiteral("出租率(%)"), K::Number}, {QStringLiteral("月末空房数"), K::Int},
+                             {QStringLiteral("空置天数"), K::Int}, {QStringLiteral("空置租金损失"), K::Money}},
+                            {}};
+    for (const OccupancyMonth &m : o.occupancy)
+        occupancy.rows << QVariantList{OverviewMonthText(m.month), m.letDays, m.availableDays, qRound(m.rate * 10000) / 100.0,
+                                       m.vacantAtEnd, m.vacantDays, m.lostRent};
+    out << occupancy;
+
+    const QList<OverviewItem> items = OverviewItems(settings);
+    OverviewTable incomeTable{QStringLiteral("收入"), {{QStringLiteral("月份")}}, {}};
+    for (const OverviewItem &i : items)
+        incomeTable.columns << SheetColumn{i.caption, K::Money};
+    incomeTable.columns << SheetColumn{QStringLiteral("收入合计"), K::Money} << SheetColumn{QStringLiteral("其他支出"), K::Money}
+                        << SheetColumn{QStringLiteral("净收入"), K::Money};
+    for (int i = 0; i < months.size(); ++i) {
+        QVariantList row{OverviewMonthText(months[i])};
+        for (const OverviewItem &item : items) {
+            double amount = 0;
+            for (const IncomeAmount &a : o.income)
+                if (a.month == months[i] && a.item == item.key)
+                    amount = a.amount;
+            row << amount;
+        }
+        const double in = o.incomeOf(months[i]), spent = o.expenses.value(i).amount;
+        row << in << spent << RoundAmount(in - spent, false);
+        incomeTable.rows << row;
+    }
+    out << incomeTable;
+
+    OverviewTable aging{QStringLiteral("欠费账龄"), {{QStringLiteral("房号")}, {QStringLiteral("楼栋号")}}, {}};
+    static const char16_t *const bucketCaptions[kAgingBuckets] = {u"0-30天", u"31-60天", u"61-90天", u"90天以上"};
+    for (const char16_t *c : bucketCaptions)
+        aging.columns << SheetColumn{QString::fromUtf16(c), K::Money};
+    aging.columns << SheetColumn{QStringLiteral("合计"), K::Money};
+    auto agingRow = [](const QString &house, const QString &building, const std::array<double, kAgingBuckets> &amounts) {
+        QVariantList row{house, building};
+        double sum = 0;
+        for (double a : amounts) {
+            row << a;
+            sum += a;
+        }
+        return row << RoundAmount(sum, false);
+    };
+    for (const AgingHouse &h : o.aging.houses)
+        aging.rows << agingRow(h.house, h.building, h.amounts);
+    aging.rows << agingRow(QStringLiteral("合计"), QString(), o.aging.amounts);
+    out << aging;
+
+    OverviewTable buildings{QStringLiteral("楼栋"),
+                            {{QStringLiteral("楼栋号")}, {QStringLiteral("房屋数"), K::Int}, {QStringLiteral("已出租"), K::Int},
+                             {QStringLiteral("租金总额"), K::Money}, {QStringLiteral("收入"), K::Money},
+                             {QStringLiteral("其他支出"), K::Money}, {QStringLiteral("净收入"), K::Money}},
+                            {}};
+    for (const BuildingFigures &b : o.buildings)
+        buildings.rows << QVariantList{BuildingCaption(b.building), b.houses, b.let, b.rentRoll, b.income, b.expenses, b.net};
+    out << buildings;
+    return out;
+}
+
+Status WriteOverviewSheets(const Overview &o, const Settings &settings, const QString &path)
+{
+    SheetWriter writer(path);
+    for (const OverviewTable &t : OverviewTables(o, settings)) {
+        writer.addSheet(t.title, t.columns);
+        for (const QVariantList &row : t.rows)
+            writer.addRow(row);
+    }
+    return writer.finish();
+}
+
+PrintJob OverviewPrintJob(const Overview &o, const Settings &settings, const QHash<QString, QString> &charts)
+{
+    PrintJob job;
+    job.templateName = QStringLiteral("overview");
+    const QList<OverviewTable> tables = OverviewTables(o, settings);
+    QVariantList summary;
+    for (const QVariantList &row : tables.first().rows)
+        summary << QVariantMap{{QStringLiteral("name"), row.value(0)}, {QStringLiteral("value"), row.value(1)}};
+    // One page holds some fifteen buildings: the rest are summed in one row.
+    constexpr int kPageBuildings = 15;
+    QList<BuildingFigures> shown;
+    for (const BuildingFigures &b : o.buildings) {
+        if (shown.size() < kPageBuildings - 1 || b.building.isEmpty() || o.buildings.size() <= kPageBuildings) {
+            shown << b;
+            continue;
+        }
+        if (shown.size() == kPageBuildings - 1)
+            shown << BuildingFigures{QStringLiteral("其余楼栋")};
+        BuildingFigures &rest = shown.last();
+        rest.houses += b.houses;
+        rest.let += b.let;
+        rest.rentRoll = RoundAmount(rest.rentRoll + b.rentRoll, false);
+        rest.income = RoundAmount(rest.income + b.income, false);
+        rest.expenses = RoundAmount(rest.expenses + b.expenses, false);
+        rest.net = RoundAmount(rest.net + b.net, false);
+    }
+    QVariantList buildings;
+    for (const BuildingFigures &b : shown)
+        buildings << QVariantMap{{QStringLiteral("building"), BuildingCaption(b.building)}, {QStringLiteral("houses"), QString::number(b.houses)},
+                                 {QStringLiteral("let"), QString::number(b.let)}, {QStringLiteral("rent_roll"), b.rentRoll},
+                                 {QStringLiteral("income"), b.income}, {QStringLiteral("expenses"), b.expenses},
+                                 {QStringLiteral("net"), b.net}};
+    job.rows << QVariantMap{{QStringLiteral("summary"), summary}, {QStringLiteral("buildings"), buildings}};
+    job.objects = FeeNameObjects(settings);
+    for (auto it = charts.cbegin(); it != charts.cend(); ++it)
+        job.pictures.insert(QStringLiteral("chart_") + it.key(), it.value());
+    return job;
+}
+
+QString OverviewMonthText(int month)
+{
+    return QStringLiteral("%1-%2").arg(month / 100).arg(month % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace yx
