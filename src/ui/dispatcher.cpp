@@ -78,6 +78,7 @@ const QList<ActionInfo> &ActionTable()
         {QStringLiteral("act_cwjz"), QStringLiteral("收费纠正"), 111},
         {QStringLiteral("act_sf1"), QStringLiteral("收费数据纠正"), 112},
         {QStringLiteral("act_dx"), QStringLiteral("短信群发收费通知"), 300},
+        {QStringLiteral("act_stat_gk"), QStringLiteral("经营概况"), 301},
     };
     return table;
 }

@@ -36,6 +36,7 @@ const Tool kTools[] = {
     {nullptr, nullptr, QStyle::SP_CustomBase},
     {"act_plcb", "批量抄表", QStyle::SP_FileDialogDetailedView},
     {"act_stat_mx", "财务流水帐", QStyle::SP_FileDialogContentsView},
+    {"act_stat_gk", "经营概况", QStyle::SP_FileDialogInfoView},
     {nullptr, nullptr, QStyle::SP_CustomBase},
     {"act_cwjz", "收费纠正", QStyle::SP_BrowserReload},
     {nullptr, nullptr, QStyle::SP_CustomBase},
@@ -130,6 +131,8 @@ void MainWindow::applyRights(const OperatorRights &r)
 {
     toolAction(QStringLiteral("act_kzt"))->setEnabled(r.jcsz);
     toolAction(QStringLiteral("act_stat_mx"))->setEnabled(r.cwlsz);
+    // The overview shows the ledger's money: the ledger's right.
+    toolAction(QStringLiteral("act_stat_gk"))->setEnabled(r.cwlsz);
     // Batch reading makes bills as the monthly reading does: the same right.
     toolAction(QStringLiteral("act_plcb"))->setEnabled(r.mycb);
     toolAction(QStringLiteral("act_cwjz"))->setEnabled(r.sfjz);
