@@ -85,7 +85,7 @@ QString Text(const QList<OverviewTable> &tables)
 
 const bool overviewRegistered = RegisterCommand(
     QStringLiteral("overview"), QStringLiteral("overview --from YYYYMM --to YYYYMM [--building B] [--at D] [--out FILE]"),
-    [](Env &env, const QStringList &words) {
+    QStringLiteral("overview --from 202501 --to 202512 --building A栋 --out 经营概况.xlsx"), [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("building"), QStringLiteral("at"),
                         QStringLiteral("out")});
