@@ -15,6 +15,14 @@ QPushButton *MakeButton(const QString &caption, const QString &objectName, QWidg
     return b;
 }
 
+void AddSearchButtons(QHBoxLayout *row, QWidget *screen, const std::function<void(bool all)> &search)
+{
+    for (const bool all : {false, true}) {
+        const QString caption = all ? QStringLiteral("全部数据") : QStringLiteral("查询显示");
+        row->addWidget(SlotButton(caption, screen, [search, all] { search(all); }));
+    }
+}
+
 QHBoxLayout *ConfirmButtons(QDialog *dialog, std::function<void()> confirm)
 {
     auto *ok = new QPushButton(QStringLiteral("确定"), dialog);

@@ -6,6 +6,7 @@
 #include "property/houses.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
+#include "ui/dialog_buttons.h"
 
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -50,17 +51,10 @@ HousePickerDialog::HousePickerDialog(QWidget *parent) : QDialog(parent)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_search->setCompleter(completer);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { search(false); });
-    auto button = [&](const QString &caption, auto slot) {
-        auto *b = new QPushButton(caption, this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
-        return b;
-    };
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("房号："), this));
     searchRow->addWidget(m_search, 1);
-    searchRow->addWidget(button(QStringLiteral("查询显示"), [this] { search(false); }));
-    searchRow->addWidget(button(QStringLiteral("全部数据"), [this] { search(true); }));
+    AddSearchButtons(searchRow, this, [this](bool all) { search(all); });
 
     m_grid = new DataGrid(this);
     m_grid->setColumns({
@@ -77,12 +71,12 @@ HousePickerDialog::HousePickerDialog(QWidget *parent) : QDialog(parent)
     m_grid->setKeyColumn(QStringLiteral("id"));
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { chooseCurrent(); });
 
-    auto *choose = button(QStringLiteral("选择"), &HousePickerDialog::chooseCurrent);
+    auto *choose = SlotButton(QStringLiteral("选择"), this, &HousePickerDialog::chooseCurrent);
     choose->setObjectName(QStringLiteral("btnChoose"));
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(choose);
-    bottom->addWidget(button(QStringLiteral("返回"), &QDialog::reject));
+    bottom->addWidget(SlotButton(QStringLiteral("返回"), this, &QDialog::reject));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_bar);
     layout->addLayout(searchRow);

@@ -4,6 +4,7 @@
 #include "data/checks.h"
 #include "tenants/tenants.h"
 #include "ui/datagrid.h"
+#include "ui/dialog_buttons.h"
 #include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
@@ -37,17 +38,10 @@ TenantPickerDialog::TenantPickerDialog(QWidget *parent) : QDialog(parent)
     m_name->setObjectName(QStringLiteral("searchName"));
     m_pinyin = new PinyinDropDown(m_name);
     m_pinyin->setSource(LiveTenantNameList(ctx().database()));
-    auto button = [&](const QString &caption, auto slot) {
-        auto *b = new QPushButton(caption, this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
-        return b;
-    };
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("客户名称："), this));
     searchRow->addWidget(m_name, 1);
-    searchRow->addWidget(button(QStringLiteral("查询显示"), [this] { search(false); }));
-    searchRow->addWidget(button(QStringLiteral("全部数据"), [this] { search(true); }));
+    AddSearchButtons(searchRow, this, [this](bool all) { search(all); });
     EnterSearches(m_name);
     connect(m_name, &QLineEdit::returnPressed, this, [this] { search(false); });
 
@@ -64,9 +58,9 @@ TenantPickerDialog::TenantPickerDialog(QWidget *parent) : QDialog(parent)
     auto *quickBox = new QGroupBox(QStringLiteral("快速增加客户资料并自动选择"), this);
     m_quick = new TenantFields(quickBox);
     m_quick->form()->setRowVisible(m_quick->remarksBox(), false);
-    m_quickNew = button(QStringLiteral("新增"), &TenantPickerDialog::startQuickAdd);
-    m_quickSave = button(QStringLiteral("保存并选择"), &TenantPickerDialog::saveAndChoose);
-    m_quickCancel = button(QStringLiteral("取消"), &TenantPickerDialog::cancelQuickAdd);
+    m_quickNew = SlotButton(QStringLiteral("新增"), this, &TenantPickerDialog::startQuickAdd);
+    m_quickSave = SlotButton(QStringLiteral("保存并选择"), this, &TenantPickerDialog::saveAndChoose);
+    m_quickCancel = SlotButton(QStringLiteral("取消"), this, &TenantPickerDialog::cancelQuickAdd);
     auto *quickButtons = new QHBoxLayout;
     quickButtons->addWidget(m_quickNew);
     quickButtons->addWidget(m_quickSave);
@@ -77,9 +71,9 @@ TenantPickerDialog::TenantPickerDialog(QWidget *parent) : QDialog(parent)
     quickLayout->addStretch();
     quickBox->setFixedWidth(300);
 
-    auto *choose = button(QStringLiteral("选择客户"), &TenantPickerDialog::chooseCurrent);
+    auto *choose = SlotButton(QStringLiteral("选择客户"), this, &TenantPickerDialog::chooseCurrent);
     choose->setObjectName(QStringLiteral("btnChoose"));
-    auto *close = button(QStringLiteral("返回"), &QDialog::reject);
+    auto *close = SlotButton(QStringLiteral("返回"), this, &QDialog::reject);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(HelpButton(HelpPage::ChooseTenant, this));
     bottom->addStretch();

@@ -2,7 +2,10 @@
 
 #include "app/session.h"
 #include "data/checks.h"
-#include "records/ui/record_pages.h"
+#include "records/ui/building_page.h"
+#include "records/ui/expense_page.h"
+#include "records/ui/name_record_page.h"
+#include "records/ui/operator_page.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/messages.h"

@@ -6,6 +6,7 @@
 #include "tenants/tenants.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
+#include "ui/dialog_buttons.h"
 #include "ui/dispatcher.h"
 
 #include <QFormLayout>
@@ -66,19 +67,12 @@ ActiveTenanciesScreen::ActiveTenanciesScreen(QWidget *parent) : QDialog(parent)
     });
     m_name = new QLineEdit(this);
     m_house = new QLineEdit(this);
-    auto button = [&](const QString &caption, auto slot) {
-        auto *b = new QPushButton(caption, this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
-        return b;
-    };
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("客户名称："), this));
     searchRow->addWidget(m_name);
     searchRow->addWidget(new QLabel(QStringLiteral("房号："), this));
     searchRow->addWidget(m_house);
-    searchRow->addWidget(button(QStringLiteral("查询显示"), [this] { search(false); }));
-    searchRow->addWidget(button(QStringLiteral("全部数据"), [this] { search(true); }));
+    AddSearchButtons(searchRow, this, [this](bool all) { search(all); });
     searchRow->addStretch();
     for (QLineEdit *e : {m_name, m_house})
         connect(e, &QLineEdit::returnPressed, this, [this] { search(false); });

@@ -13,7 +13,7 @@
 #include "records/operators.h"
 #include "records/ui/maintenance_window.h"
 #include "records/ui/record_editor.h"
-#include "records/ui/record_pages.h"
+#include "records/ui/record_page.h"
 #include "support/testdb.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
