@@ -64,6 +64,11 @@ public:
 
     SelectedHouse selectedHouse;
     SelectedTenant selectedTenant;
+    // A backup of the old program the restore hands to the import screen.
+    QString legacyImportFile;
+    // The login made this installation in an empty folder just now: the
+    // import of the old program's books is offered once.
+    bool newInstallation = false;
 
     // The notice printed on bills and receipts ("公告：..."), set by the
     // notice dialog and kept until the program ends or the dialog sets it

@@ -20,6 +20,7 @@ const CommandRight kRights[] = {
     {"house-type add", &OperatorRights::jcsz, "基础设置"},
     {"backup", &OperatorRights::jcsz, "基础设置"},
     {"restore", &OperatorRights::jcsz, "基础设置"},
+    {"import-legacy", &OperatorRights::jcsz, "基础设置"},
     {"check", &OperatorRights::jcsz, "基础设置"},
     {"demo", &OperatorRights::jcsz, "基础设置"},
     {"building add", &OperatorRights::fwld, "房屋楼栋"},

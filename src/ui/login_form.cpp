@@ -90,6 +90,8 @@ void LoginForm::tryLogin()
     }
     if (!m_ctx) {
         // The first start in an empty folder makes a new installation.
+        const QDir home(m_home);
+        const bool firstStart = !home.exists() || home.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         auto opened = OpenInstallation(m_home, true);
         // A server without books: made only when the operator says so, as a
         // mistyped schema in login.ini must not become new, empty books.
@@ -107,6 +109,7 @@ void LoginForm::tryLogin()
             return;
         }
         m_ctx = opened.value();
+        m_firstStart = firstStart;
         if (m_ctx->database().isReadOnly())
             Messages::info(this, ReadOnlyBooksText() + u'\n' + m_home);
         // Damaged books are not written on: the newest good backup is
@@ -140,6 +143,7 @@ void LoginForm::tryLogin()
     s.context = m_ctx;
     s.rights = m_outcome.rights;
     s.loginTime = Clock::now();
+    s.newInstallation = m_firstStart;
     IniFile remembered(rememberedCodeFile(m_home));
     remembered.setValue(kSection, kKey, code);
     remembered.save();

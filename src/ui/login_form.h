@@ -31,6 +31,7 @@ public:
 private:
     QString m_home;
     std::shared_ptr<Context> m_ctx;
+    bool m_firstStart = false;  // the installation was made by this login
     LoginOutcome m_outcome;
     QLineEdit *m_code;
     QLineEdit *m_password;

@@ -5,6 +5,7 @@
 #include "ui/dispatcher.h"
 #include "ui/home_frame.h"
 #include "ui/login_form.h"
+#include "ui/messages.h"
 #include "ui/program.h"
 
 #include <QAction>
@@ -162,6 +163,12 @@ void MainWindow::enterSession(const LoginOutcome &login)
         applyRights(login.rights);
     }
     ExecuteAction(QStringLiteral("act_base_maintp"), this);
+    // A new installation may take the books of the old program at once.
+    if (s.newInstallation && !ProgramEnding()) {
+        s.newInstallation = false;
+        if (Messages::ask(this, QStringLiteral("这是一套新的数据。是否从旧版程序导入数据?")))
+            ExecuteAction(QStringLiteral("act_import_legacy"), this);
+    }
     if (!ctx.settings.iszc && !ProgramEnding())
         ExecuteAction(QStringLiteral("act_start_system"), this);
 }

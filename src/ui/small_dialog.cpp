@@ -4,6 +4,7 @@
 #include "app/login.h"
 #include "common/clock.h"
 #include "common/dates.h"
+#include "legacy/legacy_source.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/file_dialogs.h"
@@ -176,8 +177,19 @@ void SmallDialog::backup()
 void SmallDialog::restore()
 {
     Context &ctx = AppSession::instance().ctx();
-    const QString file = FileDialogs::openFileName(this, QStringLiteral("数据恢复"), BackupFolder(ctx), QStringLiteral("*.jbk"));
-    if (file.isEmpty() || !Messages::ask(this, QStringLiteral("确定要恢复吗?")))
+    const QString file = FileDialogs::openFileName(this, QStringLiteral("数据恢复"), BackupFolder(ctx), QStringLiteral("*.jbk *.Jbk"));
+    if (file.isEmpty())
+        return;
+    // A backup of the old Windows program is not put over these books: its
+    // data is offered to the import instead.
+    if (LooksLikeLegacyBackup(file)) {
+        if (Messages::ask(this, QStringLiteral("所选文件是旧版程序的备份数据,不能直接恢复。是否把其中的数据导入本系统?"))) {
+            AppSession::instance().legacyImportFile = file;
+            ExecuteAction(QStringLiteral("act_import_legacy"), this);
+        }
+        return;
+    }
+    if (!Messages::ask(this, QStringLiteral("确定要恢复吗?")))
         return;
     setBusy(true);
     const Status s = RestoreDatabase(ctx, file, ProgressTo(m_progress), RunOnWorker);

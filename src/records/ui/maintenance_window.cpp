@@ -16,6 +16,7 @@ const QList<MaintenanceScreen::Route> &MaintenanceScreen::routes()
         {QStringLiteral("数据恢复"), QStringLiteral("act_datarestore")},
         {QStringLiteral("操作员管理"), QStringLiteral("act_opr_edit")},
         {QStringLiteral("支出类型"), QStringLiteral("act_other_whtype")},
+        {QStringLiteral("从旧版导入数据"), QStringLiteral("act_import_legacy")},
     };
     return r;
 }

@@ -1,0 +1,615 @@
+#include "legacy/legacy_import.h"
+
+#include "analysis/data_checks.h"
+#include "billing/overdue.h"
+#include "common/dates.h"
+#include "common/ini.h"
+#include "common/password.h"
+#include "data/repairs.h"
+#include "data/schema.h"
+#include "legacy/access_reader.h"
+#include "legacy/legacy_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+#include <cmath>
+
+namespace yx {
+
+namespace {
+
+// The tables taken over, in the order their rows are checked against each
+// other (houses before what refers to them). The work tables and the
+// operation log hold nothing lasting and stay behind.
+const char *const kTables[] = {"baseinfo", "client_into", "cb", "tf", "dx", "bfy", "cs"};
+const char *const kRequired[] = {"baseinfo", "client_into", "cb", "tf", "cs"};
+const char *const kSequences[] = {"baseinfo", "client_into", "cb", "tf"};
+constexpr int kReasonsKept = 100;
+
+double cents(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+// Rows go in several to a statement: far fewer round trips to a server,
+// and within the parameter limit of every SQLite build.
+class BatchInsert {
+public:
+    BatchInsert(Database &db, const QString &table, const QStringList &columns)
+        : m_db(db), m_table(table), m_columns(columns),
+          m_perStatement(std::max(1, std::min(50, 900 / std::max(1, int(columns.size())))))
+    {
+    }
+    void add(const QVariantList &values)
+    {
+        m_pending += values;
+        if (++m_rows == m_perStatement)
+            flush();
+    }
+    void flush()
+    {
+        if (m_rows == 0)
+            return;
+        const QString one = u'(' + QStringList(m_columns.size(), QStringLiteral("?")).join(u',') + u')';
+        m_db.exec(QStringLiteral("insert into %1(%2) values ").arg(m_table, m_columns.join(u','))
+                      + QStringList(m_rows, one).join(u','),
+                  m_pending);
+        m_pending.clear();
+        m_rows = 0;
+    }
+
+private:
+    Database &m_db;
+    QString m_table;
+    QStringList m_columns;
+    int m_perStatement;
+    int m_rows = 0;
+    QVariantList m_pending;
+};
+
+// The numbers each record kind keeps unique (Part of the old program's
+// duplicate checks): the column that must not repeat within the kind.
+QString uniqueColumnOfKind(int flag)
+{
+    switch (flag) {
+    case 4:
+    case 9:
+    case 13:
+    case 22: return QStringLiteral("code");
+    case 16: return QStringLiteral("expand4");
+    default: return {};
+    }
+}
+
+QString kindCaption(int flag)
+{
+    switch (flag) {
+    case 4: return QStringLiteral("房号");
+    case 9: return QStringLiteral("操作员编号");
+    case 13: return QStringLiteral("房屋类型");
+    case 16: return QStringLiteral("楼栋号");
+    case 22: return QStringLiteral("支出类型");
+    default: return {};
+    }
+}
+
+struct Importer {
+    Context &ctx;
+    Database &db;
+    AccessFile &file;
+    const LegacyProgress &progress;
+    LegacyImportReport &report;
+    QSet<int> houseIds;
+    QHash<QString, int> sequenceMax;    // largest id the old allocator handed out
+
+    LegacyTableReport &tableReport(const QString &name)
+    {
+        report.tables.append({name, 0, 0, 0, {}});
+        return report.tables.last();
+    }
+
+    static void refuse(LegacyTableReport &t, const QVariant &id, const QString &reason)
+    {
+        ++t.refused;
+        if (t.reasons.size() < kReasonsKept)
+            t.reasons << (id.isValid() ? QStringLiteral("编号 %1: %2").arg(id.toString(), reason) : reason);
+    }
+
+    // The value as our column keeps it; an invalid text names the fault.
+    static QVariant convert(const QString &column, bool shortText, AccessFile::Kind kind, const QVariant &v,
+                            QString *fault)
+    {
+        if (!v.isValid())
+            return v;
+        switch (kind) {
+        case AccessFile::Kind::Date: {
+            const QDateTime t = v.toDateTime();
+            // Access shows the day zero as a bare time: it stands for no date.
+            if (t.date() == QDate(1899, 12, 30))
+                return QVariant();
+            if (t.date().year() < 1900 || t.date().year() > 2999)
+                *fault = QStringLiteral("日期超出范围(%1 = %2)").arg(column, DateText(t.date()));
+            return t.date();
+        }
+        case AccessFile::Kind::Text:
+        case AccessFile::Kind::Memo:
+            if (shortText && v.toString().size() > kShortTextLength)
+                *fault = QStringLiteral("文字超过 %1 个字(%2)").arg(kShortTextLength).arg(column);
+            return v;
+        default: return v;
+        }
+    }
+
+    void copyTable(const QString &name)
+    {
+        LegacyTableReport &t = tableReport(name);
+        if (!file.hasTable(name)) {
+            report.notes << QStringLiteral("旧版数据中没有表 %1").arg(name);
+            return;
+        }
+        QString error;
+        std::unique_ptr<AccessFile::Reader> reader = file.read(name, &error);
+        if (!reader)
+            throw Refusal(error);
+        const QStringList ours = TableColumns(name);
+        // Source column index -> position in the insert.
+        std::vector<int> target;
+        std::vector<bool> shortText;
+        QStringList columns;
+        for (const AccessFile::Column &c : reader->columns()) {
+            const bool known = ours.contains(c.name) && !columns.contains(c.name) && c.kind != AccessFile::Kind::Other
+                && c.kind != AccessFile::Kind::Binary;
+            target.push_back(known ? int(columns.size()) : -1);
+            shortText.push_back(IsShortTextColumn(name, c.name));
+            if (known)
+                columns << c.name;
+        }
+        const auto &src = reader->columns();
+        auto indexOf = [&](const char *n) {
+            for (size_t i = 0; i < src.size(); ++i)
+                if (src[i].name == QLatin1String(n))
+                    return int(i);
+            return -1;
+        };
+        const int idCol = indexOf("id"), flagCol = indexOf("flag"), fwIdCol = indexOf("fw_id");
+        const int istrueCol = indexOf("istrue"), tpCol = indexOf("tp");
+        const bool isBase = name == QLatin1String("baseinfo"), isTenancy = name == QLatin1String("client_into");
+        const bool isBill = name == QLatin1String("cb"), isCheckout = name == QLatin1String("tf");
+        const bool isCs = name == QLatin1String("cs");
+        const bool keyed = isBase || isTenancy || isBill || isCheckout;
+        // Rows that name a house by id must find it among the houses taken.
+        const bool needsHouse = isTenancy || isBill || isCheckout;
+        if (keyed && idCol < 0)
+            throw Refusal(QStringLiteral("旧版数据表 %1 没有编号列(id),不能导入!").arg(name));
+        auto col = [&](const char *n) { return indexOf(n); };
+        const int codeCol = col("code"), expand4Col = col("expand4"), passwordCol = col("expand1");
+        const int ssjeCol = col("ssje"), hjCol = col("hj"), yskyeCol = col("yskye"), sbyjCol = col("sbyj");
+
+        BatchInsert insert(db, name, columns);
+        QSet<int> ids;
+        QHash<QString, QSet<QString>> unique;   // "flag" -> numbers seen
+        std::vector<QVariant> values;
+        QVariantList row;
+        const int total = reader->rowCount();
+        bool firstCs = true;
+        while (reader->next(values)) {
+            ++t.read;
+            if (progress && (t.read % 500 == 0))
+                progress(name, t.read, std::max(total, t.read));
+            const QVariant id = idCol >= 0 ? values[idCol] : QVariant();
+            auto num = [&](int c) { return c >= 0 && values[c].isValid() ? values[c].toDouble() : 0.0; };
+            auto isTrue = [&](int c) { return c < 0 || values[c].toBool(); };
+            // Money as the old books hold it, whether or not the row arrives.
+            const int flag = flagCol >= 0 ? values[flagCol].toInt() : 0;
+            if (isBill && isTrue(istrueCol))
+                report.before.received += num(ssjeCol);
+            if (isTenancy) {
+                report.before.received += num(hjCol);
+                if (isTrue(istrueCol))
+                    report.before.deposits += num(sbyjCol);
+            }
+            if (isBase && flag == 4)
+                report.before.balances += num(yskyeCol);
+
+            if (isCs && !firstCs) {
+                refuse(t, id, QStringLiteral("参数表只能有一行,多余的一行没有导入"));
+                continue;
+            }
+            firstCs = false;
+            if (keyed) {
+                if (!id.isValid()) {
+                    refuse(t, id, QStringLiteral("没有编号"));
+                    continue;
+                }
+                if (ids.contains(id.toInt())) {
+                    refuse(t, id, QStringLiteral("编号重复"));
+                    continue;
+                }
+            }
+            if (needsHouse && fwIdCol >= 0 && values[fwIdCol].isValid() && !houseIds.contains(values[fwIdCol].toInt())) {
+                refuse(t, id, QStringLiteral("%1的房屋不存在(房屋编号 %2)")
+                                  .arg(isBill ? QStringLiteral("账单") : isCheckout ? QStringLiteral("退房记录")
+                                                                                   : QStringLiteral("入住记录"),
+                                       values[fwIdCol].toString()));
+                continue;
+            }
+            if (isBase) {
+                const QString uniqueCol = uniqueColumnOfKind(flag);
+                const int uc = uniqueCol == QLatin1String("code") ? codeCol : uniqueCol.isEmpty() ? -1 : expand4Col;
+                if (uc >= 0) {
+                    const QString number = values[uc].toString().trimmed();
+                    QSet<QString> &seen = unique[QString::number(flag)];
+                    if (!number.isEmpty() && seen.contains(number)) {
+                        refuse(t, id, QStringLiteral("%1重复: %2").arg(kindCaption(flag), number));
+                        continue;
+                    }
+                    seen.insert(number);
+                }
+            }
+            row.clear();
+            row.reserve(columns.size());
+            QString fault;
+            for (size_t i = 0; i < values.size(); ++i)
+                if (target[i] >= 0)
+                    row << convert(src[i].name, shortText[i], src[i].kind, values[i], &fault);
+            if (!fault.isEmpty()) {
+                refuse(t, id, fault);
+                continue;
+            }
+            if (isBase) {
+                // The old program kept passwords in plain text; ours keeps a hash.
+                if (flag == 9 && passwordCol >= 0 && target[passwordCol] >= 0) {
+                    const QString plain = values[passwordCol].toString();
+                    row[target[passwordCol]] = plain.isEmpty() ? QStringLiteral("") : HashPassword(plain);
+                }
+                // Photos were named relative to the program folder (image\…).
+                if (tpCol >= 0 && target[tpCol] >= 0 && !values[tpCol].toString().trimmed().isEmpty()) {
+                    const QString fileName = values[tpCol].toString().replace(u'\\', u'/').section(u'/', -1);
+                    row[target[tpCol]] = QDir(ctx.homeDir).filePath(QStringLiteral("image/") + fileName);
+                }
+                if (flag == 4)
+                    houseIds.insert(id.toInt());
+            }
+            if (keyed)
+                ids.insert(id.toInt());
+            insert.add(row);
+            ++t.written;
+        }
+        insert.flush();
+        if (total > t.read)
+            report.notes << QStringLiteral("表 %1 登记有 %2 行,只读到 %3 行(旧版数据文件可能已损坏)").arg(name).arg(total).arg(t.read);
+        if (progress)
+            progress(name, t.read, std::max(total, t.read));
+    }
+
+    void readAllocator()
+    {
+        if (!file.hasTable(QStringLiteral("maxvalue")))
+            return;
+        QString error;
+        std::unique_ptr<AccessFile::Reader> reader = file.read(QStringLiteral("maxvalue"), &error);
+        if (!reader)
+            throw Refusal(error);
+        int nameCol = -1, idCol = -1;
+        for (size_t i = 0; i < reader->columns().size(); ++i) {
+            if (reader->columns()[i].name == QLatin1String("tablename"))
+                nameCol = int(i);
+            if (reader->columns()[i].name == QLatin1String("id"))
+                idCol = int(i);
+        }
+        std::vector<QVariant> values;
+        while (reader->next(values))
+            if (nameCol >= 0 && idCol >= 0) {
+                const QString seq = values[nameCol].toString().trimmed().toLower();
+                sequenceMax[seq] = std::max(sequenceMax.value(seq), values[idCol].toInt());
+            }
+    }
+
+    // The allocator goes on after the highest id, whichever is higher: the
+    // old allocator's record or the rows themselves.
+    void continueAllocator()
+    {
+        db.exec(QStringLiteral("delete from maxvalue"));
+        for (const char *s : kSequences) {
+            const QString seq = QString::fromLatin1(s);
+            const int top = std::max(sequenceMax.value(seq),
+                                     db.firstField(QStringLiteral("select coalesce(max(id),0) from %1").arg(seq)).toInt());
+            db.exec(QStringLiteral("insert into maxvalue(tablename, id) values(?, ?)"), {seq, top});
+        }
+    }
+
+    LegacyMoney moneyNow()
+    {
+        LegacyMoney m;
+        m.received = db.firstField(QStringLiteral("select coalesce(sum(ssje),0) from cb where istrue=%1").arg(db.trueLit())).toDouble()
+            + db.firstField(QStringLiteral("select coalesce(sum(hj),0) from client_into")).toDouble();
+        m.balances = db.firstField(QStringLiteral("select coalesce(sum(yskye),0) from baseinfo where flag=4")).toDouble();
+        m.deposits = db.firstField(QStringLiteral("select coalesce(sum(sbyj),0) from client_into where istrue=%1").arg(db.trueLit())).toDouble();
+        return m;
+    }
+
+    void runChecks()
+    {
+        Result<ScanResults> scan = RunFullScan(ctx);
+        ThrowIfRefused(scan);
+        const ScanResults &r = scan.value();
+        report.checks = {{QStringLiteral("租金有效期与最后已交账单不一致的房屋"), r.rentPaidUntil.rowCount()},
+                         {QStringLiteral("楼栋号不存在的房屋"), r.noBuilding.rowCount()},
+                         {QStringLiteral("交租类型不正确的入住记录"), r.paymentCycle.rowCount()},
+                         {QStringLiteral("租金已交过而未交的账单"), r.leftBehind.rowCount()},
+                         {QStringLiteral("同一房屋有多条在租记录"), r.doubleTenancies.rowCount()},
+                         {QStringLiteral("重复的房号或楼栋号"), r.duplicateNumbers.rowCount()}};
+    }
+};
+
+// The settings of the old folder: the login.ini keys that describe the
+// business and its switches (never the database address), every fee and
+// meter name of fields.ini.
+int copySettings(const LegacySource &src, const QString &homeDir)
+{
+    int copied = 0;
+    auto copyKeys = [&](const QString &from, const QString &to, const QString &section, const QStringList &keys) {
+        if (from.isEmpty())
+            return;
+        const IniFile in(from);
+        IniFile out(QDir(homeDir).filePath(to));
+        if (in.damaged() || out.damaged())
+            return;
+        int n = 0;
+        for (const QString &k : keys)
+            if (in.contains(section, k)) {
+                out.setValue(section, k, in.value(section, k));
+                ++n;
+            }
+        if (n > 0 && out.save())
+            copied += n;
+    };
+    copyKeys(src.loginIni, QStringLiteral("login.ini"), QStringLiteral("login1"),
+             {QStringLiteral("compname"), QStringLiteral("comp"), QStringLiteral("tel"), QStringLiteral("email"),
+              QStringLiteral("www"), QStringLiteral("sj"), QStringLiteral("qxcb"), QStringLiteral("fyx_sf"),
+              QStringLiteral("dy_tf"), QStringLiteral("is_dy_tz"), QStringLiteral("is_dy_sf")});
+    QStringList fieldKeys = {QStringLiteral("field0"), QStringLiteral("field01"), QStringLiteral("ls"), QStringLiteral("db"),
+                             QStringLiteral("rs"), QStringLiteral("mq"), QStringLiteral("dx1"), QStringLiteral("dx2")};
+    for (int i = 1; i <= 6; ++i)
+        fieldKeys << QStringLiteral("field%1").arg(i);
+    copyKeys(src.fieldsIni, QStringLiteral("fields.ini"), QStringLiteral("Ffield"), fieldKeys);
+    return copied;
+}
+
+int copyPhotos(const LegacySource &src, const QString &homeDir)
+{
+    if (src.imageDir.isEmpty())
+        return 0;
+    QDir to(QDir(homeDir).filePath(QStringLiteral("image")));
+    to.mkpath(QStringLiteral("."));
+    int copied = 0;
+    const QDir from(src.imageDir);
+    for (const QString &f : from.entryList(QDir::Files))
+        if (!QFile::exists(to.filePath(f)) && QFile::copy(from.filePath(f), to.filePath(f)))
+            ++copied;
+    return copied;
+}
+
+// The grid layouts of bd_fields.mdb go into bd_fields.db, in a transaction
+// of their own (another database file).
+Result<int> copyGridLayouts(Context &ctx, const QString &fieldsFile)
+{
+    using R = Result<int>;
+    if (fieldsFile.isEmpty() || !ctx.fieldsDb)
+        return R(0);
+    QString error;
+    std::unique_ptr<AccessFile> f = AccessFile::open(fieldsFile, &error);
+    if (!f || !f->hasTable(QStringLiteral("cxgrid_fields")))
+        return R::refused(error.isEmpty() ? QStringLiteral("bd_fields.mdb 中没有表格布局") : error);
+    std::unique_ptr<AccessFile::Reader> reader = f->read(QStringLiteral("cxgrid_fields"), &error);
+    if (!reader)
+        return R::refused(error);
+    const QStringList wanted = {QStringLiteral("formname"), QStringLiteral("cxgridname"), QStringLiteral("czy"),
+                                QStringLiteral("fields_name"), QStringLiteral("cd"), QStringLiteral("istrue"),
+                                QStringLiteral("xh")};
+    std::vector<int> pos;
+    QStringList columns;
+    for (const AccessFile::Column &c : reader->columns()) {
+        pos.push_back(wanted.contains(c.name) && !columns.contains(c.name) ? int(columns.size()) : -1);
+        if (pos.back() >= 0)
+            columns << c.name;
+    }
+    Database &fdb = *ctx.fieldsDb;
+    return RunOperation<int>(fdb, [&] {
+        fdb.exec(QStringLiteral("delete from cxgrid_fields"));
+        BatchInsert insert(fdb, QStringLiteral("cxgrid_fields"), columns);
+        std::vector<QVariant> values;
+        int n = 0;
+        while (reader->next(values)) {
+            QVariantList row;
+            for (size_t i = 0; i < values.size(); ++i)
+                if (pos[i] >= 0)
+                    row << values[i];
+            insert.add(row);
+            ++n;
+        }
+        insert.flush();
+        return n;
+    });
+}
+
+QString moneyText(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+QJsonObject moneyJson(const LegacyMoney &m)
+{
+    return {{QStringLiteral("received"), cents(m.received)},
+            {QStringLiteral("balances"), cents(m.balances)},
+            {QStringLiteral("deposits"), cents(m.deposits)}};
+}
+
+} // namespace
+
+bool LegacyMoney::operator==(const LegacyMoney &o) const
+{
+    return cents(received) == cents(o.received) && cents(balances) == cents(o.balances)
+        && cents(deposits) == cents(o.deposits);
+}
+
+int LegacyImportReport::refusedRows() const
+{
+    int n = 0;
+    for (const LegacyTableReport &t : tables)
+        n += t.refused;
+    return n;
+}
+
+int LegacyImportReport::writtenRows() const
+{
+    int n = 0;
+    for (const LegacyTableReport &t : tables)
+        n += t.written;
+    return n;
+}
+
+QString BooksNotEmptyText()
+{
+    return QStringLiteral("当前数据中已经有房屋或账单,不能导入旧版数据!请在新的数据文件夹中导入,或先初始化一套新的数据。");
+}
+
+bool BooksAreEmpty(Database &db)
+{
+    return !db.hasRows(QStringLiteral("select 1 from baseinfo where flag<>9"))
+        && !db.hasRows(QStringLiteral("select 1 from client_into")) && !db.hasRows(QStringLiteral("select 1 from cb"))
+        && !db.hasRows(QStringLiteral("select 1 from tf"));
+}
+
+Result<LegacyImportReport> ImportLegacyBooks(Context &ctx, const QString &path, const LegacyProgress &progress)
+{
+    using R = Result<LegacyImportReport>;
+    if (ctx.database().isReadOnly())
+        return R::refused(ReadOnlyBooksText());
+    Result<LegacySource> found = FindLegacySource(path);
+    if (!found)
+        return R::refused(found.message());
+    const LegacySource &src = found.value();
+    QString error;
+    std::unique_ptr<AccessFile> file = AccessFile::open(src.mdbFile, &error);
+    if (!file)
+        return R::refused(error);
+    QStringList missing;
+    for (const char *t : kRequired)
+        if (!file->hasTable(QString::fromLatin1(t)))
+            missing << QString::fromLatin1(t);
+    if (!missing.isEmpty())
+        return R::refused(QStringLiteral("所选数据库中没有旧版的数据表(缺少 %1),不能导入!").arg(missing.join(QStringLiteral("、"))));
+
+    Database &db = ctx.database();
+    LegacyImportReport report;
+    report.source = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    R result = RunOperation<LegacyImportReport>(db, [&] {
+        // Only a new installation takes the old books: its operators and
+        // parameter row are replaced by the old ones, nothing else is there.
+        if (!BooksAreEmpty(db))
+            throw Refusal(BooksNotEmptyText());
+        for (const char *t : {"baseinfo", "cs", "dx", "bfy"})
+            db.exec(QStringLiteral("delete from %1").arg(QString::fromLatin1(t)));
+        Importer im{ctx, db, *file, progress, report, {}, {}};
+        im.readAllocator();
+        for (const char *t : kTables)
+            im.copyTable(QString::fromLatin1(t));
+        if (report.writtenRows() == 0)
+            throw Refusal(QStringLiteral("旧版数据文件中没有数据,没有导入任何内容。"));
+        // A parameter row is needed by every screen: the new one stays when
+        // the old file had none.
+        if (!db.hasRows(QStringLiteral("select 1 from cs")))
+            throw Refusal(QStringLiteral("旧版数据中没有参数表(cs)的记录,不能导入!"));
+        im.continueAllocator();
+        LoadParameters(db, ctx.settings);
+        if (Status s = RunDashboardRepairs(ctx, RefreshOverdueUnpaid); !s)
+            throw Refusal(s.message());
+        im.runChecks();
+        report.after = im.moneyNow();
+        return report;
+    });
+    if (!result) {
+        // The settings read inside the rolled-back transaction are not the books'.
+        try {
+            LoadParameters(db, ctx.settings);
+        } catch (const DbError &) {
+        }
+        return result;
+    }
+    LegacyImportReport &r = result.value();
+    Result<int> layouts = copyGridLayouts(ctx, src.fieldsFile);
+    if (layouts)
+        r.gridLayoutRows = layouts.value();
+    else
+        r.notes << QStringLiteral("表格布局没有导入: %1").arg(layouts.message());
+    r.settingsCopied = copySettings(src, ctx.homeDir);
+    r.photosCopied = copyPhotos(src, ctx.homeDir);
+    LoadSettingsFiles(ctx.homeDir, ctx.settings);
+    LoadParameters(db, ctx.settings);
+    return result;
+}
+
+QJsonObject LegacyReportJson(const LegacyImportReport &report)
+{
+    QJsonArray tables;
+    for (const LegacyTableReport &t : report.tables)
+        tables.append(QJsonObject{{QStringLiteral("table"), t.table},
+                                  {QStringLiteral("read"), t.read},
+                                  {QStringLiteral("written"), t.written},
+                                  {QStringLiteral("refused"), t.refused},
+                                  {QStringLiteral("reasons"), QJsonArray::fromStringList(t.reasons)}});
+    QJsonArray checks;
+    for (const auto &c : report.checks)
+        checks.append(QJsonObject{{QStringLiteral("check"), c.first}, {QStringLiteral("rows"), c.second}});
+    return {{QStringLiteral("source"), report.source},
+            {QStringLiteral("tables"), tables},
+            {QStringLiteral("money_before"), moneyJson(report.before)},
+            {QStringLiteral("money_after"), moneyJson(report.after)},
+            {QStringLiteral("money_equal"), report.before == report.after},
+            {QStringLiteral("checks"), checks},
+            {QStringLiteral("grid_layout_rows"), report.gridLayoutRows},
+            {QStringLiteral("settings_copied"), report.settingsCopied},
+            {QStringLiteral("photos_copied"), report.photosCopied},
+            {QStringLiteral("notes"), QJsonArray::fromStringList(report.notes)}};
+}
+
+QString LegacyReportText(const LegacyImportReport &report)
+{
+    QStringList lines;
+    lines << QStringLiteral("旧版数据导入: %1").arg(report.source);
+    lines << QStringLiteral("数据表        读取    导入    未导入");
+    for (const LegacyTableReport &t : report.tables) {
+        lines << QStringLiteral("%1%2%3%4")
+                     .arg(t.table, -12)
+                     .arg(t.read, 8)
+                     .arg(t.written, 8)
+                     .arg(t.refused, 8);
+        for (const QString &why : t.reasons)
+            lines << QStringLiteral("    未导入 ") + why;
+    }
+    lines << QStringLiteral("金额核对          导入前          导入后");
+    auto money = [&](const QString &caption, double a, double b) {
+        lines << QStringLiteral("%1%2%3%4").arg(caption, -10).arg(moneyText(a), 16).arg(moneyText(b), 16)
+                     .arg(cents(a) == cents(b) ? QString() : QStringLiteral("  不相等"));
+    };
+    money(QStringLiteral("实收金额合计"), report.before.received, report.after.received);
+    money(QStringLiteral("房屋结余合计"), report.before.balances, report.after.balances);
+    money(QStringLiteral("押金合计"), report.before.deposits, report.after.deposits);
+    if (!report.checks.isEmpty()) {
+        lines << QStringLiteral("数据检查:");
+        for (const auto &c : report.checks)
+            lines << QStringLiteral("    %1: %2 条").arg(c.first).arg(c.second);
+    }
+    lines << QStringLiteral("表格布局 %1 行, 设置 %2 项, 照片 %3 个")
+                 .arg(report.gridLayoutRows).arg(report.settingsCopied).arg(report.photosCopied);
+    for (const QString &n : report.notes)
+        lines << n;
+    return lines.join(u'\n');
+}
+
+} // namespace yx

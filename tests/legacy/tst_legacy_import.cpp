@@ -1,0 +1,274 @@
+// The import of the old program's books, on the engine of the run: a
+// written Access file of a small letting business arrives figure by figure,
+// the books go on working, and bad inputs are refused with nothing written.
+#include "analysis/home_page.h"
+#include "common/dates.h"
+#include "common/password.h"
+#include "data/newid.h"
+#include "legacy/legacy_import.h"
+#include "meters/fee_collection.h"
+#include "meters/meter_reading.h"
+#include "sheets/sheet_fixtures.h"
+#include "support/ctl.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using namespace yx;
+using namespace yx::test;
+
+namespace {
+
+// The day the books are opened after the move: the December bills of the
+// fixture are out, the houses that paid them are paid to 31 December.
+const QDate kToday(2025, 12, 20);
+
+struct Fixture {
+    QTemporaryDir dir;
+    QJsonObject expect;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+// Writes the old program's folder: fw.mdb (and what the figures should be),
+// bd_fields.mdb, the INI files and a tenant photo.
+std::unique_ptr<Fixture> MakeFixture(const QStringList &extra = {})
+{
+    auto f = std::make_unique<Fixture>();
+    const QString error = RunFixture(QStringLiteral("."), QStringLiteral("make_legacy_mdb.py"),
+                                     QStringList{f->path(QStringLiteral("fw.mdb")), QStringLiteral("--houses"),
+                                                 QStringLiteral("12"), QStringLiteral("--months"), QStringLiteral("3"),
+                                                 QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--expect"),
+                                                 f->path(QStringLiteral("expect.json")), QStringLiteral("--bd-fields"),
+                                                 f->path(QStringLiteral("bd_fields.mdb"))}
+                                         + extra);
+    if (!error.isEmpty())
+        qFatal("%s", qPrintable(error));
+    QFile e(f->path(QStringLiteral("expect.json")));
+    e.open(QIODevice::ReadOnly);
+    f->expect = QJsonDocument::fromJson(e.readAll()).object();
+    QDir(f->dir.path()).mkpath(QStringLiteral("image"));
+    QFile photo(f->path(QStringLiteral("image/王伟_4403011990010100000.jpg")));
+    photo.open(QIODevice::WriteOnly);
+    photo.write("jpeg");
+    photo.close();
+    QFile fields(f->path(QStringLiteral("fields.ini")));
+    fields.open(QIODevice::WriteOnly);
+    fields.write(QStringLiteral("[Ffield]\r\nfield0=管理费\r\nfield01=卫生费\r\nls=冷水\r\ndb=电表\r\n").toUtf8());
+    fields.close();
+    QFile login(f->path(QStringLiteral("login.ini")));
+    login.open(QIODevice::WriteOnly);
+    login.write(QStringLiteral("[login1]\r\nip=192.168.1.9\r\ncompname=檐下小筑租房管理\r\nqxcb=1\r\n").toUtf8());
+    login.close();
+    return f;
+}
+
+double Number(Database &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.firstField(sql, params).toDouble();
+}
+
+// Nothing of an import is left: the new installation's own rows only.
+void VerifyNothingWritten(TestInstallation &t)
+{
+    Database &db = t.db();
+    QCOMPARE(Number(db, QStringLiteral("select count(*) from baseinfo")), 1.0);
+    QCOMPARE(db.firstField(QStringLiteral("select code from baseinfo")).toString(), QStringLiteral("system"));
+    QCOMPARE(Number(db, QStringLiteral("select count(*) from client_into")) + Number(db, QStringLiteral("select count(*) from cb")), 0.0);
+    QCOMPARE(db.firstField(QStringLiteral("select comp from cs")).toString(), QString());
+}
+
+} // namespace
+
+class TestLegacyImport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The whole business arrives: every table's rows, each house's balance
+    // and paid-until date, the money totals, the allocator, the hashed
+    // passwords, long texts; the dashboard and the credit grades read as
+    // the old books say.
+    void importsTheBusiness()
+    {
+        auto f = MakeFixture();
+        TestInstallation t(kToday);
+        Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), f->dir.path());
+        YX_VERIFY_OK(r);
+        const LegacyImportReport &rep = r.value();
+        QCOMPARE(rep.refusedRows(), 0);
+        QVERIFY(rep.before == rep.after);
+        const QJsonObject totals = f->expect[QStringLiteral("totals")].toObject();
+        QCOMPARE(rep.after.received, totals[QStringLiteral("received")].toDouble());
+        QCOMPARE(rep.after.balances, totals[QStringLiteral("balances")].toDouble());
+        QCOMPARE(rep.after.deposits, totals[QStringLiteral("deposits")].toDouble());
+        const QJsonObject rows = f->expect[QStringLiteral("rows")].toObject();
+        Database &db = t.db();
+        for (const QString &table : {QStringLiteral("baseinfo"), QStringLiteral("client_into"), QStringLiteral("cb"), QStringLiteral("tf")})
+            QCOMPARE(Number(db, QStringLiteral("select count(*) from %1").arg(table)), rows[table].toDouble());
+        for (const auto &c : rep.checks)
+            QVERIFY2(c.second == 0, qPrintable(c.first));
+
+        const QJsonObject houses = f->expect[QStringLiteral("houses")].toObject();
+        int arrears = 0, vacant = 0;
+        for (auto it = houses.begin(); it != houses.end(); ++it) {
+            const QJsonObject h = it.value().toObject();
+            const QVariantMap row = db.row(QStringLiteral("select yskye, zjyxq, expand10 from baseinfo where flag=4 and code=?"), {it.key()});
+            QCOMPARE(row[QStringLiteral("yskye")].toDouble(), h[QStringLiteral("yskye")].toDouble());
+            QCOMPARE(DateText(ToDate(row[QStringLiteral("zjyxq")])), h[QStringLiteral("zjyxq")].toString());
+            QCOMPARE(row[QStringLiteral("expand10")].toBool(), h[QStringLiteral("let")].toBool());
+            if (!h[QStringLiteral("let")].toBool())
+                ++vacant;
+            else if (QDate::fromString(h[QStringLiteral("zjyxq")].toString(), Qt::ISODate) < kToday)
+                ++arrears;
+        }
+        Result<DashboardCounters> counters = ReadDashboardCounters(t.ctx());
+        YX_VERIFY_OK(counters);
+        QCOMPARE(counters->vacant, vacant);
+        QCOMPARE(counters->arrears, arrears);
+        QVERIFY(arrears > 0);
+        Result<RowSet> late = ListArrears(t.ctx());
+        YX_VERIFY_OK(late);
+        QCOMPARE(late->rowCount(), arrears);
+        for (int i = 0; i < late->rowCount(); ++i) {
+            const QJsonObject h = houses[late->value(i, QStringLiteral("fw_code")).toString()].toObject();
+            QCOMPARE(late->value(i, QStringLiteral("cxdj")).toString(), CreditGrade(h[QStringLiteral("credit")].toDouble()));
+        }
+        QCOMPARE(Number(db, QStringLiteral("select count(*) from cb where isover=%1").arg(db.falseLit())),
+                 f->expect[QStringLiteral("unpaid_bills")].toDouble());
+
+        // Ids are kept and the allocator goes on after them.
+        const QJsonObject ids = f->expect[QStringLiteral("ids")].toObject();
+        QCOMPARE(NewId(db, QStringLiteral("cb")), ids[QStringLiteral("cb")].toInt() + 1);
+        QCOMPARE(NewId(db, QStringLiteral("baseinfo")), ids[QStringLiteral("baseinfo")].toInt() + 1);
+        const QString password = db.firstField(QStringLiteral("select expand1 from baseinfo where flag=9 and code='101'")).toString();
+        QVERIFY(IsPasswordHash(password));
+        QVERIFY(VerifyPassword(QStringLiteral("zh123456"), password));
+        const QString memo = db.firstField(QStringLiteral("select memo from client_into where fw_code='01#101'")).toString();
+        QVERIFY(memo.startsWith(QStringLiteral("租户要求：")));
+        QCOMPARE(memo.size(), 5 + 20 * 120);
+        QVERIFY(db.firstField(QStringLiteral("select expand20 from baseinfo where flag=4 and code='02#102'")).toString().size() > 6000);
+        QVERIFY(db.firstField(QStringLiteral("select expand3 from baseinfo where flag=2 and zdb='01#101'")).isNull());
+
+        // What came along beside the tables.
+        QCOMPARE(rep.gridLayoutRows, 4);
+        QCOMPARE(rep.photosCopied, 1);
+        t.reloadSettings();
+        QCOMPARE(t.ctx().settings.field0, QStringLiteral("管理费"));
+        QCOMPARE(t.ctx().settings.compname, QStringLiteral("檐下小筑租房管理"));
+        QCOMPARE(t.ctx().settings.ip, t.address());
+        QCOMPARE(t.ctx().settings.comp, QStringLiteral("檐下小筑"));
+    }
+
+    // A month after the move: a reading and a payment on an imported house
+    // give the bill the rules give, from the imported readings and balance.
+    void booksGoOnAfterTheMove()
+    {
+        auto f = MakeFixture();
+        TestInstallation t(QDate(2026, 1, 28));
+        YX_VERIFY_OK(ImportLegacyBooks(t.ctx(), f->path(QStringLiteral("fw.mdb"))));
+        Database &db = t.db();
+        const QString house = QStringLiteral("02#104");
+        const QJsonObject h = f->expect[QStringLiteral("houses")].toObject()[house].toObject();
+        const QVariantMap last = db.row(QStringLiteral("select ls, df from cb where fw_code=? and thismonth=202512"), {house});
+        MeterReadingInput in;
+        in.houseCode = house;
+        in.month = 202601;
+        in.cold = last[QStringLiteral("ls")].toDouble() + 10;
+        in.elec = last[QStringLiteral("df")].toDouble() + 100;
+        Result<Bill> bill = ReadMeters(t.ctx(), in);
+        YX_VERIFY_OK(bill);
+        const double balance = h[QStringLiteral("yskye")].toDouble();
+        QCOMPARE(bill->fwzj, h[QStringLiteral("rent")].toDouble());
+        QCOMPARE(bill->lsfy, 35.0);
+        QCOMPARE(bill->ydfy, 85.0);
+        QCOMPARE(bill->ysje, h[QStringLiteral("rent")].toDouble() + 35 + 85 + 20 + 10 + balance);
+        QVERIFY(bill->cb_update > QDate::fromString(h[QStringLiteral("zjyxq")].toString(), Qt::ISODate));
+        YX_VERIFY_OK(PayBill(t.ctx(), {bill->id, {}, QDate(2026, 1, 28)}));
+        const QVariantMap after = db.row(QStringLiteral("select yskye, zjyxq from baseinfo where flag=4 and code=?"), {house});
+        QCOMPARE(after[QStringLiteral("yskye")].toDouble(), 0.0);
+        QCOMPARE(ToDate(after[QStringLiteral("zjyxq")]), bill->zjyxq);
+        QCOMPARE(bill->id, f->expect[QStringLiteral("ids")].toObject()[QStringLiteral("cb")].toInt() + 1);
+    }
+
+    // A bill whose house is gone is left out and named; the rest arrives,
+    // and the money it held is what the totals miss.
+    void orphanBillIsReported()
+    {
+        auto f = MakeFixture({QStringLiteral("--orphan-bill")});
+        TestInstallation t(kToday);
+        Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), f->path(QStringLiteral("fw.mdb")));
+        YX_VERIFY_OK(r);
+        QCOMPARE(r->refusedRows(), 1);
+        const LegacyTableReport &bills = r->tables.at(2);
+        QCOMPARE(bills.table, QStringLiteral("cb"));
+        QCOMPARE(bills.refused, 1);
+        QVERIFY2(bills.reasons.value(0).contains(QStringLiteral("账单的房屋不存在")), qPrintable(bills.reasons.value(0)));
+        QCOMPARE(bills.written, bills.read - 1);
+        QVERIFY(r->after.received < r->before.received);
+        QCOMPARE(r->after.balances, r->before.balances);
+    }
+
+    // Refusals: a clear message and nothing written.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("books in use") << "busy" << BooksNotEmptyText();
+        QTest::newRow("not an Access file") << "text" << QStringLiteral("不是旧版的数据文件");
+        QTest::newRow("damaged") << "damaged" << QStringLiteral("已损坏");
+        QTest::newRow("without the tables") << "notables" << QStringLiteral("没有旧版的数据表");
+        QTest::newRow("folder without fw.mdb") << "emptyfolder" << QStringLiteral("没有旧版的数据文件 fw.mdb");
+    }
+    void refusals()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        auto f = MakeFixture(what == QLatin1String("notables") ? QStringList{QStringLiteral("--no-business-tables")} : QStringList{});
+        TestInstallation t(kToday);
+        QString path = f->path(QStringLiteral("fw.mdb"));
+        if (what == QLatin1String("busy")) {
+            YX_VERIFY_OK(ImportLegacyBooks(t.ctx(), path));
+            const int before = int(Number(t.db(), QStringLiteral("select count(*) from cb")));
+            Result<LegacyImportReport> again = ImportLegacyBooks(t.ctx(), path);
+            QVERIFY(!again);
+            QCOMPARE(again.message(), message);
+            QCOMPARE(int(Number(t.db(), QStringLiteral("select count(*) from cb"))), before);
+            return;
+        }
+        if (what == QLatin1String("text")) {
+            path = f->path(QStringLiteral("old.jbk"));
+            QFile x(path);
+            x.open(QIODevice::WriteOnly);
+            x.write(QByteArray(8192, 'x'));
+        } else if (what == QLatin1String("damaged")) {
+            // The catalog page is gone: the file ends after the database page.
+            QFile x(path);
+            x.resize(8192);
+        } else if (what == QLatin1String("emptyfolder")) {
+            path = f->path(QStringLiteral("image"));
+        }
+        Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), path);
+        QVERIFY(!r);
+        QVERIFY2(r.message().contains(message), qPrintable(r.message()));
+        VerifyNothingWritten(t);
+    }
+
+    // The command: exit 0 when every row arrived, 1 when a row was left out,
+    // the report as JSON.
+    void command()
+    {
+        auto f = MakeFixture({QStringLiteral("--orphan-bill")});
+        TestInstallation t(kToday);
+        t.closeConnection();
+        const CtlRun r = RunCtl(t.home(), kToday, {QStringLiteral("--json"), QStringLiteral("import-legacy"), f->path(QStringLiteral("fw.mdb"))});
+        QCOMPARE(r.code, 1);
+        const QJsonObject rep = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(rep[QStringLiteral("tables")].toArray().at(2).toObject()[QStringLiteral("refused")].toInt(), 1);
+        QVERIFY(!rep[QStringLiteral("money_equal")].toBool());
+        const CtlRun again = RunCtl(t.home(), kToday, {QStringLiteral("import-legacy"), f->path(QStringLiteral("fw.mdb"))});
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains(BooksNotEmptyText()), qPrintable(again.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLegacyImport)
+#include "tst_legacy_import.moc"
