@@ -63,6 +63,19 @@ std::unique_ptr<Fixture> MakeFixture(const QStringList &extra = {})
     return f;
 }
 
+// Packs the old books into a .Jbk archive (RAR, stored) under the entry name.
+QString PackJbk(const Fixture &f, const QString &entry)
+{
+    const QString archive = f.path(QStringLiteral("backup.Jbk"));
+    const QString error = RunFixture(QStringLiteral("."), QStringLiteral("make_legacy_mdb.py"),
+                                     {f.path(QStringLiteral("packed.mdb")), QStringLiteral("--houses"), QStringLiteral("12"),
+                                      QStringLiteral("--months"), QStringLiteral("3"), QStringLiteral("--seed"),
+                                      QStringLiteral("1"), QStringLiteral("--rar"), archive, QStringLiteral("--rar-entry"), entry});
+    if (!error.isEmpty())
+        qFatal("%s", qPrintable(error));
+    return archive;
+}
+
 double Number(Database &db, const QString &sql, const QVariantList &params = {})
 {
     return db.firstField(sql, params).toDouble();
@@ -207,6 +220,21 @@ private Q_SLOTS:
         QCOMPARE(r->after.balances, r->before.balances);
     }
 
+    // A .Jbk backup is a RAR archive holding the database under the
+    // backup's own name: it is read from the archive alone.
+    void importsJbkArchive()
+    {
+        auto f = MakeFixture();
+        const QString archive = PackJbk(*f, QStringLiteral("20251201.mdb"));
+        TestInstallation t(kToday);
+        Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), archive);
+        YX_VERIFY_OK(r);
+        QCOMPARE(r->refusedRows(), 0);
+        QCOMPARE(Number(t.db(), QStringLiteral("select count(*) from cb")),
+                 f->expect[QStringLiteral("rows")].toObject()[QStringLiteral("cb")].toDouble());
+        QCOMPARE(r->gridLayoutRows, 0);
+    }
+
     // Refusals: a clear message and nothing written.
     void refusals_data()
     {
@@ -217,6 +245,7 @@ private Q_SLOTS:
         QTest::newRow("damaged") << "damaged" << QStringLiteral("已损坏");
         QTest::newRow("without the tables") << "notables" << QStringLiteral("没有旧版的数据表");
         QTest::newRow("folder without fw.mdb") << "emptyfolder" << QStringLiteral("没有旧版的数据文件 fw.mdb");
+        QTest::newRow("archive without fw.mdb") << "rar" << QStringLiteral("压缩的备份文件中没有旧版的数据文件");
     }
     void refusals()
     {
@@ -245,6 +274,8 @@ private Q_SLOTS:
             x.resize(8192);
         } else if (what == QLatin1String("emptyfolder")) {
             path = f->path(QStringLiteral("image"));
+        } else if (what == QLatin1String("rar")) {
+            path = PackJbk(*f, QStringLiteral("readme.txt"));
         }
         Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), path);
         QVERIFY(!r);
