@@ -21,7 +21,8 @@ echo "== control fields"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 # dpkg-shlibdeps found the libraries; the SQLite driver plugin is named by hand.
-for p in libc6 libqt6core6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite; do
+# libmdb3 and libarchive13 read the old program's books (import-legacy).
+for p in libc6 libqt6core6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libmdb3 libarchive13; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
 done
 # No maintainer scripts: installing and removing only adds and deletes the

@@ -3,6 +3,7 @@
 #include "app/backup_engine.h"
 #include "common/clock.h"
 #include "data/schema.h"
+#include "legacy/legacy_source.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -232,6 +233,10 @@ Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &prog
 {
     if (!QFileInfo(file).isFile())
         return Status::refused(QStringLiteral("备份文件不存在: %1").arg(file));
+    // The old Windows program's backups are not put in place of these books:
+    // their data is brought in by the import.
+    if (LooksLikeLegacyBackup(file))
+        return Status::refused(LegacyBackupText());
     try {
         return forUser(ctx, QStringLiteral("restore"), engineOf(ctx.database()).restore(ctx, file, progress, run, keptAs));
     } catch (const DbError &e) {

@@ -526,6 +526,10 @@ Result<LegacyImportReport> ImportLegacyBooks(Context &ctx, const QString &path, 
         if (!db.hasRows(QStringLiteral("select 1 from cs")))
             throw Refusal(QStringLiteral("旧版数据中没有参数表(cs)的记录,不能导入!"));
         im.continueAllocator();
+        // The planner has to know the tables just filled before the refresh
+        // and the checks join them (a server otherwise scans every bill
+        // for every house).
+        db.updateStatistics();
         LoadParameters(db, ctx.settings);
         if (Status s = RunDashboardRepairs(ctx, RefreshOverdueUnpaid); !s)
             throw Refusal(s.message());

@@ -107,6 +107,11 @@ Result<LegacySource> fromArchive(const QString &file)
 
 } // namespace
 
+QString LegacyBackupText()
+{
+    return QStringLiteral("所选文件是旧版程序的备份数据,不能直接恢复,请用\"从旧版导入数据\"(yanxiactl import-legacy)导入!");
+}
+
 bool LooksLikeLegacyBackup(const QString &file)
 {
     const QByteArray h = head(file, 20);

@@ -26,5 +26,7 @@ Result<LegacySource> FindLegacySource(const QString &path);
 // True when file starts like an Access file or a RAR archive: what a
 // backup of the old program looks like.
 bool LooksLikeLegacyBackup(const QString &file);
+// What the restore says of such a file: it is imported, not restored.
+QString LegacyBackupText();
 
 } // namespace yx

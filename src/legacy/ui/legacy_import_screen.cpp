@@ -109,7 +109,7 @@ void LegacyImportScreen::runImport()
         if (!r)
             return Status::refused(r.message());
         report = r.value();
-        return done();
+        return yx::done();
     });
     m_start->setEnabled(true);
     if (!s) {
