@@ -317,12 +317,14 @@ private Q_SLOTS:
         }
         QVERIFY(commands.contains(QStringLiteral("init")));
         // These succeed only with something from outside the installation (a
-        // filled-in sheet, a card reader, a picture, an SMS gateway); their
-        // own tests run them against fixtures, a stand-in reader library and
-        // a local gateway, a simulated meter bus, and the table above has their refusals.
+        // filled-in sheet, a card reader, a picture, an SMS gateway, the old
+        // program's database); their own tests run them against fixtures, a
+        // stand-in reader library and a local gateway, a simulated meter bus,
+        // and the table above has their refusals.
         const QStringList outside = {QStringLiteral("readings import"), QStringLiteral("readings poll"), QStringLiteral("tenant import"),
                                      QStringLiteral("tenant read-card"), QStringLiteral("tenant photo"),
-                                     QStringLiteral("sms notices"), QStringLiteral("sms greetings")};
+                                     QStringLiteral("sms notices"), QStringLiteral("sms greetings"),
+                                     QStringLiteral("import-legacy")};
         QStringList missing;
         for (const QString &c : commands) {
             if (outside.contains(c))
