@@ -7,6 +7,7 @@ namespace {
 
 const bool importLegacyRegistered = RegisterCommand(
     QStringLiteral("import-legacy"), QStringLiteral("import-legacy PATH (fw.mdb, its folder, .jbk or .Jbk)"),
+    QStringLiteral("yanxiactl --home ~/檐下账 import-legacy /mnt/c/fwwin/fw.mdb"),
     [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
