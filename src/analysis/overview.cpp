@@ -289,11 +289,14 @@ private:
         const QStringList arms{
             arm.arg(days, QStringLiteral("b.ysje"), QStringLiteral("b.isover = %1 and b.istrue = %2 and b.cbdatetime <= %3").arg(F, T, P)),
             arm.arg(days, QStringLiteral("b.ysje"), QStringLiteral("b.isover = %1 and b.cldate > %2 and b.cbdatetime <= %2").arg(T, P)),
-            arm.arg(days, QStringLiteral("b.yskye"),
-                    QStringLiteral("b.isover = %1 and b.yskye > 0 and %2 <= %3 "
-                                   "and not exists (select 1 from cb n where n.fw_id = b.fw_id and n.thismonth > b.thismonth and n.cbdatetime <= %3) "
-                                   "and not exists (select 1 from tf where tf.fw_id = b.fw_id and tf.tfdate >= %2 and tf.tfdate <= %3)")
-                        .arg(T, paidOn, P)),
+            // Each house's newest bill made by the date, through the index on
+            // house and month, rather than every paid bill tested for a later one.
+            QStringLiteral("select b.fw_code as fw_code, b.glc as glc, %1 as days, b.yskye as amount from baseinfo h "
+                           "join cb b on b.id = (select n.id from cb n where n.fw_id = h.id and n.cbdatetime <= %2 "
+                           "order by n.thismonth desc, n.id desc limit 1) "
+                           "where h.flag = 4 and b.isover = %3 and b.yskye > 0 and %4 <= %2 "
+                           "and not exists (select 1 from tf where tf.fw_id = b.fw_id and tf.tfdate >= %4 and tf.tfdate <= %2)")
+                .arg(days, P, T, paidOn),
         };
         // Every parameter of the arms is the date.
         const QString union_ = arms.join(QStringLiteral(" union all "));
