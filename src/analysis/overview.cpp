@@ -206,43 +206,66 @@ private:
         });
     }
 
-    // Let house-days per month in one statement over the months and the
-    // tenancies that overlap them: a tenancy covers from its check-in day
-    // up to (not including) its check-out day, a live one to the month's
-    // end. Days are counted per house and month, at most the month's days.
+    // Let house-days per month: the tenancies that overlap the range read
+    // in one statement, their days counted here. A tenancy covers from its
+    // check-in day up to (not including) its check-out day, a live one to
+    // the range's end. Days are counted per house and month, at most the
+    // month's days.
     void readOccupancy(Overview &o)
     {
-        QStringList rows;
+        const QDate first = FirstDay(m_months.first());
+        const QDate end = FirstDay(m_months.last()).addMonths(1);
         QVariantList params;
-        const QString month = QStringLiteral("cast(? as integer)");
-        for (int m : m_months) {
-            rows << QStringLiteral("(%1, %2, %2)").arg(month, P);
-            params << m << FirstDay(m) << FirstDay(m).addMonths(1);
-        }
-        auto later = [](const QString &a, const QString &b) { return QStringLiteral("case when %1 > %2 then %1 else %2 end").arg(a, b); };
-        auto earlier = [](const QString &a, const QString &b) { return QStringLiteral("case when %1 < %2 then %1 else %2 end").arg(a, b); };
-        const QString end = QStringLiteral("(case when t.istrue = %1 then m.d1 else t.tfdate end)").arg(T);
-        const QString days = SqlText::DayDiff(m_d, later(QStringLiteral("t.startdate"), QStringLiteral("m.d0")), earlier(end, QStringLiteral("m.d1")));
-        const QString monthDays = SqlText::DayDiff(m_d, QStringLiteral("m.d0"), QStringLiteral("m.d1"));
-        const QString houses = QStringLiteral("h.id = t.fw_id and h.flag = 4") + OfBuilding(m_q, QStringLiteral("h.expand7"), &params);
+        const QString building = OfBuilding(m_q, QStringLiteral("h.expand7"), &params);
+        params << end << first;
         const QString sql =
-            QStringLiteral("with m(ym, d0, d1) as (values %1) "
-                           "select ym, sum(let_days), sum(let_days * rent), sum(at_end) from ("
-                           "select m.ym as ym, case when sum(%2) > max(%3) then max(%3) else sum(%2) end as let_days, "
-                           "max(%6) as rent, max(case when %4 >= m.d1 then 1 else 0 end) as at_end "
-                           "from m join client_into t on t.startdate < m.d1 and %4 > m.d0 join baseinfo h on %5 "
-                           "group by m.ym, t.fw_id) x group by ym")
-                .arg(rows.join(QStringLiteral(", ")), days, monthDays, end, houses, RentOf(m_d, QStringLiteral("h.expand5")));
+            QStringLiteral("select t.fw_id, t.startdate, case when t.istrue = %1 then null else t.tfdate end, %2 "
+                           "from client_into t join baseinfo h on h.id = t.fw_id and h.flag = 4%3 "
+                           "where t.startdate < %4 and (t.istrue = %1 or t.tfdate > %4)")
+                .arg(T, RentOf(m_d, QStringLiteral("h.expand5")), building, P);
+        // Per month, each house's let days and whether a tenancy runs past
+        // the month's end; the rent per house.
+        struct HouseMonth {
+            int days = 0;
+            bool atEnd = false;
+        };
+        QList<QHash<int, HouseMonth>> byMonth(m_months.size());
+        QHash<int, double> rentOf;
+        m_db.query(sql, params, [&](QSqlQuery &q) {
+            while (q.next()) {
+                const int house = q.value(0).toInt();
+                const QDate from = ToDate(q.value(1));
+                const bool live = q.value(2).isNull();
+                const QDate to = live ? end : ToDate(q.value(2));
+                if (!from.isValid() || !to.isValid())
+                    continue;
+                rentOf.insert(house, q.value(3).toDouble());
+                for (int i = 0; i < m_months.size(); ++i) {
+                    const QDate d0 = FirstDay(m_months[i]), d1 = d0.addMonths(1);
+                    if (!(from < d1 && to > d0))
+                        continue;
+                    HouseMonth &h = byMonth[i][house];
+                    h.days += int(std::min(to, d1).toJulianDay() - std::max(from, d0).toJulianDay());
+                    h.atEnd = h.atEnd || to >= d1;
+                }
+            }
+        });
         struct Let {
             qint64 days = 0;
             double rentDays = 0;
             int atEnd = 0;
         };
         QHash<int, Let> let;
-        m_db.query(sql, params, [&](QSqlQuery &q) {
-            while (q.next())
-                let.insert(q.value(0).toInt(), Let{q.value(1).toLongLong(), q.value(2).toDouble(), q.value(3).toInt()});
-        });
+        for (int i = 0; i < m_months.size(); ++i) {
+            const int monthDays = FirstDay(m_months[i]).daysInMonth();
+            Let &l = let[m_months[i]];
+            for (auto it = byMonth[i].cbegin(); it != byMonth[i].cend(); ++it) {
+                const int days = std::min(it->days, monthDays);
+                l.days += days;
+                l.rentDays += days * rentOf.value(it.key());
+                l.atEnd += it->atEnd ? 1 : 0;
+            }
+        }
         int houseCount = 0;
         const double rents = allRents(&houseCount);
         for (int m : m_months) {
