@@ -129,7 +129,9 @@ void measureOverview(Engine &e)
     Bare paid(db, sums(QStringLiteral("cb"), QStringLiteral("cldate"), QStringLiteral("ssje"), QStringLiteral("isover = %1 and").arg(T)));
     Bare spent(db, sums(QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand12"), QStringLiteral("flag = 23 and")));
     Bare tenancies(db, QStringLiteral("select fw_id, startdate, tfdate from client_into where startdate <= ? and (istrue = %1 or tfdate >= ?)").arg(T));
-    Bare houses(db, QStringLiteral("select expand7, count(*), sum(expand5) from baseinfo where flag = 4 group by expand7"));
+    // The rent is kept as text; PostgreSQL sums it only as a number.
+    const QString rent = db.isSqlite() ? QStringLiteral("expand5") : QStringLiteral("cast(nullif(trim(expand5), '') as double precision)");
+    Bare houses(db, QStringLiteral("select expand7, count(*), sum(%1) from baseinfo where flag = 4 group by expand7").arg(rent));
     Bare unpaid(db, QStringLiteral("select fw_code, cb_update, ysje from cb where isover = %1 and istrue = %2").arg(F, T));
     const double bare = bareTimed(db, runs, [&](int) {
         for (Bare *b : {&in, &out, &paid, &spent})
