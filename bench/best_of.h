@@ -2,9 +2,11 @@
 // What the service benchmarks (bench_meters, bench_analysis) share: the best
 // of a few runs of a step, in wall-clock time and in CPU time of this
 // process (the figure that holds when other work shares the machine).
+#include "common/ini.h"
 #include "common/result.h"
 #include "data/installation.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtGlobal>
 #include <algorithm>
@@ -52,12 +54,20 @@ T Must(Result<T> r)
 }
 
 // A new installation in home, on the embedded database or, given a server
-// address (the benchmark's first argument), on that server.
+// address (the benchmark's first argument), on that server: only init makes
+// books on a server, so the address goes into login.ini and init runs again.
 inline std::shared_ptr<Context> NewInstallation(const QString &home, const QString &address)
 {
     if (Status s = InitInstallation(home); !s)
         qFatal("%s", qPrintable(s.message()));
-    return Must(address.isEmpty() ? OpenInstallation(home) : OpenInstallationAt(home, address));
+    if (!address.isEmpty()) {
+        IniFile login(QDir(home).filePath(QStringLiteral("login.ini")));
+        login.setValue(QStringLiteral("login1"), QStringLiteral("ip"), address);
+        login.save();
+        if (Status s = InitInstallation(home); !s)
+            qFatal("%s", qPrintable(s.message()));
+    }
+    return Must(OpenInstallation(home));
 }
 
 } // namespace yx::bench
