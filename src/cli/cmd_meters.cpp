@@ -282,9 +282,10 @@ const bool readingsImportRegistered = RegisterCommand(
             return Refused(env, read.message());
         const BatchReadingRun run = CreateBillsFromWorkList(ctx);
         QStringList text = run.lines;
-        text << QStringLiteral("处理完毕！生成账单 %1 条，未处理 %2 条。").arg(run.created).arg(run.refused);
+        text << BatchReadingSummary(run);
         env.print(QJsonObject{{QStringLiteral("rows"), read.value()}, {QStringLiteral("created"), run.created},
-                              {QStringLiteral("refused"), run.refused}, {QStringLiteral("lines"), QJsonArray::fromStringList(run.lines)}},
+                              {QStringLiteral("refused"), run.refused}, {QStringLiteral("lines"), QJsonArray::fromStringList(run.lines)},
+                              {QStringLiteral("zero_usage"), QJsonArray::fromStringList(run.zeroUsage)}},
                   text.join(u'\n'));
         return run.refused == 0 ? 0 : 1;
     });

@@ -52,6 +52,10 @@ bool IsAcceptedDate(const QDate &d)
     return d.isValid() && d >= FirstAcceptedDate() && d <= LastAcceptedDate();
 }
 
+namespace {
+QString DateFormatText() { return QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!"); }
+} // namespace
+
 QString DateRangeText() { return QStringLiteral("日期超出范围(1900-01-01至2099-12-31)!"); }
 
 Result<QDate> ParseDate(const QString &text)
@@ -60,10 +64,36 @@ Result<QDate> ParseDate(const QString &text)
     const QString t = text.trimmed();
     const QDate d = re.match(t).hasMatch() ? QDate::fromString(t, Qt::ISODate) : QDate();
     if (!d.isValid())
-        return Result<QDate>::refused(QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!"));
+        return Result<QDate>::refused(DateFormatText());
     if (!IsAcceptedDate(d))
         return Result<QDate>::refused(DateRangeText());
     return d;
+}
+
+Result<QDate> ParseTypedDate(const QString &text)
+{
+    static const QRegularExpression separated(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    static const QRegularExpression digits(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = separated.match(t);
+    int y = 0, mo = 0, d = 0;
+    if (m.hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(3).toInt();
+        d = m.captured(4).toInt();
+    } else if (m = digits.match(t); m.hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+    } else {
+        return Result<QDate>::refused(DateFormatText());
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return Result<QDate>::refused(QStringLiteral("没有这一天: %1,请重新输入!").arg(t));
+    if (!IsAcceptedDate(date))
+        return Result<QDate>::refused(DateRangeText());
+    return date;
 }
 
 } // namespace yx

@@ -38,5 +38,9 @@ bool IsAcceptedDate(const QDate &d);
 QString DateRangeText();
 // A yyyy-mm-dd date within the accepted range; refused otherwise.
 Result<QDate> ParseDate(const QString &text);
+// A date as a person types it into a date box: 2024-03-10, 2024-3-10,
+// 2024/3/10, 2024.3.10 or 20240310. Refused when it is not written so, when
+// the day does not exist (2024-02-30), or outside the accepted range.
+Result<QDate> ParseTypedDate(const QString &text);
 
 } // namespace yx

@@ -203,7 +203,6 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
     using R = Result<std::shared_ptr<Context>>;
     auto ctx = std::make_shared<Context>();
     ctx->homeDir = homeDir;
-    LoadSettingsFiles(homeDir, ctx->settings);
     QString error;
     DbAddress address;
     if (!DbAddress::parse(addressText, homeDir, &address, &error))
@@ -219,6 +218,9 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
         if (Status s = InitInstallation(homeDir); !s)
             return R::refused(s.message());
     }
+    // Read only now: a new installation has just written its fields.ini and
+    // login.ini, and the first run must work with their names and switches.
+    LoadSettingsFiles(homeDir, ctx->settings);
     // An installation made before a template was added gets it now; a
     // read-only folder is no reason to refuse opening the books.
     InstallDefaultReports(homeDir);

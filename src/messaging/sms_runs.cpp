@@ -68,7 +68,7 @@ QList<QVariantMap> ListNoticeLog(Database &db)
 
 QList<QVariantMap> ListGreetingTenants(Database &db)
 {
-    return db.rows(QStringLiteral("select id, name, expand1, expand2, expand9, expand4, expand24 from baseinfo"
+    return db.rows(QStringLiteral("select id, name, expand1, expand2, expand5, expand9, expand4, coalesce(expand24, 0) as expand24 from baseinfo"
                                   " where flag = %1 order by id")
                        .arg(Kind::Tenant));
 }

@@ -21,6 +21,12 @@ QString line(int n, const QString &text) { return QStringLiteral("第%1条数据
 
 QString monthKey(const QString &code, int month) { return code + u'\x1f' + QString::number(month); }
 
+QString zeroUsageLine(const QStringList &codes)
+{
+    return QStringLiteral("以下%1户各表用量都是0，已按0生成账单，请核对是否漏抄：").arg(codes.size())
+        + codes.join(QStringLiteral("、"));
+}
+
 // A reading, or 0 for an empty or non-numeric cell.
 double reading(const QString &text)
 {
@@ -205,16 +211,24 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
     // write lock for a fraction of a second, so other desks barely wait.
     constexpr int kRowsPerCommit = 250;
     std::optional<Transaction> chunk;
-    QList<std::pair<int, QString>> inChunk;     // rows made in the open chunk
+    struct Made {
+        int n;
+        QString code;
+        bool zeroUsage;
+    };
+    QList<Made> inChunk;        // rows made in the open chunk
     auto commitChunk = [&] {
         if (!chunk)
             return;
         try {
             chunk->commit();
+            for (const Made &m : std::as_const(inChunk))
+                if (m.zeroUsage)
+                    run.zeroUsage << m.code;
         } catch (const DbError &e) {
             // Nothing of the chunk was kept: its rows are refused after all.
-            for (const auto &[n, code] : std::as_const(inChunk)) {
-                run.lines << line(n, code + DbFailureText(e));
+            for (const Made &m : std::as_const(inChunk)) {
+                run.lines << line(m.n, m.code + DbFailureText(e));
                 --run.created;
                 ++run.refused;
             }
@@ -278,7 +292,7 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
             }
             if (bill) {
                 ++run.created;
-                inChunk.append({n, code});
+                inChunk.append({n, code, ls == lsyl && df == ydl});
                 done.insert(monthKey(code, month));
             } else if (bill.message() == AlreadyReadText()) {
                 // Read at another desk since the list was checked.
@@ -297,10 +311,20 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
             progress(n, total);
     }
     commitChunk();
+    if (!run.zeroUsage.isEmpty())
+        run.lines << zeroUsageLine(run.zeroUsage);
     QFile f(ctx.filePath(QStringLiteral("cb_error.txt")));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write(run.lines.join(u'\n').toUtf8() + (run.lines.isEmpty() ? "" : "\n"));
     return run;
+}
+
+QString BatchReadingSummary(const BatchReadingRun &run)
+{
+    QString text = QStringLiteral("处理完毕！生成账单 %1 条，未处理 %2 条。").arg(run.created).arg(run.refused);
+    if (!run.zeroUsage.isEmpty())
+        text += u'\n' + zeroUsageLine(run.zeroUsage);
+    return text;
 }
 
 QStringList LastBatchReadingLines(const Context &ctx)

@@ -54,7 +54,15 @@ struct BatchReadingRun {
     QStringList lines;          // the result lines, in row order
     int created = 0;            // bills made
     int refused = 0;            // rows refused
+    // Houses billed with no usage on any meter: the listing writes the
+    // previous readings as the current ones, so a row left unfilled on the
+    // sheet is billed so. Named, so that a forgotten row is seen.
+    QStringList zeroUsage;
 };
+
+// What a run did, for its closing message: "处理完毕！生成账单 N 条，未处理
+// M 条。" and, when there are any, the houses billed with no usage.
+QString BatchReadingSummary(const BatchReadingRun &run);
 
 // "审核并计算费用": checks every work row in order and makes the bill of each
 // good one; the result lines are also written to cb_error.txt in the home

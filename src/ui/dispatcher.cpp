@@ -35,6 +35,18 @@ std::function<void(const QString &)> &captionListener()
     return l;
 }
 
+std::function<void()> &screenClosedListener()
+{
+    static std::function<void()> l;
+    return l;
+}
+
+void screenClosed()
+{
+    if (screenClosedListener())
+        screenClosedListener()();
+}
+
 const QString kNoSuchFunction = QStringLiteral("没有该功能,请于供应商联系!");
 
 // Creates the screen, shows it modally and destroys it when it closes.
@@ -46,6 +58,7 @@ void openScreen(const ScreenFactory &factory, QWidget *parent, const QString &ca
     screen->setAttribute(Qt::WA_DeleteOnClose, false);
     screen->exec();
     delete screen.data();
+    screenClosed();
 }
 
 } // namespace
@@ -117,6 +130,8 @@ void SetActionHook(const QString &actionName, ActionHook hook)
 
 void SetCaptionListener(std::function<void(const QString &)> listener) { captionListener() = std::move(listener); }
 
+void SetScreenClosedListener(std::function<void()> listener) { screenClosedListener() = std::move(listener); }
+
 bool ExecuteAction(const QString &actionName, QWidget *parent)
 {
     AppSession &s = AppSession::instance();
@@ -170,8 +185,11 @@ bool HasRoute(const QString &name) { return routes().contains(name); }
 
 bool OpenRoute(const QString &name, const ScreenRequest &request, QWidget *parent)
 {
-    if (const auto route = routes().constFind(name); route != routes().constEnd())
-        return route.value()(parent, request);
+    if (const auto route = routes().constFind(name); route != routes().constEnd()) {
+        const bool saved = route.value()(parent, request);
+        screenClosed();
+        return saved;
+    }
     if (!FindAction(name)) {
         Messages::info(parent, kNoSuchFunction);
         return false;

@@ -48,6 +48,9 @@ bool OpenRegisteredScreen(const QString &name, QWidget *parent);
 
 // Called with the caption whenever an action runs (status bar panel).
 void SetCaptionListener(std::function<void(const QString &caption)> listener);
+// Called whenever a screen opened here (an action, a registered screen or a
+// route) has closed: what it did may have changed what the home page counts.
+void SetScreenClosedListener(std::function<void()> listener);
 
 // What a screen hands to a screen of another subsystem that it opens.
 struct ScreenRequest {

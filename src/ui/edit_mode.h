@@ -8,8 +8,10 @@
 // with SetScreenTag and flips only those (restricted switch).
 //
 // Enter moves to the next field: InstallEnterMovesFocus on a dialog makes
-// Enter act as Tab in its fields, except in multi-line texts and on buttons
-// (where Enter presses the button). A search box marked with EnterSearches
+// Enter move on to the next field in the order the fields stand on screen
+// (rows top to bottom, each left to right; side-by-side boxes one after the
+// other), except in multi-line texts and on buttons (where Enter presses
+// the button). After the last field it stops on the next button. A search box marked with EnterSearches
 // runs its search on Enter and keeps the focus; a list open under a box
 // (SetListOpenUnder) takes Enter itself.
 class QLineEdit;
@@ -27,6 +29,9 @@ void SetScreenTag(QWidget *w, int screenMode);
 int ScreenTag(const QWidget *w);
 
 void InstallEnterMovesFocus(QWidget *dialog);
+// Moves the focus from `from` to the next field in the order the fields are
+// laid out on screen (what Enter does).
+void MoveToNextField(QWidget *from);
 // Enter in box emits its returnPressed (the search connected to it) instead
 // of moving to the next field.
 void EnterSearches(QLineEdit *box);

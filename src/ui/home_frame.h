@@ -31,6 +31,9 @@ public:
     explicit HomePage(HomeFrame *frame);
     // Called each time the home page is shown.
     virtual void refresh() {}
+    // Called each time a screen opened from the main window (or from one of
+    // its screens) has closed, while the page is shown or not.
+    virtual void screenClosed() {}
 };
 
 using HomePageFactory = std::function<HomePage *(HomeFrame *frame)>;

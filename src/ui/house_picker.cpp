@@ -7,8 +7,9 @@
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/dialog_buttons.h"
+#include "ui/house_code_list.h"
 
-#include <QCompleter>
+#include <QStringListModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,10 +47,7 @@ HousePickerDialog::HousePickerDialog(QWidget *parent) : QDialog(parent)
     });
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("searchCode"));
-    auto *completer = new QCompleter(HouseCodeList(db), m_search);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    m_search->setCompleter(completer);
+    AttachHouseCodeList(m_search, new QStringListModel(HouseCodeList(db), this));
     connect(m_search, &QLineEdit::returnPressed, this, [this] { search(false); });
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("房号："), this));
@@ -69,7 +67,12 @@ HousePickerDialog::HousePickerDialog(QWidget *parent) : QDialog(parent)
         {.key = QStringLiteral("expand10"), .caption = QStringLiteral("已入住"), .kind = ColumnKind::Bool, .width = 50},
     });
     m_grid->setKeyColumn(QStringLiteral("id"));
-    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { chooseCurrent(); });
+    // The row double-clicked is the one chosen (and shown marked), whatever
+    // row was current before.
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int row) {
+        m_grid->setCurrentRow(row);
+        chooseCurrent();
+    });
 
     auto *choose = SlotButton(QStringLiteral("选择"), this, &HousePickerDialog::chooseCurrent);
     choose->setObjectName(QStringLiteral("btnChoose"));
@@ -93,7 +96,7 @@ void HousePickerDialog::search(bool all)
 
 void HousePickerDialog::chooseCurrent()
 {
-    if (m_grid->rowCount() == 0)
+    if (m_grid->currentRow() < 0)
         return;
     FillSelectedHouse(m_grid->currentRecord().value(QStringLiteral("id")).toInt());
     accept();

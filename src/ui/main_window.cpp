@@ -117,6 +117,10 @@ MainWindow::MainWindow(const QString &homeDir, QWidget *parent) : QMainWindow(pa
     SetActionHook(QStringLiteral("act_close"), [this](const QString &) { close(); });
     SetActionHook(QStringLiteral("act_base_maintp"), [this](const QString &) { m_home->showHome(); });
     SetCaptionListener([this](const QString &caption) { m_panels[0]->setText(QStringLiteral("当前窗体：") + caption); });
+    SetScreenClosedListener([this] {
+        if (m_home->page())
+            m_home->page()->screenClosed();
+    });
 }
 
 MainWindow::~MainWindow()
@@ -124,6 +128,7 @@ MainWindow::~MainWindow()
     SetActionHook(QStringLiteral("act_close"), nullptr);
     SetActionHook(QStringLiteral("act_base_maintp"), nullptr);
     SetCaptionListener(nullptr);
+    SetScreenClosedListener(nullptr);
 }
 
 QAction *MainWindow::toolAction(const QString &name) const { return findChild<QAction *>(name); }
@@ -139,6 +144,15 @@ void MainWindow::applyRights(const OperatorRights &r)
     toolAction(QStringLiteral("act_cwjz"))->setEnabled(r.sfjz);
     toolAction(kSmsLauncher)->setEnabled(r.dxpt);
     toolAction(QStringLiteral("act_other_wh"))->setEnabled(r.qtzc);
+    // A shortcut obeys the right of the button it stands for: Ctrl+B the
+    // maintenance window's backup, Ctrl+R the correction screen's check-in
+    // correction, the others their home page buttons.
+    const std::pair<const char *, bool> keys[] = {
+        {"act_databack", r.jcsz}, {"act_client_fw", r.fwxx}, {"act_client_into", r.sfjz},
+        {"act_sf_cb", r.mycb}, {"act_sf", r.zhjq},
+    };
+    for (const auto &[action, allowed] : keys)
+        findChild<QAction *>(QStringLiteral("key_") + QLatin1String(action))->setEnabled(allowed);
     m_home->applyRights(r);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/tenant_fields.h"
 
 #include "tenants/id_number.h"
+#include "ui/date_box.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,11 +17,8 @@ const QDate kBlankDate(1900, 1, 1);
 
 QDateEdit *NewOptionalDateEdit(QWidget *parent)
 {
-    auto *e = new QDateEdit(parent);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
-    e->setMinimumDate(kBlankDate);
-    e->setSpecialValueText(QStringLiteral(" "));
+    auto *e = new DateBox(kBlankDate, parent);
+    e->allowNone(kBlankDate);
     e->setDate(kBlankDate);
     return e;
 }

@@ -85,6 +85,36 @@ private Q_SLOTS:
             QCOMPARE(r.value(), date);
     }
 
+    void parseTypedDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("refusal");
+        const QString format = QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!");
+        QTest::newRow("dashes") << QStringLiteral("1991-04-08") << QDate(1991, 4, 8) << QString();
+        QTest::newRow("short dashes") << QStringLiteral("1991-4-8") << QDate(1991, 4, 8) << QString();
+        QTest::newRow("digits") << QStringLiteral("19910408") << QDate(1991, 4, 8) << QString();
+        QTest::newRow("slashes") << QStringLiteral(" 2024/3/10 ") << QDate(2024, 3, 10) << QString();
+        QTest::newRow("dots") << QStringLiteral("2024.12.31") << QDate(2024, 12, 31) << QString();
+        QTest::newRow("mixed separators") << QStringLiteral("2024-3/10") << QDate() << format;
+        QTest::newRow("seven digits") << QStringLiteral("2024031") << QDate() << format;
+        QTest::newRow("year only") << QStringLiteral("1991") << QDate() << format;
+        QTest::newRow("no such day") << QStringLiteral("2023-02-29") << QDate()
+                                     << QStringLiteral("没有这一天: 2023-02-29,请重新输入!");
+        QTest::newRow("month 13") << QStringLiteral("20241301") << QDate() << QStringLiteral("没有这一天: 20241301,请重新输入!");
+        QTest::newRow("too early") << QStringLiteral("1899/12/31") << QDate() << DateRangeText();
+    }
+    void parseTypedDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QFETCH(QString, refusal);
+        const Result<QDate> r = ParseTypedDate(text);
+        QCOMPARE(r.message(), refusal);
+        if (refusal.isEmpty())
+            QCOMPARE(r.value(), date);
+    }
+
     void moneyInCapitals_data()
     {
         QTest::addColumn<QString>("in");

@@ -101,6 +101,21 @@ private Q_SLOTS:
         QCOMPARE(s.feeCaption(s.fieldNames[1]), QStringLiteral("："));
     }
 
+    void firstStartRunsWithTheNewNames()
+    {
+        // The first start writes fields.ini and login.ini while it opens the
+        // books; that very run already captions and bills with them.
+        QTemporaryDir dir;
+        auto r = OpenInstallation(dir.path(), true);
+        YX_VERIFY_OK(r);
+        const Settings &s = r.value()->settings;
+        QCOMPARE(s.ls, QStringLiteral("冷水"));
+        QCOMPARE(s.field0, QStringLiteral("电视费"));
+        QCOMPARE(s.fieldNames[1], QStringLiteral("管理费"));
+        QVERIFY(s.qxcb);
+        QCOMPARE(s.compname, QStringLiteral("檐下账(简易版)"));
+    }
+
     void refusesForeignAndNewerDatabases()
     {
         if (!test::TestServerAddress().isEmpty())

@@ -107,6 +107,29 @@ private Q_SLOTS:
         QCOMPARE(ListDueReadings(t.ctx(), 202402)->size(), 0);
     }
 
+    void unfilledRowIsBilledAtZeroAndNamed()
+    {
+        // A row left as listed is billed with no usage, as the sheet says;
+        // the result names the house so that the forgotten row is seen.
+        TestInstallation t(QDate(2024, 2, 10));
+        t.ctx().settings.qxcb = false;
+        addHouses(t.db());
+        YX_VERIFY_OK(ListDueReadings(t.ctx(), 202402));
+        const QString sheet = t.home() + QStringLiteral("/抄表单.xlsx");
+        YX_VERIFY_OK(WriteReadingSheet(t.ctx(), sheet));
+        YX_FIXTURE("meters", QStringLiteral("fill_readings.py"), sheet, QStringLiteral("3=130,1250"));
+        YX_VERIFY_OK(ImportReadingSheet(t.ctx(), sheet));
+        const BatchReadingRun run = CreateBillsFromWorkList(t.ctx());
+        QCOMPARE(run.created, 2);
+        QCOMPARE(run.refused, 0);
+        QCOMPARE(run.zeroUsage, QStringList{QStringLiteral("1#102")});
+        const QString note = QStringLiteral("以下1户各表用量都是0，已按0生成账单，请核对是否漏抄：1#102");
+        QCOMPARE(run.lines, QStringList{note});
+        QCOMPARE(LastBatchReadingLines(t.ctx()), run.lines);
+        QCOMPARE(BatchReadingSummary(run), QStringLiteral("处理完毕！生成账单 2 条，未处理 0 条。\n") + note);
+        QCOMPARE(t.db().firstField(QStringLiteral("select lsyl + ydl from cb where fw_code = '1#102'")).toDouble(), 0.0);
+    }
+
     // Small .xls reading sheets whose workbook lies in the compound file's
     // mini stream: as SheetJS writes them (checked in), and xlwt's workbook
     // stored by libgsf.

@@ -6,6 +6,7 @@
 #include "data/newid.h"
 #include "support/testdb.h"
 #include "ui/dispatcher.h"
+#include "ui/date_box.h"
 #include "ui/edit_mode.h"
 #include "ui/file_dialogs.h"
 #include "ui/help_screen.h"
@@ -227,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(w.statusPanel(2)->text(), QStringLiteral("登录日期：2024-03-15 09:30:00"));
         QVERIFY(w.statusPanel(3)->text().startsWith(QStringLiteral("服务器：")));
 
-        // A right acts on the button only: F2 still reaches meter reading,
+        // A shortcut obeys the right of its button: F2 does not reach meter
+        // reading without the right, Ctrl+M reaches fee collection with it,
         // whatever has the focus in the active main window.
         QStringList ran;
         SetActionHook(QStringLiteral("act_sf_cb"), [&](const QString &a) { ran << a; });
@@ -241,7 +243,35 @@ private Q_SLOTS:
         QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
         SetActionHook(QStringLiteral("act_sf_cb"), nullptr);
         SetActionHook(QStringLiteral("act_sf"), nullptr);
-        QCOMPARE(ran, (QStringList{QStringLiteral("act_sf_cb"), QStringLiteral("act_sf")}));
+        QCOMPARE(ran, QStringList{QStringLiteral("act_sf")});
+    }
+
+    void homeCountersFollowEveryScreen()
+    {
+        // Whatever a screen did shows on the home page's counters when it
+        // closes, though the page itself was never left.
+        TestInstallation t;
+        t.db().exec(QStringLiteral("update cs set iszc=?"), {true});
+        t.reloadSettings();
+        const LoginOutcome login = logIn(t);
+        MainWindow w(t.home());
+        w.enterSession(login);
+        auto vacant = [&w] {
+            for (QPushButton *b : w.findChildren<QPushButton *>())
+                if (b->text().startsWith(QStringLiteral("空房数：")))
+                    return b->text();
+            return QString();
+        };
+        QCOMPARE(vacant(), QStringLiteral("空房数：0"));
+        RegisterScreen(QStringLiteral("tst_add_house"), [&t](QWidget *parent) {
+            t.db().exec(QStringLiteral("insert into baseinfo(id, flag, code, expand10) values(?, 4, 'A#101', ?)"),
+                        {NewId(t.db(), QStringLiteral("baseinfo")), false});
+            auto *d = new QDialog(parent);
+            QTimer::singleShot(0, d, &QDialog::accept);
+            return d;
+        });
+        QVERIFY(OpenRegisteredScreen(QStringLiteral("tst_add_house"), &w));
+        QCOMPARE(vacant(), QStringLiteral("空房数：1"));
     }
 
     void unknownActionShowsItsMessage()
@@ -533,6 +563,140 @@ private Q_SLOTS:
         QCOMPARE(accepted, 0);
         QVERIFY(search->hasFocus());
         QVERIFY(d.isVisible());
+    }
+
+    void enterFollowsTheScreenOrder()
+    {
+        // Made in one order, laid out in another: Enter goes as the eye
+        // reads, down the left box and then down the right one, past a
+        // value that is only shown, and from the last field to the button.
+        QDialog d;
+        auto *name = new QLineEdit(&d);
+        auto *sex = new QComboBox(&d);
+        auto *id = new QLineEdit(&d);
+        auto *shown = new QLineEdit(&d);
+        shown->setReadOnly(true);
+        auto *rent = new QLineEdit(&d);
+        auto *deposit = new QLineEdit(&d);
+        auto *ok = new QPushButton(QStringLiteral("确定"), &d);
+        auto *left = new QGroupBox(&d);
+        auto *form = new QFormLayout(left);
+        form->addRow(QStringLiteral("客户名称："), name);
+        form->addRow(QStringLiteral("身份证号："), id);
+        form->addRow(QStringLiteral("性别："), sex);
+        auto *right = new QGroupBox(&d);
+        auto *grid = new QGridLayout(right);
+        grid->addWidget(rent, 2, 1);
+        grid->addWidget(shown, 1, 1);
+        grid->addWidget(deposit, 0, 1);
+        auto *top = new QHBoxLayout;
+        top->addWidget(left);
+        top->addWidget(right);
+        auto *layout = new QVBoxLayout(&d);
+        layout->addLayout(top);
+        layout->addWidget(ok);
+        InstallEnterMovesFocus(&d);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        name->setFocus();
+        QList<QWidget *> visited;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(visited, (QList<QWidget *>{id, sex, deposit, rent, ok}));
+    }
+
+    void dateBoxTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("refusal");
+        const QDate before(1990, 3, 7);
+        QTest::newRow("dashes") << QStringLiteral("1991-04-08") << QDate(1991, 4, 8) << QString();
+        QTest::newRow("digits") << QStringLiteral("19910408") << QDate(1991, 4, 8) << QString();
+        QTest::newRow("slashes") << QStringLiteral("1991/4/8") << QDate(1991, 4, 8) << QString();
+        QTest::newRow("no such day") << QStringLiteral("1991-02-30") << before
+                                     << QStringLiteral("没有这一天: 1991-02-30,请重新输入!");
+        QTest::newRow("half a date") << QStringLiteral("1991-4") << before
+                                     << QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!");
+        QTest::newRow("before the box's first day") << QStringLiteral("1899-12-31") << before
+                                                    << QStringLiteral("日期超出范围(1900-01-01至2099-12-31)!");
+    }
+    void dateBoxTyping()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        QFETCH(QString, refusal);
+        Messages::setAutoAnswer(nullptr);
+        Messages::takeShown();
+        QDialog d;
+        auto *form = new QFormLayout(&d);
+        auto *name = new QLineEdit(&d);
+        auto *birth = new DateBox(QDate(1990, 3, 7), &d);
+        auto *phone = new QLineEdit(&d);
+        form->addRow(QStringLiteral("客户名称："), name);
+        form->addRow(QStringLiteral("出生日期："), birth);
+        form->addRow(QStringLiteral("联系电话："), phone);
+        InstallEnterMovesFocus(&d);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(birth->hasFocus());
+        // What is typed replaces the whole date, however it is written.
+        QTest::keyClicks(birth, typed);
+        QTest::keyClick(birth, Qt::Key_Return);
+        QCOMPARE(birth->date(), date);
+        QCOMPARE(birth->text(), date.toString(QStringLiteral("yyyy-MM-dd")));
+        if (refusal.isEmpty()) {
+            // Enter left the box: the next digits are the phone's.
+            QVERIFY(phone->hasFocus());
+            QTest::keyClicks(phone, QStringLiteral("11"));
+            QCOMPARE(phone->text(), QStringLiteral("11"));
+            QCOMPARE(birth->date(), date);
+            QCOMPARE(Messages::takeShown(), QStringList());
+        } else {
+            QVERIFY(birth->hasFocus());
+            QCOMPARE(Messages::takeShown(), QStringList{refusal});
+        }
+        Messages::clearAutoAnswer();
+    }
+
+    void dateBoxWithoutDate()
+    {
+        // A box that may stay empty: emptied it reads as no date; clicked
+        // into and typed, the typing replaces it; the arrows still step.
+        Messages::setAutoAnswer(nullptr);
+        QDialog d;
+        auto *layout = new QVBoxLayout(&d);
+        auto *box = new DateBox(QDate(2024, 3, 10), &d);
+        box->allowNone(QDate(2000, 1, 1));
+        auto *other = new QLineEdit(&d);
+        layout->addWidget(box);
+        layout->addWidget(other);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        box->setFocus(Qt::MouseFocusReason);
+        box->findChild<QLineEdit *>()->end(false);
+        QTest::keyClicks(box, QStringLiteral("2024.5.1"));
+        other->setFocus();
+        QCOMPARE(box->date(), QDate(2024, 5, 1));
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->date(), QDate(2000, 1, 1));
+        QCOMPARE(box->text(), QStringLiteral(" "));
+        box->setDate(QDate(2024, 1, 31));
+        box->setFocus(Qt::TabFocusReason);
+        box->setCurrentSection(QDateTimeEdit::MonthSection);
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->date(), QDate(2024, 2, 29));
+        QCOMPARE(Messages::takeShown(), QStringList());
+        Messages::clearAutoAnswer();
     }
 };
 

@@ -10,6 +10,7 @@
 #include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
+#include "ui/date_box.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -124,9 +125,7 @@ QWidget *DataCheckScreen::buildPanel(int panel, const QString &caption)
     };
     switch (panel) {
     case RentPaidUntil:
-        m_paidUntil = new QDateEdit;
-        m_paidUntil->setCalendarPopup(true);
-        m_paidUntil->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        m_paidUntil = new DateBox;
         input(QStringLiteral("租金有效期："), m_paidUntil);
         break;
     case NoBuilding:

@@ -12,6 +12,7 @@
 #include "ui/dispatcher.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
+#include "ui/date_box.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -169,6 +170,14 @@ QWidget *DashboardPage::buildWorkflowTab(HomeFrame *frame)
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, tick);
     timer->start(1000);
+    // Other desks change the books too: the counters are read again every
+    // minute while the page is in view.
+    auto *counting = new QTimer(this);
+    connect(counting, &QTimer::timeout, this, [this] {
+        if (m_shown && isVisible())
+            updateCounters(true);
+    });
+    counting->start(60 * 1000);
     return page;
 }
 
@@ -207,9 +216,7 @@ QWidget *DashboardPage::buildCheckInOutTab()
     auto *page = new QWidget(this);
     auto *l = new QVBoxLayout(page);
     for (int i = 0; i < 4; ++i) {
-        m_dates[i] = new QDateEdit(page);
-        m_dates[i]->setCalendarPopup(true);
-        m_dates[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        m_dates[i] = new DateBox(page);
     }
     auto conditions = [&](const QString &title, QDateEdit *from, QDateEdit *to, const QString &button, void (DashboardPage::*slot)()) {
         auto *box = new QGroupBox(title, page);
@@ -446,13 +453,14 @@ void DashboardPage::refreshDashboard()
     updateCounters();
 }
 
-void DashboardPage::updateCounters()
+void DashboardPage::updateCounters(bool quiet)
 {
     if (!AppSession::instance().loggedIn())
         return;
     const Result<DashboardCounters> c = ReadDashboardCounters(AppSession::instance().ctx());
     if (!c) {
-        Messages::info(this, c.message());
+        if (!quiet)
+            Messages::info(this, c.message());
         return;
     }
     const int values[6] = {0, c->vacant, 0, c->arrears, c->rentDueSoon, c->contractsEnding};

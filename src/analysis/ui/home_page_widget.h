@@ -23,11 +23,15 @@ public:
     // Shown again ("主页..."): the tab on show is read again; the first time
     // only the counters are read, the login has just refreshed the data.
     void refresh() override;
+    // A screen has closed: the counters show what it did.
+    void screenClosed() override { updateCounters(true); }
 
     // The dashboard refresh: repairs, overdue days, then the counters.
     void refreshDashboard();
     // The counter step alone (the refresh after login already ran the rest).
-    void updateCounters();
+    // Quiet: a failure leaves the counters as they are without a message
+    // (the timer's reading, and the reading after a screen).
+    void updateCounters(bool quiet = false);
     // Re-reads the lists of a tab (1 to 5).
     void reloadTab(int tab);
     void selectTab(int tab);

@@ -9,11 +9,12 @@
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
+#include "ui/house_code_list.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
 #include "ui/worker.h"
+#include "ui/date_box.h"
 
-#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,18 +30,6 @@
 namespace yx::ui {
 
 YX_REGISTER_SCREEN("act_stat_mx", LedgerScreen);
-
-namespace {
-
-QDateEdit *DateBox(QWidget *parent)
-{
-    auto *e = new QDateEdit(Clock::today(), parent);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return e;
-}
-
-} // namespace
 
 LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
 {
@@ -60,8 +49,8 @@ LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
 
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
     auto *g = new QGridLayout(box);
-    m_from = DateBox(box);
-    m_to = DateBox(box);
+    m_from = new DateBox(box);
+    m_to = new DateBox(box);
     m_house = new QLineEdit(box);
     m_name = new QLineEdit(box);
     m_item = new QLineEdit(box);
@@ -86,10 +75,7 @@ LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
     if (AppSession::instance().loggedIn())
         if (const Result<QStringList> r = HouseCodesContaining(AppSession::instance().ctx(), QString()))
             codes->setStringList(r.value());
-    auto *completer = new QCompleter(codes, this);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    m_house->setCompleter(completer);
+    AttachHouseCodeList(m_house, codes);
     // The name box offers the current tenants' names by pinyin initials.
     auto *pinyin = new PinyinDropDown(m_name);
     if (AppSession::instance().loggedIn())
@@ -265,7 +251,11 @@ void LedgerScreen::openSourceOfCurrentRow()
         OpenRoute(QStringLiteral("act_sftf"), {.house = house, .caption = QStringLiteral("退房纠正")}, this);
         break;
     case LedgerSource::Bill:
-        OpenRoute(QStringLiteral("act_sf1"), {.house = house}, this);
+        // The row's own bill, in its billing month (the row's date is when
+        // it was paid or when its rent began, another month as often as not).
+        OpenRoute(QStringLiteral("act_sf1"),
+                  {.house = house, .recordId = row.value(QStringLiteral("dj_dir")).toInt(), .caption = QStringLiteral("收租水电纠正")},
+                  this);
         break;
     case LedgerSource::None:
         return;

@@ -17,7 +17,7 @@ GreetingScreen::GreetingScreen(QWidget *parent) : SmsSendScreen(parent, QStringL
         {.key = QStringLiteral("name"), .caption = QStringLiteral("客户名称"), .width = 90, .footer = FooterKind::Count,
          .footerLabel = QStringLiteral("记录数：")},
         {.key = QStringLiteral("expand1"), .caption = QStringLiteral("性别"), .width = 50},
-        {.key = QStringLiteral("expand2"), .caption = QStringLiteral("籍贯"), .width = 120},
+        {.key = QStringLiteral("expand5"), .caption = QStringLiteral("籍贯"), .width = 120},
         {.key = QStringLiteral("expand9"), .caption = QStringLiteral("出生日期"), .kind = ColumnKind::Date},
         {.key = QStringLiteral("expand4"), .caption = QStringLiteral("联系电话"), .width = 110},
         {.key = QStringLiteral("expand24"), .caption = QStringLiteral("发送次数"), .kind = ColumnKind::Int, .width = 60},

@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "ui/datagrid.h"
 #include "ui/dialog_buttons.h"
+#include "ui/edit_mode.h"
 #include "ui/messages.h"
 #include "ui/worker.h"
 
@@ -81,6 +82,7 @@ SmsSendScreen::SmsSendScreen(QWidget *parent, const QString &tickKey) : QDialog(
     m_stop = MakeButton(QStringLiteral("停止发送"), QStringLiteral("btnStop"), this);
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &SmsSendScreen::stop);
+    InstallEnterMovesFocus(this);
 }
 
 QGroupBox *SmsSendScreen::accountBox(const QList<QPushButton *> &buttons)

@@ -175,7 +175,7 @@ void BatchReadingScreen::createBills()
     m_results->clear();
     const BatchReadingRun run = CreateBillsFromWorkList(ctx(), MovingProgress(m_progress));
     m_results->setPlainText(run.lines.join(u'\n'));
-    Messages::info(this, QStringLiteral("处理完毕！"));
+    Messages::info(this, BatchReadingSummary(run));
 }
 
 void BatchReadingScreen::deleteRow()

@@ -6,6 +6,7 @@
 #include "common/money.h"
 #include "data/settings.h"
 #include "ui/messages.h"
+#include "ui/date_box.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -183,13 +184,10 @@ QLineEdit *BillChargePanel::addLine(const QString &column, bool editable)
 
 QDateEdit *BillChargePanel::addDate(const QString &column)
 {
-    auto *e = new QDateEdit(this);
+    auto *e = new DateBox(this);
     e->setObjectName(column);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
     // The empty-date marker shows as an empty box.
-    e->setMinimumDate(EmptyDateMarker());
-    e->setSpecialValueText(QStringLiteral(" "));
+    e->allowNone(EmptyDateMarker());
     connect(e, &QDateEdit::editingFinished, this, [this, column] { commitField(column); });
     m_fields.insert(column, e);
     return e;

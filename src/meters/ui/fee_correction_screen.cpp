@@ -1,6 +1,7 @@
 #include "meters/ui/fee_correction_screen.h"
 
 #include "app/session.h"
+#include "billing/bill.h"
 #include "common/clock.h"
 #include "meters/bill_lists.h"
 #include "meters/fee_corrections.h"
@@ -146,6 +147,18 @@ void FeeCorrectionScreen::reload(bool all)
 
 void FeeCorrectionScreen::search() { reload(false); }
 
+void FeeCorrectionScreen::showBill(int billId)
+{
+    const std::optional<Bill> bill = LoadBill(ctx().database(), billId);
+    if (!bill)
+        return;
+    m_searchHouse->setText(bill->fw_code);
+    m_year->setValue(bill->thismonth / 100);
+    m_month->setValue(bill->thismonth % 100);
+    search();
+    m_grid->selectKey(billId);
+}
+
 void FeeCorrectionScreen::showAll() { reload(true); }
 
 void FeeCorrectionScreen::reloadList() { reload(m_all); }
@@ -184,3 +197,18 @@ void FeeCorrectionScreen::editReadings()
 } // namespace yx::ui
 
 YX_REGISTER_SCREEN("act_sf1", yx::ui::FeeCorrectionScreen);
+
+// One bill's correction (the ledger's 查看单据详细): the bill's house and
+// month listed and the bill marked, under the caption asked for.
+YX_REGISTER_ROUTE("act_sf1", [](QWidget *parent, const yx::ui::ScreenRequest &r) {
+    yx::AppSession &session = yx::AppSession::instance();
+    const int saved = session.screenMode;
+    session.screenMode = yx::ui::FindAction(QStringLiteral("act_sf1"))->screenMode;
+    yx::ui::FeeCorrectionScreen screen(parent);
+    if (!r.caption.isEmpty())
+        screen.setWindowTitle(r.caption);
+    screen.showBill(r.recordId);
+    screen.exec();
+    session.screenMode = saved;
+    return true;
+});

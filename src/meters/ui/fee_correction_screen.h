@@ -15,6 +15,9 @@ public:
     explicit FeeCorrectionScreen(QWidget *parent = nullptr);
 
     void search();          // 查询显示
+    // Lists the bills of a house in the billing month of one of them, that
+    // bill marked (a screen of another subsystem opens it so).
+    void showBill(int billId);
     void showAll();         // 全部数据
     void deleteBill();      // 删除
     void editReadings();    // 修改水电刻度

@@ -14,6 +14,7 @@
 #include "ui/edit_mode.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
+#include "ui/date_box.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -31,10 +32,8 @@ PaymentDialog::PaymentDialog(const Bill &bill, QWidget *parent) : QDialog(parent
     m_amount = new QLineEdit(AmountText(bill.ssje), this);
     m_amount->setObjectName(QStringLiteral("ssje"));
     m_amount->setAlignment(Qt::AlignRight);
-    m_date = new QDateEdit(Clock::today(), this);
+    m_date = new DateBox(Clock::today(), this);
     m_date->setObjectName(QStringLiteral("cldate"));
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
     m_balance = new QLineEdit(this);
     m_balance->setObjectName(QStringLiteral("yskye"));
     m_balance->setAlignment(Qt::AlignRight);

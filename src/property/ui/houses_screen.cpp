@@ -15,6 +15,7 @@
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
 #include "ui/messages.h"
+#include "ui/house_code_list.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -110,11 +111,8 @@ QWidget *HousesScreen::buildListPage()
     m_search = new QLineEdit(page);
     m_search->setObjectName(QStringLiteral("searchCode"));
     m_searchChoices = new QStringListModel(this);
-    auto *completer = new QCompleter(m_searchChoices, m_search);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    QCompleter *completer = AttachHouseCodeList(m_search, m_searchChoices);
     completer->setMaxVisibleItems(15);
-    m_search->setCompleter(completer);
     connect(m_search, &QLineEdit::textEdited, this, [completer](const QString &t) {
         if (t.isEmpty()) {
             completer->setCompletionPrefix(QString());

@@ -1,6 +1,7 @@
 #include "records/ui/record_page.h"
 
 #include "ui/datagrid.h"
+#include "ui/date_box.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -47,10 +48,8 @@ QLineEdit *RecordPage::lineEdit(QWidget *parent, const QString &name)
 
 QDateEdit *RecordPage::dateEdit(QWidget *parent, const QString &name)
 {
-    auto *e = new QDateEdit(parent);
+    auto *e = new DateBox(parent);
     e->setObjectName(name);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
     return e;
 }
 

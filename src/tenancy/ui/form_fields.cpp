@@ -8,6 +8,7 @@
 #include "tenancy/records.h"
 #include "ui/tenant_picker.h"
 #include "ui/messages.h"
+#include "ui/date_box.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -100,13 +101,10 @@ void ShowReading(QLineEdit *edit, double reading) { edit->setText(AmountText(rea
 
 QDateEdit *DateField(QWidget *parent, const QString &objectName)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new DateBox(parent);
     edit->setObjectName(objectName);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setCalendarPopup(true);
     // No date (the empty-date marker) shows as an empty box.
-    edit->setMinimumDate(EmptyDateMarker());
-    edit->setSpecialValueText(QStringLiteral(" "));
+    edit->allowNone(EmptyDateMarker());
     return edit;
 }
 

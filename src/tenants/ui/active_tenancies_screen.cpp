@@ -130,7 +130,7 @@ ActiveTenanciesScreen::ActiveTenanciesScreen(QWidget *parent) : QDialog(parent)
     const QList<QPair<QString, QString>> checkInFields = {
         {QStringLiteral("rzds"), s.feeCaption(s.field0)}, {QStringLiteral("field1"), s.feeCaption(s.fieldNames[1])},
         {QStringLiteral("rzqt"), s.feeCaption(s.field01)}, {QStringLiteral("field2"), s.feeCaption(s.fieldNames[2])},
-        {QStringLiteral("yjfy"), QStringLiteral("押金：")}, {QStringLiteral("hj"), QStringLiteral("实收金额：")},
+        {QStringLiteral("yjfy"), QStringLiteral("收取租金：")}, {QStringLiteral("hj"), QStringLiteral("实收金额：")},
         {QStringLiteral("yskye"), QStringLiteral("本次结余：")}, {QStringLiteral("ysje"), QStringLiteral("应收金额：")},
         {QStringLiteral("sbyj"), QStringLiteral("收取押金：")}, {QStringLiteral("kdrq"), QStringLiteral("财务收费日期：")},
         {QStringLiteral("memo"), QStringLiteral("详细说明：")},

@@ -184,6 +184,42 @@ private Q_SLOTS:
         QCOMPARE(AppSession::instance().screenMode, 2);
     }
 
+    void ledgerOpensTheBillOfARow()
+    {
+        // A February bill paid in March: its correction opens on February
+        // and the house, with the bill marked and the ledger's caption.
+        TestInstallation t(kToday);
+        Database &db = t.db();
+        AddBill(db, 7, 10, QStringLiteral("1#101"), QStringLiteral("张三"), true,
+                {{QStringLiteral("thismonth"), 202402}, {QStringLiteral("cldate"), kToday}, {QStringLiteral("ssje"), 900.0},
+                 {QStringLiteral("cb_update"), QDate(2024, 2, 1)}, {QStringLiteral("zjyxq"), QDate(2024, 2, 29)}});
+        AddBill(db, 8, 11, QStringLiteral("1#102"), QStringLiteral("李四"), true,
+                {{QStringLiteral("thismonth"), 202402}, {QStringLiteral("cldate"), kToday}, {QStringLiteral("ssje"), 800.0}});
+        UseSession(t);
+        LedgerScreen screen;
+        screen.applyPreset({kToday, kToday, QStringLiteral("1#101"), QString()});
+        screen.show();
+        QCOMPARE(screen.grid()->rowCount(), 1);
+        QString title;
+        QList<int> listed;
+        int marked = 0;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                title = w->windowTitle();
+                auto *bills = w->findChild<DataGrid *>();
+                for (int r = 0; r < bills->rowCount(); ++r)
+                    listed << bills->record(r).value(QStringLiteral("id")).toInt();
+                marked = bills->currentRecord().value(QStringLiteral("id")).toInt();
+                w->close();
+            }
+        });
+        screen.openSourceOfCurrentRow();
+        QCOMPARE(title, QStringLiteral("收租水电纠正"));
+        QCOMPARE(listed, QList<int>{7});
+        QCOMPARE(marked, 7);
+        QCOMPARE(AppSession::instance().screenMode, 2);
+    }
+
     // A long ledger is shown page by page: every row is reachable in order
     // and the footer covers all of them.
     void ledgerScreenPagesLongLists()

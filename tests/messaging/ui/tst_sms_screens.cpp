@@ -216,13 +216,17 @@ private Q_SLOTS:
         Run run;
         Database &db = run.t.db();
         AddTenant(db, 101, QStringLiteral("张三"), {{QStringLiteral("expand4"), QStringLiteral("13800000001")}});
-        AddTenant(db, 102, QStringLiteral("李四"), {});
+        AddTenant(db, 102, QStringLiteral("李四"), {{QStringLiteral("expand2"), QStringLiteral("440304199001011014")},
+                                                     {QStringLiteral("expand5"), QStringLiteral("广东省深圳市")}});
         AddTenant(db, 103, QStringLiteral("王五"), {{QStringLiteral("expand4"), QStringLiteral("13800000003")}});
         LocalGateway gateway;
         gateway.setAnswer([](const GatewayRequest &r) { return GatewayReply{.body = r.field("Mobs").endsWith(u'3') ? "-1" : "100"}; });
         GreetingScreen s;
         QCOMPARE(s.objectName(), QStringLiteral("TfrmDx1"));
         QCOMPARE(s.grid()->rowCount(), 3);
+        // 籍贯 is the native place, not the ID number; nothing sent yet is 0.
+        QCOMPARE(s.grid()->text(1, QStringLiteral("expand5")), QStringLiteral("广东省深圳市"));
+        QCOMPARE(s.grid()->text(1, QStringLiteral("expand24")), QStringLiteral("0"));
         fillAccount(s, gateway.address(), QStringLiteral("C01"), QStringLiteral("acc"), QStringLiteral("pw"));
         s.tickAll();
 

@@ -56,7 +56,7 @@ private Q_SLOTS:
             QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("数据导入完毕！")});
             QCOMPARE(screen.grid()->rowCount(), 2);
             screen.findChild<QPushButton *>(QStringLiteral("btnCheck"))->click();
-            QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("处理完毕！")});
+            QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("处理完毕！生成账单 1 条，未处理 1 条。")});
             QVERIFY2(screen.results().startsWith(QStringLiteral("第2条数据：1#102的")), qPrintable(screen.results()));
             QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from cb")).toInt(), 1);
             QCOMPARE(t.db().firstField(QStringLiteral("select lsyl from cb where fw_code = '1#101'")).toDouble(), 10.0);

@@ -89,7 +89,7 @@ private Q_SLOTS:
         screen.findChild<QPushButton *>(QStringLiteral("btnSetFigure"))->click();
         QCOMPARE(Messages::takeShown(), QStringList());
         screen.findChild<QPushButton *>(QStringLiteral("btnBills"))->click();
-        QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("处理完毕！")});
+        QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("处理完毕！生成账单 3 条，未处理 0 条。")});
         QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from cb")).toInt(), 3);
         QCOMPARE(t.db().firstField(QStringLiteral("select ydl from cb where fw_code = '1#102'")).toDouble(), 50.0);
     }

@@ -16,7 +16,9 @@
 #include "ui/datagrid.h"
 #include "ui/messages.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -277,6 +279,50 @@ private Q_SLOTS:
         QCOMPARE(slot.code, QStringLiteral("B#201"));
         QCOMPARE(slot.expand30, QStringLiteral("B"));
         QCOMPARE(slot.zdb, QStringLiteral("总电表"));
+    }
+
+    void housePickerWithItsListOpen()
+    {
+        // Clicked as a person clicks while the list of numbers is open under
+        // the box: 查询显示 still searches, and a double-click takes the row
+        // double-clicked.
+        Fixture f;
+        f.add(QStringLiteral("A"), QStringLiteral("101"));
+        f.add(QStringLiteral("B"), QStringLiteral("406"));
+        const int wanted = f.add(QStringLiteral("B"), QStringLiteral("407"));
+        HousePickerDialog picker;
+        picker.show();
+        picker.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QWidget *list = picker.searchBox()->completer()->popup();
+        picker.searchBox()->setFocus();
+        QTest::keyClicks(picker.searchBox(), QStringLiteral("40"));
+        QTRY_VERIFY(list->isVisible());
+        QPushButton *query = nullptr;
+        for (QPushButton *b : picker.findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("查询显示"))
+                query = b;
+        // Through the window, as the window system delivers a click (the
+        // open list sees it first).
+        QTest::mouseClick(picker.windowHandle(), Qt::LeftButton, {}, query->mapTo(&picker, query->rect().center()));
+        QVERIFY(!list->isVisible());
+        QCOMPARE(codes(picker.grid()), (QStringList{QStringLiteral("B#406"), QStringLiteral("B#407")}));
+
+        picker.searchBox()->clear();
+        QTest::keyClicks(picker.searchBox(), QStringLiteral("4"));
+        QTRY_VERIFY(list->isVisible());
+        QTableView *view = picker.grid()->view();
+        const QPoint second = view->visualRect(view->model()->index(1, 2)).center();
+        // With the list open a double-click's first press closes the list
+        // and marks the row under the mouse; nothing is taken until the
+        // next double-click, on that marked row.
+        const QPoint at = view->viewport()->mapTo(&picker, second);
+        QTest::mouseDClick(picker.windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(picker.grid()->currentRow(), 1);
+        QTest::mouseDClick(picker.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(picker.result(), int(QDialog::Accepted));
+        QCOMPARE(AppSession::instance().selectedHouse.id, wanted);
     }
 };
 

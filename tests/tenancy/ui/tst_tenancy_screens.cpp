@@ -124,6 +124,57 @@ private Q_SLOTS:
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("A#101已出租,请核对!")});
     }
 
+    void checkInByKeyboard()
+    {
+        // Typed as a person types: Enter goes down the left column, then
+        // down the payment box; typed dates replace the shown ones.
+        Run run;
+        Database &db = run.db();
+        const int house = AddHouse(db, QStringLiteral("A#101"), {{QStringLiteral("expand4"), QStringLiteral("1000")}});
+        CheckInScreen screen(nullptr, house);
+        screen.takeTenant(AddTenant(db, QStringLiteral("张三")));
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        child<QDateEdit>(screen, "edtStart")->setFocus(Qt::TabFocusReason);
+        const QMap<QString, QString> typed{
+            {QStringLiteral("edtStart"), QStringLiteral("20240301")},
+            {QStringLiteral("edtEnd"), QStringLiteral("2025/2/28")},
+            {QStringLiteral("edtSettlementDay"), QStringLiteral("0")},
+            {QStringLiteral("edtCold"), QStringLiteral("12")},
+            {QStringLiteral("edtDeposit"), QStringLiteral("1000")},
+            {QStringLiteral("edtReceived"), QStringLiteral("500")},
+            {QStringLiteral("edtPayDate"), QStringLiteral("2024-03-09")},
+        };
+        QStringList visited;
+        for (int i = 0; i < 17; ++i) {
+            QWidget *w = QApplication::focusWidget();
+            visited << w->objectName();
+            if (typed.contains(w->objectName()))
+                QTest::keyClicks(w, typed.value(w->objectName()));
+            QTest::keyClick(w, Qt::Key_Return);
+        }
+        QCOMPARE(visited, (QStringList{QStringLiteral("edtStart"), QStringLiteral("edtEnd"), QStringLiteral("edtSettlementDay"),
+                                       QStringLiteral("cboCycle"), QStringLiteral("edtPaidUntil"), QStringLiteral("edtInvest"),
+                                       QStringLiteral("edtCold"), QStringLiteral("edtElec"), QStringLiteral("edtFee1"),
+                                       QStringLiteral("edtFee2"), QStringLiteral("edtField1"), QStringLiteral("edtField2"),
+                                       QStringLiteral("edtDeposit"), QStringLiteral("edtRent"), QStringLiteral("edtReceived"),
+                                       QStringLiteral("edtPayDate"), QStringLiteral("edtMemo")}));
+        click(screen, "btnOk");
+        QCOMPARE(Messages::takeShown(), QStringList());
+        QCOMPARE(screen.result(), int(QDialog::Accepted));
+        const Tenancy t = LoadTenancy(db, screen.tenancyId());
+        QCOMPARE(t.startdate, QDate(2024, 3, 1));
+        QCOMPARE(t.enddate, QDate(2025, 2, 28));
+        QCOMPARE(t.jfdate, 0);
+        QCOMPARE(t.zjyxq, QDate(2024, 3, 31));
+        QCOMPARE(t.ls, 12.0);
+        QCOMPARE(t.sbyj, 1000.0);
+        QCOMPARE(t.yjfy, 1000.0);
+        QCOMPARE(t.hj, 500.0);
+        QCOMPARE(t.kdrq, QDate(2024, 3, 9));
+    }
+
     void checkOut()
     {
         Run run;

@@ -109,6 +109,48 @@ private Q_SLOTS:
         QCOMPARE(r.value(QStringLiteral("expand1")).toString(), QStringLiteral("女"));
     }
 
+    void registerByKeyboard()
+    {
+        // Typed as a person types: Enter after each field goes to the field
+        // below it, the ID number fills sex and birth date, and a birth date
+        // typed over the filled one replaces it whole.
+        Fixture f;
+        TenantRegisterScreen s;
+        s.show();
+        s.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        s.button(QStringLiteral("新增"))->click();
+        TenantFields *in = s.fields();
+        in->nameBox()->setFocus();
+        QTest::sendKeyEvent(QTest::Click, in->nameBox(), Qt::Key_unknown, QStringLiteral("王五"), Qt::NoModifier);
+        QTest::keyClick(in->nameBox(), Qt::Key_Return);
+        QVERIFY(in->idBox()->hasFocus());
+        QTest::keyClicks(in->idBox(), QStringLiteral("440304199001011014"));
+        QTest::keyClick(in->idBox(), Qt::Key_Return);
+        QVERIFY(in->sexBox()->hasFocus());
+        QCOMPARE(in->sexBox()->currentText(), QStringLiteral("男"));
+        QCOMPARE(OptionalDate(in->birthBox()), QDate(1990, 1, 1));
+        QTest::keyClick(in->sexBox(), Qt::Key_Return);
+        QVERIFY(in->nativeBox()->hasFocus());
+        QTest::keyClick(in->nativeBox(), Qt::Key_Return);
+        QVERIFY(in->birthBox()->hasFocus());
+        QTest::keyClicks(in->birthBox(), QStringLiteral("1991-04-08"));
+        QTest::keyClick(in->birthBox(), Qt::Key_Return);
+        QVERIFY(in->phoneBox()->hasFocus());
+        QTest::keyClicks(in->phoneBox(), QStringLiteral("13900001111"));
+        QTest::keyClick(in->phoneBox(), Qt::Key_Return);
+        QVERIFY(in->remarksBox()->hasFocus());
+        s.button(QStringLiteral("保存"))->click();
+        QCOMPARE(Messages::takeShown(), QStringList());
+        QVERIFY(!s.editing());
+        const QVariantMap r = TenantRecord(f.t.db(), s.grid()->currentRecord().value(QStringLiteral("id")).toInt());
+        QCOMPARE(r.value(QStringLiteral("name")).toString(), QStringLiteral("王五"));
+        QCOMPARE(r.value(QStringLiteral("expand2")).toString(), QStringLiteral("440304199001011014"));
+        QCOMPARE(r.value(QStringLiteral("expand1")).toString(), QStringLiteral("男"));
+        QCOMPARE(ToDate(r.value(QStringLiteral("expand9"))), QDate(1991, 4, 8));
+        QCOMPARE(r.value(QStringLiteral("expand4")).toString(), QStringLiteral("13900001111"));
+    }
+
     void registerNameLockDeleteAndPinyin()
     {
         Fixture f;
