@@ -134,7 +134,8 @@ void DataGrid::setPagedTotals(int count, const QMap<QString, double> &sums)
 {
     const bool hadRows = rowCount() > 0;
     m_model->setPagedTotals(count, sums);
-    m_footer->update();
+    // The totals arrive after the first page: their columns fit them.
+    sizeColumnsToContents();
     if (!hadRows && rowCount() > 0)
         setCurrentRow(0);
     else if (hadRows && rowCount() == 0)

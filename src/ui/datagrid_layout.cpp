@@ -39,9 +39,16 @@ void DataGrid::sizeColumnsToContents()
     QHeaderView *header = m_view->horizontalHeader();
     const QScopedValueRollback sizing(m_sizing, true);
     for (int c = 0; c < m_model->columns.size() && c < m_autoWidth.size(); ++c) {
-        if (!m_autoWidth[c])
+        const GridColumn &col = m_model->columns[c];
+        const bool figures = col.kind == ColumnKind::Money || col.kind == ColumnKind::Number || col.kind == ColumnKind::Int
+            || !m_model->footerText(c).isEmpty();
+        // A kept width never cuts an amount or a footer: a cut figure reads
+        // as another figure ("2253.5" for 2253.50).
+        if (!m_autoWidth[c] && !figures)
             continue;
         const int w = contentWidth(c);
+        if (!m_autoWidth[c] && header->sectionSize(c) >= w)
+            continue;
         m_widths[c] = w;
         header->resizeSection(c, w);
     }

@@ -137,6 +137,16 @@ private Q_SLOTS:
         g.setRows({});
         QCOMPARE(g.columnWidth(QStringLiteral("memo")), 300);
         QVERIFY(g.columnWidth(QStringLiteral("code")) > cell.horizontalAdvance(QStringLiteral("记录数：0")));
+
+        // A width kept narrow by the operator: text columns keep it, an
+        // amount and its sum widen to show the whole figure.
+        g.applyLayout({{QStringLiteral("房号"), 30, true, 0}, {QStringLiteral("设备及其他详细说明"), 40, true, 1},
+                       {QStringLiteral("结余"), 30, true, 2}});
+        g.setRows({{{QStringLiteral("code"), QStringLiteral("A#1")}, {QStringLiteral("memo"), QStringLiteral("空调冰箱洗衣机")},
+                    {QStringLiteral("yskye"), 96268.3}}});
+        QCOMPARE(g.columnWidth(QStringLiteral("memo")), 40);
+        QVERIFY(g.columnWidth(QStringLiteral("yskye")) > cell.horizontalAdvance(QStringLiteral("96268.30")));
+        QVERIFY(g.columnWidth(QStringLiteral("code")) > cell.horizontalAdvance(QStringLiteral("记录数：1")));
     }
 
     void sorting_data()

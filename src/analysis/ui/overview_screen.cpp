@@ -7,6 +7,7 @@
 #include "common/money.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
+#include "ui/date_box.h"
 #include "ui/dispatcher.h"
 #include "ui/file_dialogs.h"
 #include "ui/messages.h"
@@ -138,10 +139,8 @@ OverviewScreen::OverviewScreen(QWidget *parent) : QDialog(parent)
     auto *boxes = new QHBoxLayout;
     m_from = MonthBox(FirstDayOfBillingMonth(defaults.fromMonth), QStringLiteral("fromMonth"), this);
     m_to = MonthBox(FirstDayOfBillingMonth(defaults.toMonth), QStringLiteral("toMonth"), this);
-    m_at = new QDateEdit(defaults.at, this);
+    m_at = new DateBox(defaults.at, this);
     m_at->setObjectName(QStringLiteral("atDate"));
-    m_at->setCalendarPopup(true);
-    m_at->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     auto *run = new QPushButton(QStringLiteral("查询"), this);
     run->setObjectName(QStringLiteral("queryButton"));
     auto *numbers = new QPushButton(QStringLiteral("导出数据"), this);

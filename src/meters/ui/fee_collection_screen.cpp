@@ -172,7 +172,7 @@ void FeeCollectionScreen::pay()
     if (dialog.exec() != QDialog::Accepted)
         return;
     reload(m_query);
-    if (ctx().settings.is_dy_sf)
+    if (ctx().settings.is_dy_sf || dialog.receiptAsked())
         PrintBill(this, BillPrintKind::PaymentReceipt, dialog.paidBill().id);
 }
 

@@ -9,6 +9,7 @@
 #include "meters/ui/bill_print_screens.h"
 #include "meters/ui/bill_widgets.h"
 #include "ui/building_bar.h"
+#include "ui/dialog_buttons.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace yx::ui {
@@ -49,6 +51,9 @@ PaymentDialog::PaymentDialog(const Bill &bill, QWidget *parent) : QDialog(parent
     form->addRow(QStringLiteral("收租金："), new QLabel(DateText(bill.cb_update) + QStringLiteral(" 到 ") + DateText(bill.zjyxq), this));
 
     QHBoxLayout *buttons = ConfirmButtons(this, [this] { confirm(); });
+    QPushButton *receipt = MakeButton(QStringLiteral("收费单"), QStringLiteral("btnReceipt"), this);
+    connect(receipt, &QPushButton::clicked, this, [this] { confirmWithReceipt(); });
+    buttons->insertWidget(1, receipt);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -81,6 +86,12 @@ bool PaymentDialog::confirm()
     m_paid = paid.value();
     accept();
     return true;
+}
+
+bool PaymentDialog::confirmWithReceipt()
+{
+    m_receipt = confirm();
+    return m_receipt;
 }
 
 } // namespace yx::ui

@@ -20,6 +20,10 @@ public:
     QString balanceText() const;
     // "确定": takes the payment and closes; false (after the message) when refused.
     bool confirm();
+    // "收费单": takes the payment as 确定 does, and asks for its receipt.
+    bool confirmWithReceipt();
+    // The receipt of the payment is to be printed now (收费单 was pressed).
+    bool receiptAsked() const { return m_receipt; }
     const Bill &paidBill() const { return m_paid; }
 
 private:
@@ -27,6 +31,7 @@ private:
 
     Bill m_bill;
     Bill m_paid;
+    bool m_receipt = false;
     QLineEdit *m_amount;
     QDateEdit *m_date;
     QLineEdit *m_balance;

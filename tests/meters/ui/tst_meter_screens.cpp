@@ -313,6 +313,21 @@ private Q_SLOTS:
         QVERIFY(printed[0].rows.value(0).contains(QStringLiteral("startdate")));
         QVERIFY(!printed[0].objects.contains(QStringLiteral("Memo_tz")));
         QCOMPARE(CurrentPrintTesting().noticesAsked, 0);
+
+        // Without is_dy_sf the dialog's 收费单 takes the payment and prints it.
+        run.t.ctx().settings.is_dy_sf = false;
+        const Result<Bill> next = ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202403, .cold = 120, .elec = 1200});
+        YX_VERIFY_OK(next);
+        s.showAll();
+        QVERIFY(s.grid()->selectKey(next->id));
+        whenOpen<PaymentDialog>([](PaymentDialog *d) {
+            d->findChild<QPushButton *>(QStringLiteral("btnReceipt"))->click();
+        });
+        s.pay();
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(printed[1].templateName, QStringLiteral("bill3"));
+        QCOMPARE(printed[1].rows.value(0).value(QStringLiteral("id")).toInt(), next->id);
+        QVERIFY(LoadBill(run.db(), next->id)->isover);
     }
 
     // Each print button reaches the print service with its template and bill;
