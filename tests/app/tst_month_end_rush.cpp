@@ -273,13 +273,17 @@ private:
         }
         case CheckIn_: return checkIn(house);
         case CheckOut_: {
+            // A force during the stay is marked when the check-out starts: by
+            // the time it has ended, another desk may have let the house to
+            // someone new and cleared the marks.
             const quint64 start = m_marks.tick();
+            const bool forcedBefore = m_marks.forcedAtCheckOut(house, start);
             const Result<CheckOutForm> form = StartCheckOut(*m_ctx, house);
             if (!form)
                 return Status::refused(form.message());
             const Result<CheckOutResult> r = CheckOut(*m_ctx, form.value());
             if (r)
-                m_marks.checkedOut(r->checkoutId, m_marks.forcedAtCheckOut(house, start));
+                m_marks.checkedOut(r->checkoutId, forcedBefore || m_marks.forcedAtCheckOut(house, start));
             return statusOf(r);
         }
         case RoomChange: return roomChange(house);
@@ -526,7 +530,7 @@ private:
                           .arg(b.value(QStringLiteral("id")).toString(), b.value(QStringLiteral("thismonth")).toString(),
                                b.value(QStringLiteral("lxr")).toString(), b.value(QStringLiteral("isover")).toString(),
                                b.value(QStringLiteral("istrue")).toString(), money(b.value(QStringLiteral("yskye")).toDouble()));
-        m_unexplained << QStringLiteral("%1 balance: %2 instead of %3 (stay's bills: %4) [%5] [house's last bills: %6]")
+        m_anomalies << QStringLiteral("%1 balance: %2 instead of %3 (stay's bills: %4) [%5] [house's last bills: %6]")
                              .arg(what, money(balance), want, bills.join(QStringLiteral("; ")), stays.join(QStringLiteral("; ")),
                                   recent.join(QStringLiteral("; ")));
     }
@@ -560,14 +564,6 @@ private:
         }
     }
 
-public:
-    // A check-out whose balance differs from its stay's last paid bill
-    // while nothing marked explains it. Seen now and then on a loaded
-    // machine (about one run in six of 15 s on SQLite) and not yet
-    // understood: reported with what the books show, not failed.
-    QStringList m_unexplained;
-
-private:
     Context &m_ctx;
     Database &m_db;
     Marks &m_marks;
@@ -605,10 +601,7 @@ private Q_SLOTS:
             d.join();
         const qint64 ms = clock.elapsed();
 
-        BooksCheck check(t.ctx(), marks);
-        const QStringList anomalies = check.run(houses);
-        for (const QString &u : check.m_unexplained)
-            qWarning().noquote() << QStringLiteral("unexplained check-out balance: ") + u;
+        const QStringList anomalies = BooksCheck(t.ctx(), marks).run(houses);
         int done = 0, refused = 0;
         QStringList lines;
         for (int op = 0; op < kOps; ++op) {
@@ -618,10 +611,10 @@ private Q_SLOTS:
         }
         const QStringList all = tally.failures + anomalies;
         qInfo().noquote() << QStringLiteral("month-end rush on %1, %2 desks, %3 houses, %4 s: %5 operations done, %6 refused,"
-                                            " %7 database failures, %8 anomalies, %9 unexplained check-out balances")
+                                            " %7 database failures, %8 anomalies")
                                  .arg(t.isPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"))
                                  .arg(kDesks).arg(kHouses).arg(double(ms) / 1000, 0, 'f', 1)
-                                 .arg(done).arg(refused).arg(tally.failed.load()).arg(anomalies.size()).arg(check.m_unexplained.size())
+                                 .arg(done).arg(refused).arg(tally.failed.load()).arg(anomalies.size())
                           << "\n" << lines.join(u'\n');
         QVERIFY2(all.isEmpty(), qPrintable(all.mid(0, 40).join(u'\n')));
         QVERIFY(done > 0);
