@@ -230,6 +230,9 @@ private:
             bool atEnd = false;
         };
         QList<QHash<int, HouseMonth>> byMonth(m_months.size());
+        QList<std::pair<QDate, QDate>> bounds;      // each month's first day and the next month's
+        for (int m : m_months)
+            bounds << std::pair{FirstDay(m), FirstDay(m).addMonths(1)};
         QHash<int, double> rentOf;
         m_db.query(sql, params, [&](QSqlQuery &q) {
             while (q.next()) {
@@ -241,7 +244,7 @@ private:
                     continue;
                 rentOf.insert(house, q.value(3).toDouble());
                 for (int i = 0; i < m_months.size(); ++i) {
-                    const QDate d0 = FirstDay(m_months[i]), d1 = d0.addMonths(1);
+                    const auto &[d0, d1] = bounds[i];
                     if (!(from < d1 && to > d0))
                         continue;
                     HouseMonth &h = byMonth[i][house];
