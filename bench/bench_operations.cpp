@@ -6,7 +6,7 @@
 // transaction) and the ratio of the two.
 //
 //   bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]
-//                    [--only NAME,...] [--keep | --reuse SCHEMA]
+//                    [--engine sqlite|postgresql] [--only NAME,...] [--keep | --reuse SCHEMA]
 //
 // The demo installation is made once with the demo generator and kept in
 // the cache folder (--cache, else $YANXIA_BENCH_CACHE, else
@@ -17,7 +17,8 @@
 // dropped at the end (kept with --keep, for a closer look; --reuse measures a
 // kept schema again without copying). --only measures some of the figures:
 // login, refresh, overdue, ledger, houses, unpaid, reading, payment, overview,
-// check-in, check-out, tidy.
+// check-in, check-out, tidy. --engine measures one database only (bench/run.sh
+// puts the screens of bench_screens after each engine's figures).
 #include "demo_cache.h"
 #include "operation_timing.h"
 
@@ -539,65 +540,24 @@ void measure(const QString &title, const QString &home, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Options o;
-    const QStringList args = app.arguments().mid(1);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                fail(QStringLiteral("%1 needs a value").arg(args[i]));
-            return args[++i];
-        };
-        const QString a = args[i];
-        if (a == QLatin1String("--cache")) o.cache = value();
-        else if (a == QLatin1String("--houses")) o.houses = value().toInt();
-        else if (a == QLatin1String("--months")) o.months = value().toInt();
-        else if (a == QLatin1String("--seed")) o.seed = value().toUInt();
-        else if (a == QLatin1String("--runs")) o.runs = std::max(1, value().toInt());
-        else if (a == QLatin1String("--keep")) o.keep = true;
-        else if (a == QLatin1String("--reuse")) o.reuse = value();
-        else if (a == QLatin1String("--only")) o.only = value().split(u',');
-        else fail(QStringLiteral("usage: bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]"
-                                 " [--only NAME,...] [--keep | --reuse SCHEMA]"));
-    }
+    const Options o = parseOptions(app.arguments().mid(1),
+                                   "bench_operations [--cache DIR] [--houses N] [--months M] [--seed S] [--runs R]"
+                                   " [--engine sqlite|postgresql] [--only NAME,...] [--keep | --reuse SCHEMA]");
     Clock::setToday(kToday);
     g_only = o.only;
     const QString cached = demoHome(o);
 
     // SQLite: a copy of the cached installation.
-    {
+    if (o.engine != QLatin1String("postgresql")) {
         QTemporaryDir work;
         copyFolder(cached, work.path());
         measure(QStringLiteral("SQLite"), work.path(), o.runs);
     }
 
     // PostgreSQL: the same rows in a schema of their own.
-    const QString server = QString::fromLocal8Bit(qgetenv("YANXIA_BENCH_DB"));
-    if (server.isEmpty()) {
-        std::printf("\nPostgreSQL: set YANXIA_BENCH_DB=postgresql://user@host:port/db (bench/run.sh starts a server)\n");
+    if (o.engine == QLatin1String("sqlite"))
         return 0;
-    }
-    const QString schema = o.reuse.isEmpty() ? QStringLiteral("yx_bench_%1").arg(QCoreApplication::applicationPid()) : o.reuse;
-    QTemporaryDir work;
-    copyFolder(cached, work.path());
-    QFile::remove(QDir(work.path()).filePath(QStringLiteral("fw.db")));
-    {
-        IniFile login(QDir(work.path()).filePath(QStringLiteral("login.ini")));
-        login.setValue(QStringLiteral("login1"), QStringLiteral("ip"), server + QStringLiteral("?schema=") + schema);
-        login.save();
-    }
-    if (o.reuse.isEmpty()) {
-        mustOk(InitInstallation(work.path()), "init on the server");
-        std::shared_ptr<Context> from = open(cached);
-        std::shared_ptr<Context> to = open(work.path());
-        QElapsedTimer t;
-        t.start();
-        copyToPostgres(from->database(), to->database(), server, schema);
-        std::fprintf(stderr, "copied the demo to the server in %.0f s\n", t.elapsed() / 1000.0);
-    }
-    measure(QStringLiteral("PostgreSQL"), work.path(), o.runs);
-    if (o.keep || !o.reuse.isEmpty())
-        std::printf("\nkept: %s?schema=%s\n", qPrintable(server), qPrintable(schema));
-    else
-        open(work.path())->database().execSql(QStringLiteral("drop schema \"%1\" cascade").arg(schema));
+    if (!OnServerCopy(o, cached, "yx_bench", [&](const QString &home) { measure(QStringLiteral("PostgreSQL"), home, o.runs); }))
+        std::printf("\nPostgreSQL: set YANXIA_BENCH_DB=postgresql://user@host:port/db (bench/run.sh starts a server)\n");
     return 0;
 }

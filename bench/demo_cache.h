@@ -4,15 +4,18 @@
 // PostgreSQL schema of their own.
 #include "operation_timing.h"
 #include "app/demo.h"
+#include "common/ini.h"
 #include "data/schema.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace yx::bench {
 
@@ -158,6 +161,54 @@ inline void copyToPostgres(Database &from, Database &to, const QString &address,
     // that the server's own vacuum of the fresh tables does not run into
     // the measurements.
     to.exec(QStringLiteral("vacuum analyze"));
+}
+
+// A copy of the cached demo's home folder in work whose login.ini points
+// to a schema of its own on the server: made with init and filled from
+// the copied SQLite file, unless `copy` is false (a schema kept from an
+// earlier run). The cached folder itself is never opened: a program with a
+// newer schema would upgrade it in place for every other checkout.
+inline void serverCopyOfDemo(const QString &cached, const QString &work, const QString &server, const QString &schema,
+                             bool copy)
+{
+    copyFolder(cached, work);
+    std::shared_ptr<Context> from = copy ? open(work) : nullptr;
+    {
+        IniFile login(QDir(work).filePath(QStringLiteral("login.ini")));
+        login.setValue(QStringLiteral("login1"), QStringLiteral("ip"), server + QStringLiteral("?schema=") + schema);
+        login.save();
+    }
+    if (copy) {
+        mustOk(InitInstallation(work), "init on the server");
+        std::shared_ptr<Context> to = open(work);
+        QElapsedTimer t;
+        t.start();
+        copyToPostgres(from->database(), to->database(), server, schema);
+        std::fprintf(stderr, "copied the demo to the server in %.0f s\n", t.elapsed() / 1000.0);
+    }
+    from.reset();
+    QFile::remove(QDir(work).filePath(QStringLiteral("fw.db")));
+}
+
+// Runs measure(home) on a server copy of the demo (YANXIA_BENCH_DB, a
+// schema named after the program and its process), then drops the schema
+// unless the options keep it. False when no server is set.
+template <typename F>
+bool OnServerCopy(const Options &o, const QString &cached, const char *prefix, F &&measure)
+{
+    const QString server = QString::fromLocal8Bit(qgetenv("YANXIA_BENCH_DB"));
+    if (server.isEmpty())
+        return false;
+    const QString schema = o.reuse.isEmpty() ? QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(QCoreApplication::applicationPid())
+                                             : o.reuse;
+    QTemporaryDir work;
+    serverCopyOfDemo(cached, work.path(), server, schema, o.reuse.isEmpty());
+    measure(work.path());
+    if (o.keep || !o.reuse.isEmpty())
+        std::printf("\nkept: %s?schema=%s\n", qPrintable(server), qPrintable(schema));
+    else
+        open(work.path())->database().execSql(QStringLiteral("drop schema \"%1\" cascade").arg(schema));
+    return true;
 }
 
 } // namespace yx::bench

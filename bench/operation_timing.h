@@ -6,6 +6,7 @@
 #include "common/result.h"
 #include "data/installation.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -27,6 +28,7 @@ struct Options {
     bool keep = false;
     QString reuse;
     QStringList only;
+    QString engine;                 // sqlite or postgresql; empty: both
 };
 
 inline QStringList g_only;
@@ -35,8 +37,34 @@ inline bool wanted(const QString &figure) { return g_only.isEmpty() || g_only.co
 
 [[noreturn]] inline void fail(const QString &what)
 {
-    std::fprintf(stderr, "bench_operations: %s\n", qPrintable(what));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(what));
     std::exit(1);
+}
+
+// The options of the command line (args without the program's name); any
+// other argument ends the program with the usage text.
+inline Options parseOptions(const QStringList &args, const char *usage)
+{
+    Options o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                fail(QStringLiteral("%1 needs a value").arg(args[i]));
+            return args[++i];
+        };
+        const QString a = args[i];
+        if (a == QLatin1String("--cache")) o.cache = value();
+        else if (a == QLatin1String("--houses")) o.houses = value().toInt();
+        else if (a == QLatin1String("--months")) o.months = value().toInt();
+        else if (a == QLatin1String("--seed")) o.seed = value().toUInt();
+        else if (a == QLatin1String("--runs")) o.runs = std::max(1, value().toInt());
+        else if (a == QLatin1String("--keep")) o.keep = true;
+        else if (a == QLatin1String("--reuse")) o.reuse = value();
+        else if (a == QLatin1String("--only")) o.only = value().split(u',');
+        else if (a == QLatin1String("--engine")) o.engine = value();
+        else fail(QStringLiteral("usage: %1").arg(QLatin1String(usage)));
+    }
+    return o;
 }
 
 template <typename T>

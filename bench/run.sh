@@ -4,8 +4,10 @@
 # kept in $YANXIA_BENCH_CACHE (default build/bench-cache); the PostgreSQL
 # figures are taken on $YANXIA_BENCH_DB, or on a throwaway cluster started
 # here when it is not set. Arguments go to bench_operations
-# (--houses N --months M --seed S --runs R). Last, the memory of the desktop
-# program on the home page of the demo (bench_ui_memory, offscreen).
+# (--houses N --months M --seed S --runs R). After each engine's figures, the
+# time every screen takes to show its data on the demo (bench_screens,
+# offscreen). Last, the memory of the desktop program on the home page of
+# the demo and of the ledger taken to its end (bench_ui_memory).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -18,12 +20,16 @@ if [ -z "${YANXIA_BENCH_DB:-}" ]; then
   export YANXIA_BENCH_DB
 fi
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(free -g | awk '/^Mem:/{print $2}') GB RAM"
-"$root/build/release/bench/bench_operations" "$@"
+bench="$root/build/release/bench"
+for engine in sqlite postgresql; do
+  "$bench/bench_operations" --engine "$engine" "$@"
+  QT_QPA_PLATFORM=offscreen "$bench/bench_screens" --engine "$engine" "$@" 2>/dev/null
+done
 
 # Memory of the desktop program on the home page of a copy of the demo
 # (the default demo; its folder is the newest one in the cache).
 demo="$(ls -dt "$YANXIA_BENCH_CACHE"/demo-* | grep -v '\.part$' | head -1)"
 work="$(mktemp -d /tmp/yanxia-bench-home.XXXXXX)"
 cp -r "$demo"/. "$work"
-QT_QPA_PLATFORM=offscreen "$root/build/release/bench/bench_ui_memory" "$work" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$bench/bench_ui_memory" "$work" 2>/dev/null
 rm -rf "$work"
