@@ -129,11 +129,11 @@ QString LedgerBoxCondition(const QString &value)
 // With armTail, each source's rows pass through it on their own (with
 // tailParams): "where … order by … limit ?" reads only the first rows of
 // each source in the order of its index.
-QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params,
-                    const QString &armTail, const QVariantList &tailParams, bool onlyFilling)
+QList<LedgerArm> LedgerArms(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, const QString &armTail,
+                           const QVariantList &tailParams, bool onlyFilling)
 {
     const QString P = SqlText::DateParam(d);
-    QStringList arms;
+    QList<LedgerArm> arms;
     for (const Source &s : Sources(d, T)) {
         const QString date = q.mode == LedgerDateMode::Payment ? s.paymentDate : s.periodDate;
         auto value = [&](const QString &column) {
@@ -179,9 +179,15 @@ QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QSt
             arm = QStringLiteral("select * from (select * from (%1) a%2) b").arg(arm, armTail);
             armParams += tailParams;
         }
-        arms << arm;
-        *params += armParams;
+        arms << LedgerArm{s.rank, arm, armParams};
     }
+    return arms;
+}
+
+QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params,
+                    const QString &armTail, const QVariantList &tailParams, bool onlyFilling)
+{
+    const QList<LedgerArm> arms = LedgerArms(d, T, q, columns, armTail, tailParams, onlyFilling);
     if (arms.isEmpty()) {
         // Nothing can match: one select of no rows with the same columns.
         QStringList select{QStringLiteral("0 as src"), QStringLiteral("null as sortdate")};
@@ -189,7 +195,12 @@ QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QSt
             select << QStringLiteral("null as ") + c;
         return QStringLiteral("select %1 from cs where 1 = 0").arg(select.join(QStringLiteral(", ")));
     }
-    return arms.join(QStringLiteral(" union all "));
+    QStringList sql;
+    for (const LedgerArm &a : arms) {
+        sql << a.sql;
+        *params += a.params;
+    }
+    return sql.join(QStringLiteral(" union all "));
 }
 
 Status StartLedgerQuery(Context &ctx, const LedgerQuery &q)
@@ -246,9 +257,9 @@ Result<LedgerSummary> Totals(Database &db, const Settings &settings, const Ledge
 }
 } // namespace
 
-QString LedgerMovements(Dialect d, const LedgerQuery &q, const QStringList &columns, QVariantList *params)
+QList<LedgerArm> LedgerMovements(Dialect d, const LedgerQuery &q, const QStringList &columns)
 {
-    return LedgerUnion(d, SqlText::True(d), q, columns, params, {}, {}, true);
+    return LedgerArms(d, SqlText::True(d), q, columns, {}, {}, true);
 }
 
 Result<LedgerSummary> LedgerTotals(Context &ctx, const LedgerQuery &q) { return Totals(ctx.database(), ctx.settings, q); }

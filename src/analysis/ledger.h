@@ -64,9 +64,14 @@ Result<LedgerSummary> LedgerTotals(const DbAddress &address, const QString &home
 // The movements of a query as statement text, for statements that sum
 // them their own way (the business overview): one select per source with
 // the named ledger columns, src (0 check-in, 1 check-out, 2 paid bill,
-// 3 other expense, 4 owner payment) and sortdate. Sources that fill none
-// of the columns are left out. The parameters are appended to params.
-QString LedgerMovements(Dialect d, const LedgerQuery &query, const QStringList &columns, QVariantList *params);
+// 3 other expense, 4 owner payment) and sortdate, each with its own
+// parameters. Sources that fill none of the columns are left out.
+struct LedgerArm {
+    int src = 0;
+    QString sql;
+    QVariantList params;
+};
+QList<LedgerArm> LedgerMovements(Dialect d, const LedgerQuery &query, const QStringList &columns);
 
 // Every row of a query, in order (the command line and its export).
 Result<RowSet> ReadLedger(Context &ctx, const LedgerQuery &query);

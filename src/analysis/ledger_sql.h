@@ -24,7 +24,8 @@ QList<LedgerBoxTest> LedgerBoxTests(const LedgerFilter &filter);
 // databases.
 QString LedgerBoxCondition(const QString &value);
 
-// The statement text of a query's rows: one select per source, each with
+// The statement text of a query's rows (LedgerUnion), or its selects one by
+// one (LedgerArms): one select per source, each with
 // the date range and the filter boxes (or the building) on its own
 // columns, so that both databases read only the rows that are shown.
 // `columns` are the ledger columns wanted; src (the source's rank) and
@@ -33,6 +34,8 @@ QString LedgerBoxCondition(const QString &value);
 // tailParams): "where … order by … limit ?" reads only the first rows of
 // each source in the order of its index. With onlyFilling, a source that
 // fills none of the columns (every one null) is left out.
+QList<LedgerArm> LedgerArms(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, const QString &armTail = {},
+                           const QVariantList &tailParams = {}, bool onlyFilling = false);
 QString LedgerUnion(Dialect d, const QString &T, const LedgerQuery &q, const QStringList &columns, QVariantList *params,
                     const QString &armTail = {}, const QVariantList &tailParams = {}, bool onlyFilling = false);
 

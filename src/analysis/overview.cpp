@@ -95,11 +95,12 @@ public:
     }
 
 private:
-    // Income by month and item and each building's income and expenses, in
-    // one sum over the ledger's movements of the range.
+    // Income by month and item and each building's income and expenses,
+    // each source summed on its own: by day, in the order of its index on
+    // the date (so that SQLite sums as it reads instead of sorting a year of
+    // rows), the days added up into months here; and by building.
     void readIncome(Overview &o)
     {
-        const QStringList sums = QStringList{QStringLiteral("ssje"), QStringLiteral("zcxm"), QStringLiteral("cqgf")} + kItemColumns;
         QStringList charged;
         for (const QString &c : kItemColumns)
             charged << QStringLiteral("coalesce(%1, 0)").arg(c);
@@ -108,49 +109,52 @@ private:
         // an operator adds it when he edits the bill).
         const QString lateFee = QStringLiteral("case when znj > 0 then coalesce(ysje, 0) - coalesce(wsfy, 0) - (%1) else 0 end")
                                     .arg(charged.join(QStringLiteral(" + ")));
-        QStringList select{QStringLiteral("substr(thismonth, 1, 6)"), QStringLiteral("glc"), QStringLiteral("src")};
-        for (const QString &c : sums)
-            select << QStringLiteral("sum(%1)").arg(c);
-        select << QStringLiteral("sum(%1)").arg(lateFee);
-        QVariantList params;
+        QStringList byDay{QStringLiteral("sortdate"), QStringLiteral("sum(ssje)"), QStringLiteral("sum(zcxm)"), QStringLiteral("sum(cqgf)")};
+        for (const QString &c : kItemColumns)
+            byDay << QStringLiteral("sum(%1)").arg(c);
+        byDay << QStringLiteral("sum(%1)").arg(lateFee);
         const LedgerQuery range = MovementsOf(FirstDay(m_q.fromMonth), FirstDay(m_q.toMonth).addMonths(1).addDays(-1), m_q.building);
-        const QString movements = LedgerMovements(
-            m_d, range, QStringList{QStringLiteral("thismonth"), QStringLiteral("glc"), QStringLiteral("ysje"), QStringLiteral("wsfy"),
-                                    QStringLiteral("znj")} + sums, &params);
-        const QString sql = QStringLiteral("select %1 from (%2) u group by substr(thismonth, 1, 6), glc, src")
-                                .arg(select.join(QStringLiteral(", ")), movements);
+        const QStringList columns = QStringList{QStringLiteral("glc"), QStringLiteral("ssje"), QStringLiteral("zcxm"), QStringLiteral("cqgf"),
+                                                QStringLiteral("ysje"), QStringLiteral("wsfy"), QStringLiteral("znj")}
+            + kItemColumns;
 
         QMap<int, QHash<QString, double>> byMonth;      // month -> item -> amount
         QMap<int, double> expenses;
         QMap<QString, BuildingFigures> buildings;
-        m_db.query(sql, params, [&](QSqlQuery &q) {
-            while (q.next()) {
-                const int month = q.value(0).toInt();
-                const QString building = q.value(1).toString();
-                const int src = q.value(2).toInt();
-                const double received = q.value(3).toDouble();
-                const double spent = q.value(4).toDouble();
-                BuildingFigures &b = buildings[building];
-                b.building = building;
-                if (src > BillSource) {
-                    expenses[month] += spent;
-                    b.expenses += spent;
-                    continue;
+        for (const LedgerArm &arm : LedgerMovements(m_d, range, columns)) {
+            const bool spending = arm.src > BillSource;
+            m_db.query(QStringLiteral("select %1 from (%2) u group by sortdate").arg(byDay.join(QStringLiteral(", ")), arm.sql), arm.params,
+                       [&](QSqlQuery &q) {
+                           while (q.next()) {
+                               const int month = YearMonth(ToDate(q.value(0)));
+                               if (spending) {
+                                   expenses[month] += q.value(2).toDouble();
+                                   continue;
+                               }
+                               QHash<QString, double> &items = byMonth[month];
+                               double itemised = 0;
+                               auto add = [&](const QString &key, double amount) {
+                                   items[key] += amount;
+                                   itemised += amount;
+                               };
+                               add(arm.src == CheckInSource ? kDepositIn : kDepositOut, q.value(3).toDouble());
+                               for (int i = 0; i < kItemColumns.size(); ++i)
+                                   add(kItemKeys[i], q.value(4 + i).toDouble());
+                               add(kLateFee, q.value(4 + int(kItemColumns.size())).toDouble());
+                               items[kBalance] += q.value(1).toDouble() - itemised;
+                           }
+                       });
+            m_db.query(QStringLiteral("select glc, sum(ssje), sum(zcxm) from (%1) u group by glc").arg(arm.sql), arm.params, [&](QSqlQuery &q) {
+                while (q.next()) {
+                    BuildingFigures &b = buildings[q.value(0).toString()];
+                    b.building = q.value(0).toString();
+                    if (spending)
+                        b.expenses += q.value(2).toDouble();
+                    else
+                        b.income += q.value(1).toDouble();
                 }
-                b.income += received;
-                QHash<QString, double> &items = byMonth[month];
-                double itemised = 0;
-                auto add = [&](const QString &key, double amount) {
-                    items[key] += amount;
-                    itemised += amount;
-                };
-                add(src == CheckInSource ? kDepositIn : kDepositOut, q.value(5).toDouble());
-                for (int i = 0; i < kItemColumns.size(); ++i)
-                    add(kItemKeys[i], q.value(6 + i).toDouble());
-                add(kLateFee, q.value(6 + int(kItemColumns.size())).toDouble());
-                items[kBalance] += received - itemised;
-            }
-        });
+            });
+        }
         QStringList keys = kItemKeys;
         keys << kLateFee << kDepositIn << kDepositOut << kBalance;
         for (int month : m_months) {
@@ -184,16 +188,16 @@ private:
         return QStringLiteral("t.startdate <= %1 and (t.istrue = %2 or t.tfdate > %1)").arg(date, T);
     }
 
-    // Houses per building, and those let at the date with their rents.
+    // Houses per building, and those let at the date with their rents: the
+    // tenancies that cover the date read once and joined to the houses.
     void readBuildings(QMap<QString, BuildingFigures> &buildings)
     {
         QVariantList params{m_q.at, m_q.at};
         const QString where = QStringLiteral("h.flag = 4") + OfBuilding(m_q, QStringLiteral("h.expand7"), &params);
         const QString sql =
-            QStringLiteral("select building, count(*), sum(let), sum(let * rent) from ("
-                           "select coalesce(h.expand7, '') as building, %3 as rent, "
-                           "case when exists (select 1 from client_into t where t.fw_id = h.id and %1) then 1 else 0 end as let "
-                           "from baseinfo h where %2) x group by building")
+            QStringLiteral("select coalesce(h.expand7, ''), count(*), count(l.fw_id), sum(case when l.fw_id is null then 0 else %3 end) "
+                           "from baseinfo h left join (select distinct t.fw_id from client_into t where %1) l on l.fw_id = h.id "
+                           "where %2 group by coalesce(h.expand7, '')")
                 .arg(Covers(P), where, RentOf(m_d, QStringLiteral("h.expand5")));
         m_db.query(sql, params, [&](QSqlQuery &q) {
             while (q.next()) {
@@ -316,13 +320,18 @@ private:
             arm.arg(days, QStringLiteral("b.ysje"), QStringLiteral("b.isover = %1 and b.istrue = %2 and b.cbdatetime <= %3").arg(F, T, P)),
             arm.arg(days, QStringLiteral("b.ysje"), QStringLiteral("b.isover = %1 and b.cldate > %2 and b.cbdatetime <= %2").arg(T, P)),
             // Each house's newest bill made by the date, through the index on
-            // house and month, rather than every paid bill tested for a later one.
-            QStringLiteral("select b.fw_code as fw_code, b.glc as glc, %1 as days, b.yskye as amount from baseinfo h "
-                           "join cb b on b.id = (select n.id from cb n where n.fw_id = h.id and n.cbdatetime <= %2 "
-                           "order by n.thismonth desc, n.id desc limit 1) "
+            // house and month, rather than every paid bill tested for a later
+            // one (PostgreSQL would join the bills found by the subquery with
+            // a read of every bill: a lateral join keeps it to the index).
+            QStringLiteral("select b.fw_code as fw_code, b.glc as glc, %1 as days, b.yskye as amount from baseinfo h %5 "
                            "where h.flag = 4 and b.isover = %3 and b.yskye > 0 and %4 <= %2 "
                            "and not exists (select 1 from tf where tf.fw_id = b.fw_id and tf.tfdate >= %4 and tf.tfdate <= %2)")
-                .arg(days, P, T, paidOn),
+                .arg(days, P, T, paidOn,
+                     (m_d == Dialect::Sqlite ? QStringLiteral("join cb b on b.id = (select n.id %1)")
+                                             : QStringLiteral("cross join lateral (select n.fw_id, n.fw_code, n.glc, n.cb_update, n.cbdatetime,"
+                                                              " n.cldate, n.yskye, n.isover %1) b"))
+                         .arg(QStringLiteral("from cb n where n.fw_id = h.id and n.cbdatetime <= %1 order by n.thismonth desc, n.id desc limit 1")
+                                  .arg(P))),
         };
         // Every parameter of the arms is the date.
         const QString union_ = arms.join(QStringLiteral(" union all "));
@@ -354,9 +363,10 @@ private:
     // the ledger's payment dates, up to the date.
     double readDepositsHeld()
     {
-        QVariantList params;
-        const QString movements = LedgerMovements(m_d, MovementsOf(QDate(1900, 1, 1), m_q.at, m_q.building), {QStringLiteral("cqgf")}, &params);
-        return m_db.firstField(QStringLiteral("select sum(cqgf) from (%1) u").arg(movements), params).toDouble();
+        double held = 0;
+        for (const LedgerArm &arm : LedgerMovements(m_d, MovementsOf(QDate(1900, 1, 1), m_q.at, m_q.building), {QStringLiteral("cqgf")}))
+            held += m_db.firstField(QStringLiteral("select sum(cqgf) from (%1) u").arg(arm.sql), arm.params).toDouble();
+        return held;
     }
 
     Database &m_db;

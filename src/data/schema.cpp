@@ -417,9 +417,30 @@ void migration11(Database &db)
     db.exec(QStringLiteral("create unique index ux_fw_meter_address on fw_meter(kind, address)"));
 }
 
+// The unpaid bills only: an index on the paid state as well held every paid
+// bill under one key, and SQLite's sampled statistics (which see one state
+// in the first rows of such an index) took it for a small one, so that a
+// year of payments was read through all the paid bills instead of through
+// the index on the payment date.
+// The paid bills by payment date with the money columns the ledger's footer
+// and the business overview sum: a year of payments summed from the index
+// alone, in date order, without a visit to each bill.
+void migration12(Database &db)
+{
+    const QString paidSums = QStringLiteral("glc, znj, ssje, ysje, up_yskye, fwzj, lsfy, rsfy, ydfy, mqfy, dsf, swf, "
+                                            "field1, field2, field3, field4, field5, field6");
+    db.exec(QStringLiteral("drop index ix_cb_unpaid"));
+    db.exec(QStringLiteral("create index ix_cb_unpaid on cb(istrue) where isover = %1").arg(db.falseLit()));
+    // SQLite counts an index as covering only when it holds the columns of
+    // its own condition too.
+    db.exec((db.isSqlite() ? QStringLiteral("create index ix_cb_paid_sums on cb(cldate, %1, isover) where isover = %2")
+                           : QStringLiteral("create index ix_cb_paid_sums on cb(cldate) include (%1) where isover = %2"))
+                .arg(paidSums, db.trueLit()));
+}
+
 using Migration = void (*)(Database &);
 const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6, migration7, migration8,
-                                 migration9, migration10, migration11};
+                                 migration9, migration10, migration11, migration12};
 
 bool hasTable(Database &db, const QString &name)
 {
