@@ -438,9 +438,21 @@ void migration12(Database &db)
                 .arg(paidSums, db.trueLit()));
 }
 
+// A house's newest bill (order by month, then id) read from the end of its
+// index: SQLite's indexes end in the row id already; on PostgreSQL the id
+// joins the index, which otherwise sorted the house's bills of the month at
+// every look-up.
+void migration13(Database &db)
+{
+    if (db.isSqlite())
+        return;
+    db.exec(QStringLiteral("drop index ix_cb_fw_month"));
+    db.exec(QStringLiteral("create index ix_cb_fw_month on cb(fw_id, thismonth, id)"));
+}
+
 using Migration = void (*)(Database &);
 const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6, migration7, migration8,
-                                 migration9, migration10, migration11, migration12};
+                                 migration9, migration10, migration11, migration12, migration13};
 
 bool hasTable(Database &db, const QString &name)
 {
