@@ -96,9 +96,11 @@ public:
 
 private:
     // Income by month and item and each building's income and expenses,
-    // each source summed on its own: by day, in the order of its index on
-    // the date (so that SQLite sums as it reads instead of sorting a year of
-    // rows), the days added up into months here; and by building.
+    // each source summed on its own, by day and by building. By day the
+    // rows come in the order of the source's index on the date, so that
+    // SQLite sums as it reads instead of sorting a year of rows (the days
+    // are added up into months here); PostgreSQL makes both sums in one
+    // read of the source.
     void readIncome(Overview &o)
     {
         QStringList charged;
@@ -109,10 +111,20 @@ private:
         // an operator adds it when he edits the bill).
         const QString lateFee = QStringLiteral("case when znj > 0 then coalesce(ysje, 0) - coalesce(wsfy, 0) - (%1) else 0 end")
                                     .arg(charged.join(QStringLiteral(" + ")));
-        QStringList byDay{QStringLiteral("sortdate"), QStringLiteral("sum(ssje)"), QStringLiteral("sum(zcxm)"), QStringLiteral("sum(cqgf)")};
+        // Each row: whether it is a building's, the day, the building, then the sums.
+        QStringList sums{QStringLiteral("sum(ssje)"), QStringLiteral("sum(zcxm)"), QStringLiteral("sum(cqgf)")};
         for (const QString &c : kItemColumns)
-            byDay << QStringLiteral("sum(%1)").arg(c);
-        byDay << QStringLiteral("sum(%1)").arg(lateFee);
+            sums << QStringLiteral("sum(%1)").arg(c);
+        sums << QStringLiteral("sum(%1)").arg(lateFee);
+        const QString summed = sums.join(QStringLiteral(", "));
+        auto statements = [&](const QString &rows) {
+            if (m_d == Dialect::Sqlite)
+                return QStringList{QStringLiteral("select 0, sortdate, null, %1 from (%2) u group by sortdate").arg(summed, rows),
+                                   QStringLiteral("select 1, null, glc, sum(ssje), sum(zcxm) from (%1) u group by glc").arg(rows)};
+            return QStringList{
+                QStringLiteral("select grouping(sortdate), sortdate, glc, %1 from (%2) u group by grouping sets ((sortdate), (glc))").arg(summed, rows)};
+        };
+        enum { Received = 3, Spent, Deposit, Items };
         const LedgerQuery range = MovementsOf(FirstDay(m_q.fromMonth), FirstDay(m_q.toMonth).addMonths(1).addDays(-1), m_q.building);
         const QStringList columns = QStringList{QStringLiteral("glc"), QStringLiteral("ssje"), QStringLiteral("zcxm"), QStringLiteral("cqgf"),
                                                 QStringLiteral("ysje"), QStringLiteral("wsfy"), QStringLiteral("znj")}
@@ -123,37 +135,37 @@ private:
         QMap<QString, BuildingFigures> buildings;
         for (const LedgerArm &arm : LedgerMovements(m_d, range, columns)) {
             const bool spending = arm.src > BillSource;
-            m_db.query(QStringLiteral("select %1 from (%2) u group by sortdate").arg(byDay.join(QStringLiteral(", ")), arm.sql), arm.params,
-                       [&](QSqlQuery &q) {
-                           while (q.next()) {
-                               const int month = YearMonth(ToDate(q.value(0)));
-                               if (spending) {
-                                   expenses[month] += q.value(2).toDouble();
-                                   continue;
-                               }
-                               QHash<QString, double> &items = byMonth[month];
-                               double itemised = 0;
-                               auto add = [&](const QString &key, double amount) {
-                                   items[key] += amount;
-                                   itemised += amount;
-                               };
-                               add(arm.src == CheckInSource ? kDepositIn : kDepositOut, q.value(3).toDouble());
-                               for (int i = 0; i < kItemColumns.size(); ++i)
-                                   add(kItemKeys[i], q.value(4 + i).toDouble());
-                               add(kLateFee, q.value(4 + int(kItemColumns.size())).toDouble());
-                               items[kBalance] += q.value(1).toDouble() - itemised;
-                           }
-                       });
-            m_db.query(QStringLiteral("select glc, sum(ssje), sum(zcxm) from (%1) u group by glc").arg(arm.sql), arm.params, [&](QSqlQuery &q) {
-                while (q.next()) {
-                    BuildingFigures &b = buildings[q.value(0).toString()];
-                    b.building = q.value(0).toString();
-                    if (spending)
-                        b.expenses += q.value(2).toDouble();
-                    else
-                        b.income += q.value(1).toDouble();
-                }
-            });
+            for (const QString &statement : statements(arm.sql)) {
+                m_db.query(statement, arm.params, [&](QSqlQuery &q) {
+                    while (q.next()) {
+                        if (q.value(0).toInt() != 0) {
+                            BuildingFigures &b = buildings[q.value(2).toString()];
+                            b.building = q.value(2).toString();
+                            if (spending)
+                                b.expenses += q.value(Spent).toDouble();
+                            else
+                                b.income += q.value(Received).toDouble();
+                            continue;
+                        }
+                        const int month = YearMonth(ToDate(q.value(1)));
+                        if (spending) {
+                            expenses[month] += q.value(Spent).toDouble();
+                            continue;
+                        }
+                        QHash<QString, double> &items = byMonth[month];
+                        double itemised = 0;
+                        auto add = [&](const QString &key, double amount) {
+                            items[key] += amount;
+                            itemised += amount;
+                        };
+                        add(arm.src == CheckInSource ? kDepositIn : kDepositOut, q.value(Deposit).toDouble());
+                        for (int i = 0; i < kItemColumns.size(); ++i)
+                            add(kItemKeys[i], q.value(Items + i).toDouble());
+                        add(kLateFee, q.value(Items + int(kItemColumns.size())).toDouble());
+                        items[kBalance] += q.value(Received).toDouble() - itemised;
+                    }
+                });
+            }
         }
         QStringList keys = kItemKeys;
         keys << kLateFee << kDepositIn << kDepositOut << kBalance;
