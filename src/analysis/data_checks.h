@@ -4,7 +4,7 @@
 // corrected by hand, so the links between them drift. The check repairs the
 // obvious drift and lists what needs a person's decision; the tidy relinks
 // everything.
-#include "analysis/rowset.h"
+#include "data/rowset.h"
 #include "common/result.h"
 #include "data/context.h"
 

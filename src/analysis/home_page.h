@@ -2,7 +2,7 @@
 // The home page's data: the four alert counters of the dashboard refresh,
 // the five lists behind them and the credit rating of tenants from the
 // overdue days of their paid bills.
-#include "analysis/rowset.h"
+#include "data/rowset.h"
 #include "common/result.h"
 #include "data/context.h"
 

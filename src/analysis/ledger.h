@@ -3,7 +3,7 @@
 // row per check-in payment, check-out settlement, paid bill, other expense
 // and owner payment, read from the tables that hold them. Income is
 // positive, money paid out negative, so the column sums are the net cash.
-#include "analysis/rowset.h"
+#include "data/rowset.h"
 #include "common/result.h"
 #include "data/context.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // --out FILE of the list commands: the list written as a sheet (.xlsx or
 // .csv by the extension) with the captions of the program's grids.
-#include "analysis/rowset.h"
+#include "data/rowset.h"
 #include "cli/cli.h"
 #include "sheets/sheet_writer.h"
 

@@ -5,6 +5,7 @@
 // refusals of the tenancy buttons. House records are baseinfo rows of kind 4.
 #include "common/result.h"
 #include "data/context.h"
+#include "data/rowset.h"
 
 #include <QDate>
 #include <QVariantMap>
@@ -30,7 +31,7 @@ struct HouseQuery {
 // input panel and the picker, plus the id (as `tenancy_id`), zkhname, jzlx
 // and jfdate of the house's live tenancy (null when it has none). A screen
 // that needs more of a house reads its record (HouseRecord).
-QList<QVariantMap> ListHouses(Database &db, const HouseQuery &query, const QDate &today);
+RowSet ListHouses(Database &db, const HouseQuery &query, const QDate &today);
 
 // The house numbers that contain the typed text (all of them when empty),
 // for the type-ahead drop list of the house number boxes.

@@ -235,9 +235,11 @@ Status RemoveTenantRecord(Database &db, int id)
     });
 }
 
-QList<QVariantMap> ListActiveTenancies(Database &db, const TenancyQuery &query)
+RowSet ListActiveTenancies(Database &db, const TenancyQuery &query)
 {
-    QString sql = QStringLiteral("select * from client_into where istrue=%1").arg(db.trueLit());
+    QString sql = QStringLiteral("select id, fw_id, kh_id, glc, fw_code, fwcode, zkhname, jzlx, startdate, enddate, ls, df, jfdate,"
+                                 " rzds, field1, rzqt, field2, yjfy, hj, yskye, ysje, sbyj, kdrq, memo"
+                                 " from client_into where istrue=%1").arg(db.trueLit());
     QVariantList params;
     if (!query.building.isEmpty()) {
         sql += QStringLiteral(" and glc=?");
@@ -246,7 +248,7 @@ QList<QVariantMap> ListActiveTenancies(Database &db, const TenancyQuery &query)
         sql += kContains.arg(QStringLiteral("fw_code")) + kContains.arg(QStringLiteral("zkhname"));
         params << ContainsPattern(query.house) << ContainsPattern(query.name);
     }
-    return db.rows(sql + QStringLiteral(" order by fw_code, id"), params);
+    return ReadRows(db, sql + QStringLiteral(" order by fw_code, id"), params);
 }
 
 QVariantMap TenancyHouse(Database &db, int houseId)

@@ -5,6 +5,7 @@
 // tenancy), the rental history and the browser of active tenancies.
 #include "common/result.h"
 #include "data/context.h"
+#include "data/rowset.h"
 
 #include <QDate>
 #include <QVariantMap>
@@ -97,8 +98,10 @@ struct TenancyQuery {
     QString house;              // "contains" on the house number
     QString name;               // "contains" on the tenant name
 };
-// Live tenancies ordered by house number.
-QList<QVariantMap> ListActiveTenancies(Database &db, const TenancyQuery &query);
+// Live tenancies ordered by house number: the list's columns and those of
+// the tenancy panel (ids, house, tenant, contract, readings, what was paid
+// at check-in).
+RowSet ListActiveTenancies(Database &db, const TenancyQuery &query);
 // The three panels of a tenancy.
 QVariantMap TenancyHouse(Database &db, int houseId);
 QVariantMap TenancyTenant(Database &db, int tenantId);

@@ -4,6 +4,7 @@
 #include "ui/datagrid_view.h"
 #include "ui/grid_export.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -111,7 +112,33 @@ void DataGrid::setKeyColumn(const QString &key) { m_model->keyColumn = key; }
 
 void DataGrid::setRows(QList<QVariantMap> rows)
 {
-    const QVariant key = m_model->keyColumn.isEmpty() ? QVariant() : currentRecord().value(m_model->keyColumn);
+    // One table: the names of every row's keys (the rows of a service all
+    // have the same ones), each row's values in their order.
+    RowSet table;
+    QHash<QString, int> at;
+    table.rows.reserve(rows.size());
+    for (const QVariantMap &row : rows) {
+        QVariantList values(table.columns.size());
+        int next = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++next) {
+            int c = next < table.columns.size() && table.columns[next] == it.key() ? next : int(at.value(it.key(), -1));
+            if (c < 0) {
+                c = int(table.columns.size());
+                at.insert(it.key(), c);
+                table.columns << it.key();
+                values.resize(table.columns.size());
+            }
+            values[c] = it.value();
+        }
+        table.rows.append(std::move(values));
+    }
+    rows.clear();
+    setRows(std::move(table));
+}
+
+void DataGrid::setRows(RowSet rows)
+{
+    const QVariant key = m_model->keyColumn.isEmpty() ? QVariant() : value(currentRow(), m_model->keyColumn);
     m_model->setRows(std::move(rows));
     sizeColumnsToContents();
     // The reset cleared the current row silently; choosing one signals it.
@@ -121,7 +148,7 @@ void DataGrid::setRows(QList<QVariantMap> rows)
         emitCurrent();
 }
 
-void DataGrid::setPagedRows(QList<QVariantMap> firstPage, PageFetcher fetch)
+void DataGrid::setPagedRows(RowSet firstPage, PageFetcher fetch)
 {
     m_model->setPagedRows(std::move(firstPage), std::move(fetch));
     sizeColumnsToContents();
@@ -154,6 +181,8 @@ bool DataGrid::isPaged() const { return m_model->isPaged(); }
 int DataGrid::rowCount() const { return m_model->rowCount(); }
 
 QVariantMap DataGrid::record(int row) const { return m_model->record(row); }
+
+QVariant DataGrid::value(int row, const QString &key) const { return m_model->value(row, key); }
 
 void DataGrid::updateRecord(int row, const QVariantMap &values) { m_model->updateRecord(row, values); }
 
@@ -189,7 +218,7 @@ bool DataGrid::selectKey(const QVariant &key)
     if (m_model->keyColumn.isEmpty() || !key.isValid() || m_model->isPaged())
         return false;
     for (int r = 0; r < rowCount(); ++r)
-        if (m_model->record(r).value(m_model->keyColumn) == key) {
+        if (m_model->value(r, m_model->keyColumn) == key) {
             setCurrentRow(r);
             return true;
         }

@@ -2,8 +2,8 @@
 // DataGrid: the one list widget of every screen.
 //
 // A screen describes its columns once (setColumns) and hands over the rows
-// a service returned (setRows, one QVariantMap per row, keyed by column
-// name). The grid shows them read-only, sorts on a header click, keeps a
+// a service returned (setRows: a RowSet, the long lists' form, or one
+// QVariantMap per row, keyed by column name). The grid shows them read-only, sorts on a header click, keeps a
 // footer with counts and sums, can merge equal neighbouring values of a
 // column, colours rows and cells through callbacks, offers a tick-box column,
 // and keeps a per-operator column layout when the screen gives it a view name.
@@ -23,6 +23,7 @@
 // this API are display rows (after sorting). Formatting happens only for the
 // cells on screen, so ten thousand rows load at once.
 #include "app/grid_layout.h"
+#include "data/rowset.h"
 
 #include <QColor>
 #include <QList>
@@ -88,15 +89,17 @@ public:
     void setKeyColumn(const QString &key);
 
     void setRows(QList<QVariantMap> rows);
+    void setRows(RowSet rows);
+    void setRows(std::initializer_list<QVariantMap> rows) { setRows(QList<QVariantMap>(rows)); }
     // A list too long to load at once (a year of the ledger): its first page
     // is shown at once, further pages are fetched as they are shown (first
     // row, how many), in the source's order. Until setPagedTotals gives the
     // number of all rows and the footer sums by column key, the list holds
     // the first page and its footer waits ("记录数：…"). setRows ends the
     // paged mode.
-    using PageFetcher = std::function<QList<QVariantMap>(int first, int count)>;
+    using PageFetcher = std::function<RowSet(int first, int count)>;
     static constexpr int kPageRows = 200;   // rows of a page
-    void setPagedRows(QList<QVariantMap> firstPage, PageFetcher fetch);
+    void setPagedRows(RowSet firstPage, PageFetcher fetch);
     void setPagedTotals(int count, const QMap<QString, double> &sums);
     // A paged list whose totals have not arrived yet.
     bool isCounting() const;
@@ -109,6 +112,9 @@ public:
     int rowCount() const;
     // The row at a display position; an empty map when out of range.
     QVariantMap record(int row) const;
+    // One value of the row at a display position, as the rows came (no map
+    // made); invalid when out of range or absent.
+    QVariant value(int row, const QString &key) const;
     // Merges values into the row at a display position (after an edit made
     // in place) and refreshes the footer.
     void updateRecord(int row, const QVariantMap &values);

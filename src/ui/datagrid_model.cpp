@@ -14,7 +14,7 @@ void DataGridModel::setColumns(const QList<GridColumn> &cols)
     beginResetModel();
     columns = cols;
     clearPaged();
-    m_rows.clear();
+    m_rows = {};
     m_cells.clear();
     m_order.clear();
     m_sortColumn = -1;
@@ -22,25 +22,27 @@ void DataGridModel::setColumns(const QList<GridColumn> &cols)
     endResetModel();
 }
 
-void DataGridModel::setRows(QList<QVariantMap> rows)
+void DataGridModel::setRows(RowSet rows)
 {
     beginResetModel();
     clearPaged();
     m_rows = std::move(rows);
-    if (!keptTickColumn.isEmpty())
-        for (QVariantMap &r : m_rows)
-            r.insert(keptTickColumn, keptTicks.contains(r.value(keyColumn).toInt()));
-    const int n = int(m_rows.size());
-    const int nc = int(columns.size());
-    m_cells.assign(size_t(n) * size_t(nc), QVariant());
-    for (int r = 0; r < n; ++r) {
-        const QVariantMap &row = m_rows[r];
-        for (int c = 0; c < nc; ++c) {
-            const auto it = row.constFind(columns[c].key);
-            if (it != row.constEnd())
-                m_cells[size_t(r) * nc + c] = normalise(columns[c].kind, it.value());
+    m_mapRow = -1;
+    const int n = m_rows.rowCount();
+    if (!keptTickColumn.isEmpty()) {
+        int tick = m_rows.column(keptTickColumn);
+        if (tick < 0) {
+            m_rows.columns << keptTickColumn;
+            tick = int(m_rows.columns.size()) - 1;
+        }
+        const int key = m_rows.column(keyColumn);
+        for (QVariantList &r : m_rows.rows) {
+            if (r.size() <= tick)
+                r.resize(tick + 1);
+            r[tick] = keptTicks.contains(r.value(key).toInt());
         }
     }
+    m_cells = cellsOf(m_rows.columns, m_rows.rows, n);
     m_order.resize(size_t(n));
     std::iota(m_order.begin(), m_order.end(), 0);
     applySort();
@@ -48,16 +50,17 @@ void DataGridModel::setRows(QList<QVariantMap> rows)
     endResetModel();
 }
 
-void DataGridModel::setPagedRows(QList<QVariantMap> firstPage, DataGrid::PageFetcher fetch)
+void DataGridModel::setPagedRows(RowSet firstPage, DataGrid::PageFetcher fetch)
 {
     beginResetModel();
-    m_rows.clear();
+    m_rows = {};
     m_cells.clear();
     m_order.clear();
     m_sortColumn = -1;
     m_paged = true;
     m_counting = true;
-    m_pagedCount = int(std::min<qsizetype>(firstPage.size(), kPageRows));
+    m_mapRow = -1;
+    m_pagedCount = std::min(firstPage.rowCount(), kPageRows);
     m_fetch = std::move(fetch);
     m_pagedSums.clear();
     m_pages.clear();
@@ -119,46 +122,77 @@ const QVariant &DataGridModel::cell(int row, int col) const
     return m_cells[size_t(source(row)) * columns.size() + size_t(col)];
 }
 
-const QVariantMap &DataGridModel::rowMap(int row) const
+const QVariantList *DataGridModel::rowValues(int row, const QStringList **names) const
 {
-    static const QVariantMap none;
     if (source(row) < 0)
-        return none;
+        return nullptr;
     if (m_paged) {
         const Page &p = page(row);
-        return row % kPageRows < p.rows.size() ? p.rows[row % kPageRows] : none;
+        *names = &p.rows.columns;
+        return row % kPageRows < p.rows.rowCount() ? &p.rows.rows[row % kPageRows] : nullptr;
     }
-    return m_rows[source(row)];
+    *names = &m_rows.columns;
+    return &m_rows.rows[source(row)];
 }
 
-QVariantMap DataGridModel::record(int row) const { return rowMap(row); }
+QVariantMap DataGridModel::record(int row) const
+{
+    QVariantMap m;
+    const QStringList *names = nullptr;
+    const QVariantList *values = rowValues(row, &names);
+    if (!values)
+        return m;
+    // A value never set (a row of maps without that key, a row read
+    // before a column was added) is not part of the row; a null from the
+    // database is.
+    for (int c = 0; c < names->size() && c < values->size(); ++c)
+        if ((*values)[c].isValid())
+            m.insert((*names)[c], (*values)[c]);
+    return m;
+}
+
+QVariant DataGridModel::value(int row, const QString &key) const
+{
+    const QStringList *names = nullptr;
+    const QVariantList *values = rowValues(row, &names);
+    if (!values)
+        return {};
+    const int c = int(names->indexOf(key));
+    return c < 0 ? QVariant() : values->value(c);
+}
+
+void DataGridModel::setValue(int row, const QString &key, const QVariant &value)
+{
+    const QStringList *names = nullptr;
+    QVariantList *values = const_cast<QVariantList *>(rowValues(row, &names));
+    if (!values)
+        return;
+    int c = int(names->indexOf(key));
+    if (c < 0) {
+        const_cast<QStringList *>(names)->append(key);
+        c = int(names->size()) - 1;
+    }
+    if (values->size() <= c)
+        values->resize(c + 1);
+    (*values)[c] = value;
+    m_mapRow = -1;
+}
 
 void DataGridModel::updateRecord(int row, const QVariantMap &values)
 {
     const int s = source(row);
     if (s < 0)
         return;
-    if (m_paged) {
-        Page &p = const_cast<Page &>(page(row));
-        const int r = row % kPageRows;
-        if (r >= p.rows.size())
-            return;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            p.rows[r].insert(it.key(), it.value());
-            const int c = column(it.key());
-            if (c >= 0)
-                p.cells[size_t(r) * columns.size() + size_t(c)] = normalise(columns[c].kind, it.value());
-        }
-        Q_EMIT dataChanged(index(row, 0), index(row, int(columns.size()) - 1));
-        return;
-    }
+    std::vector<QVariant> &cells = m_paged ? const_cast<Page &>(page(row)).cells : m_cells;
+    const size_t at = size_t(m_paged ? row % kPageRows : s) * columns.size();
     for (auto it = values.begin(); it != values.end(); ++it) {
-        m_rows[s].insert(it.key(), it.value());
+        setValue(row, it.key(), it.value());
         const int c = column(it.key());
-        if (c >= 0)
-            m_cells[size_t(s) * columns.size() + size_t(c)] = normalise(columns[c].kind, it.value());
+        if (c >= 0 && at + size_t(c) < cells.size())
+            cells[at + size_t(c)] = normalise(columns[c].kind, it.value());
     }
-    computeFooters();
+    if (!m_paged)
+        computeFooters();
     Q_EMIT dataChanged(index(row, 0), index(row, int(columns.size()) - 1));
 }
 
@@ -196,7 +230,11 @@ CellStyle DataGridModel::style(int row, int col) const
     CellStyle s;
     if (!rowStyle && !cellStyle)
         return s;
-    const QVariantMap &rec = rowMap(row);
+    if (m_mapRow != row) {
+        m_map = record(row);
+        m_mapRow = row;
+    }
+    const QVariantMap &rec = m_map;
     if (rowStyle)
         s = rowStyle(rec);
     if (cellStyle) {
@@ -273,9 +311,9 @@ void DataGridModel::setChecked(int row, int col, bool checked)
     if (s < 0 || m_paged)
         return;
     m_cells[size_t(s) * columns.size() + size_t(col)] = checked;
-    m_rows[s].insert(columns[col].key, checked);
+    setValue(row, columns[col].key, checked);
     if (columns[col].key == keptTickColumn) {
-        const int key = m_rows[s].value(keyColumn).toInt();
+        const int key = value(row, keyColumn).toInt();
         if (checked)
             keptTicks.insert(key);
         else
@@ -295,6 +333,7 @@ void DataGridModel::sort(int col, Qt::SortOrder order)
         return;
     }
     Q_EMIT layoutAboutToBeChanged();
+    m_mapRow = -1;
     const QModelIndexList before = persistentIndexList();
     QList<int> sources;
     for (const QModelIndex &i : before)
@@ -360,8 +399,8 @@ void DataGridModel::applySort()
         QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
         collator.setNumericMode(true);
         std::vector<QCollatorSortKey> keys;
-        keys.reserve(m_rows.size());
-        for (int s = 0; s < m_rows.size(); ++s)
+        keys.reserve(size_t(m_rows.rowCount()));
+        for (int s = 0; s < m_rows.rowCount(); ++s)
             keys.push_back(collator.sortKey(at(s).toString()));
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
             const int x = desc ? b : a, y = desc ? a : b;
@@ -393,11 +432,11 @@ void DataGridModel::computeFooters()
             continue;
         }
         if (col.footer == FooterKind::Count) {
-            m_footers.insert(c, col.footerLabel + QString::number(m_rows.size()));
+            m_footers.insert(c, col.footerLabel + QString::number(m_rows.rowCount()));
         } else if (col.footer == FooterKind::Sum) {
             // Summed in cents so that ten thousand amounts add up exactly.
             qint64 cents = 0;
-            for (int s = 0; s < m_rows.size(); ++s)
+            for (int s = 0; s < m_rows.rowCount(); ++s)
                 cents += qRound64(m_cells[size_t(s) * nc + size_t(c)].toDouble() * 100.0);
             m_footers.insert(c, col.footerLabel + MoneyText(double(cents) / 100.0));
         }
@@ -414,27 +453,40 @@ const DataGridModel::Page &DataGridModel::page(int row) const
     // end up held whole.
     if (m_pages.size() >= 50)
         m_pages.clear();
-    return m_pages.insert(first, makePage(m_fetch ? m_fetch(first, std::min(kPageRows, m_pagedCount - first))
-                                                  : QList<QVariantMap>())).value();
+    m_mapRow = -1;
+    return m_pages.insert(first, makePage(m_fetch ? m_fetch(first, std::min(kPageRows, m_pagedCount - first)) : RowSet()))
+        .value();
 }
 
-DataGridModel::Page DataGridModel::makePage(QList<QVariantMap> rows) const
+DataGridModel::Page DataGridModel::makePage(RowSet rows) const
 {
     Page p;
     p.rows = std::move(rows);
-    const size_t nc = size_t(columns.size());
-    p.cells.assign(size_t(kPageRows) * nc, QVariant());
-    for (int r = 0; r < p.rows.size() && r < kPageRows; ++r)
-        for (size_t c = 0; c < nc; ++c) {
-            const auto v = p.rows[r].constFind(columns[int(c)].key);
-            if (v != p.rows[r].constEnd())
-                p.cells[size_t(r) * nc + c] = normalise(columns[int(c)].kind, v.value());
-        }
+    if (p.rows.rows.size() > kPageRows)
+        p.rows.rows.resize(kPageRows);
+    p.cells = cellsOf(p.rows.columns, p.rows.rows, kPageRows);
     return p;
+}
+
+std::vector<QVariant> DataGridModel::cellsOf(const QStringList &names, const QList<QVariantList> &rows, int reserveRows) const
+{
+    const size_t nc = size_t(columns.size());
+    std::vector<QVariant> cells(size_t(std::max<qsizetype>(reserveRows, rows.size())) * nc);
+    for (size_t c = 0; c < nc; ++c) {
+        const int from = int(names.indexOf(columns[int(c)].key));
+        if (from < 0)
+            continue;
+        const ColumnKind kind = columns[int(c)].kind;
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            if (from < rows[r].size())
+                cells[size_t(r) * nc + c] = normalise(kind, rows[r][from]);
+    }
+    return cells;
 }
 
 void DataGridModel::clearPaged()
 {
+    m_mapRow = -1;
     m_paged = false;
     m_counting = false;
     m_pagedCount = 0;

@@ -12,10 +12,12 @@ namespace yx::ui {
 // Asked by the delegate: does this cell merge with the one below it?
 constexpr int MergedWithNextRole = Qt::UserRole + 1;
 
-// The rows as the view sees them. Values are copied once per row into a
-// flat array of cells, converted to the column's kind, so that painting,
-// sorting and sums never look keys up in the row maps again. Texts are made
-// only for the cells the view asks for.
+// The rows as the view sees them: one table of values (column names once,
+// a list of values per row, as the services read them), and the values of
+// the grid's columns converted to their kind into a flat array of cells, so
+// that painting, sorting and sums never look a column up by name. A row is
+// made a map only when a screen asks for it. Texts are made only for the
+// cells the view asks for.
 class DataGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -29,11 +31,11 @@ public:
 
     void setColumns(const QList<GridColumn> &cols);
 
-    void setRows(QList<QVariantMap> rows);
+    void setRows(RowSet rows);
 
     // A list too long to hold at once: the rows come from fetch a page at a
     // time as they are shown, the count and footer from setPagedTotals.
-    void setPagedRows(QList<QVariantMap> firstPage, DataGrid::PageFetcher fetch);
+    void setPagedRows(RowSet firstPage, DataGrid::PageFetcher fetch);
     void setPagedTotals(int count, const QMap<QString, double> &sums);
     bool isCounting() const;
     bool isPaged() const;
@@ -44,8 +46,9 @@ public:
     int source(int row) const;
     int displayRow(int sourceRow) const;
     const QVariant &cell(int row, int col) const;
-    const QVariantMap &rowMap(int row) const;
     QVariantMap record(int row) const;
+    // The value of a named column as the rows came; invalid when absent.
+    QVariant value(int row, const QString &key) const;
 
     void updateRecord(int row, const QVariantMap &values);
 
@@ -76,6 +79,12 @@ public:
 
 private:
     static QVariant normalise(ColumnKind kind, const QVariant &v);
+    // The grid's columns in the cells of rows read with these names.
+    std::vector<QVariant> cellsOf(const QStringList &names, const QList<QVariantList> &rows, int reserveRows) const;
+    // The row's values and their names (a page's, or the whole list's).
+    const QVariantList *rowValues(int row, const QStringList **names) const;
+    // Sets a named value of a row, adding the column when it is new.
+    void setValue(int row, const QString &key, const QVariant &value);
 
     void applySort();
 
@@ -83,11 +92,11 @@ private:
 
     static constexpr int kPageRows = DataGrid::kPageRows;
     struct Page {
-        QList<QVariantMap> rows;
+        RowSet rows;
         std::vector<QVariant> cells;    // row-major
     };
     const Page &page(int row) const;
-    Page makePage(QList<QVariantMap> rows) const;
+    Page makePage(RowSet rows) const;
     void clearPaged();
 
     bool m_paged = false;
@@ -96,8 +105,12 @@ private:
     DataGrid::PageFetcher m_fetch;
     QMap<QString, double> m_pagedSums;
     mutable QHash<int, Page> m_pages;
-    QList<QVariantMap> m_rows;
+    RowSet m_rows;                      // source order
     std::vector<QVariant> m_cells;      // row-major, source order
+    // The last row made a map for the row and cell colours, which ask for
+    // it once per cell painted.
+    mutable int m_mapRow = -1;
+    mutable QVariantMap m_map;
     std::vector<int> m_order;           // display row -> source row
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

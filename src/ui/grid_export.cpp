@@ -70,10 +70,9 @@ void WriteGridSheet(const DataGrid &grid, SheetWriter &writer, const QString &sh
     }
     QVariantList values;
     for (int r = 0; r < n; ++r) {
-        const QVariantMap rec = grid.record(r);
         values.clear();
         for (int c : shown)
-            values << rec.value(cols[c].key);
+            values << grid.value(r, cols[c].key);
         writer.addRow(values);
         if (progress && r % 2000 == 0) {
             progress->setValue(r);

@@ -233,8 +233,9 @@ private Q_SLOTS:
         t.db().exec(QStringLiteral("insert into client_into(id, fw_id, fw_code, glc, zkhname, istrue) values(9, 7, 'A#102', 'A', '旧', ?)"), {false});
         auto houses = [&](const TenancyQuery &q) {
             QStringList out;
-            for (const QVariantMap &r : ListActiveTenancies(t.db(), q))
-                out << r.value(QStringLiteral("fw_code")).toString();
+            const RowSet rows = ListActiveTenancies(t.db(), q);
+            for (int r = 0; r < rows.rowCount(); ++r)
+                out << rows.value(r, QStringLiteral("fw_code")).toString();
             return out;
         };
         QCOMPARE(houses({}), (QStringList{"A#101", "B#201"}));

@@ -280,6 +280,45 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&g));
     }
 
+    // Rows handed over as one table (the long lists) or as maps of uneven
+    // keys: each row keeps its own values, the current row its key across a
+    // new set of rows, and a value set later (a tick, an edit in place)
+    // belongs to that row only.
+    void rowsAsTableOrMaps()
+    {
+        DataGrid g;
+        g.setColumns(houseColumns());
+        g.setKeyColumn(QStringLiteral("id"));
+        RowSet table;
+        table.columns = {QStringLiteral("id"), QStringLiteral("code"), QStringLiteral("yskye"), QStringLiteral("note")};
+        table.rows = {{1, QStringLiteral("A#1"), 5.5, QVariant(QMetaType(QMetaType::QString))},
+                      {2, QStringLiteral("A#2"), -1.25, QStringLiteral("南")}};
+        g.setRows(table);
+        g.setCurrentRow(1);
+        QCOMPARE(g.footerText(QStringLiteral("yskye")), QStringLiteral("4.25"));
+        QCOMPARE(g.value(1, QStringLiteral("note")).toString(), QStringLiteral("南"));
+        QVERIFY(g.record(0).contains(QStringLiteral("note")));   // a null read is part of the row
+        QVERIFY(!g.value(0, QStringLiteral("nothing")).isValid());
+
+        std::swap(table.rows[0], table.rows[1]);
+        g.setRows(table);
+        QCOMPARE(g.currentRow(), 0);
+        QCOMPARE(g.currentRecord().value(QStringLiteral("code")).toString(), QStringLiteral("A#2"));
+        g.updateRecord(1, {{QStringLiteral("yskye"), 10.0}, {QStringLiteral("added"), QStringLiteral("x")}});
+        QCOMPARE(g.footerText(QStringLiteral("yskye")), QStringLiteral("8.75"));
+        QCOMPARE(g.record(1).value(QStringLiteral("added")).toString(), QStringLiteral("x"));
+        QVERIFY(!g.record(0).contains(QStringLiteral("added")));
+
+        g.setRows(QList<QVariantMap>{{{QStringLiteral("id"), 7}, {QStringLiteral("code"), QStringLiteral("C#1")}},
+                                     {{QStringLiteral("bm_id"), 3}, {QStringLiteral("id"), 8}, {QStringLiteral("zz"), 1}}});
+        QCOMPARE(g.record(0), (QVariantMap{{QStringLiteral("id"), 7}, {QStringLiteral("code"), QStringLiteral("C#1")}}));
+        QCOMPARE(g.record(1), (QVariantMap{{QStringLiteral("bm_id"), 3}, {QStringLiteral("id"), 8}, {QStringLiteral("zz"), 1}}));
+        QCOMPARE(g.text(1, QStringLiteral("bm_id")), QStringLiteral("3"));
+        g.setChecked(0, QStringLiteral("expand10"), true);
+        QCOMPARE(g.record(0).value(QStringLiteral("expand10")), QVariant(true));
+        QVERIFY(!g.record(1).contains(QStringLiteral("expand10")));
+    }
+
     void layoutPerOperator()
     {
         TestInstallation t;

@@ -113,9 +113,12 @@ private Q_SLOTS:
         grid.setColumns(columns());
         int fetched = 0;
         auto fetch = [&](int first, int count) {
-            QList<QVariantMap> rows;
-            for (int i = first; i < first + count; ++i)
-                rows << row(i);
+            RowSet rows;
+            for (int i = first; i < first + count; ++i) {
+                const QVariantMap r = row(i);
+                rows.columns = r.keys();
+                rows.rows << r.values();
+            }
             fetched += count;
             return rows;
         };

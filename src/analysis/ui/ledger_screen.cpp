@@ -158,9 +158,9 @@ void LedgerScreen::showRows(const LedgerQuery &query)
         return;
     }
     m_query = query;
-    m_grid->setPagedRows(first->toMaps(), [reader](int from, int count) {
+    m_grid->setPagedRows(first.value(), [reader](int from, int count) {
         const Result<RowSet> rows = reader->rows(AppSession::instance().ctx(), from, count);
-        return rows ? rows->toMaps() : QList<QVariantMap>();
+        return rows ? rows.value() : RowSet();
     });
     countRows(query);
 }

@@ -1,4 +1,4 @@
-#include "analysis/rowset.h"
+#include "data/rowset.h"
 
 #include "common/dates.h"
 #include "data/context.h"

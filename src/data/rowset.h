@@ -1,8 +1,9 @@
 #pragma once
 // A list read from the database as one table: column names once, values per
-// row. Lists of the home page, the ledger and the data checks hand their rows
-// to screens and the command line this way (a map per row would cost a
-// string key per cell on lists of a hundred thousand rows).
+// row. The long lists (houses, tenancies, bills, the home page's lists, the
+// ledger, the data checks) hand their rows to screens and the command line
+// this way: a map per row costs a string key and an allocation per cell on
+// lists of ten or a hundred thousand rows.
 #include "common/result.h"
 #include "data/database.h"
 
