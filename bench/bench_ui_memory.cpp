@@ -62,42 +62,54 @@ int main(int argc, char **argv)
         std::fflush(stdout);
 
         // The ledger of the last year, as the home page opens it for all
-        // houses: the first page shown, then the list taken to its end.
-        yx::ui::LedgerScreen ledger(page.window.get());
-        ledger.applyPreset({yx::OneYearEarlier(yx::Clock::today()), yx::Clock::today(), QString(), QString()});
-        QElapsedTimer shown;
-        shown.start();
-        ledger.show();
-        QApplication::processEvents();
-        const double firstPage = shown.elapsed();
-        // The count and footer arrive from a worker thread.
-        while (ledger.grid()->isCounting())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const double counted = shown.elapsed();
-        const double open = residentMegabytes();
-        QTableView *view = ledger.grid()->view();
-        view->setFocus();
-        // The End key: the last row becomes current and is shown.
-        shown.restart();
-        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QApplication::sendEvent(view, &end);
-        const double endKey = paintedAfter(view, shown);
-        const QString lastRow = ledger.grid()->text(ledger.grid()->currentRow(), QStringLiteral("thismonth"));
-        // Back to the top, then the scroll bar dragged to the bottom.
-        QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
-        QApplication::sendEvent(view, &home);
-        paintedAfter(view, shown);
-        shown.restart();
-        QScrollBar *bar = view->verticalScrollBar();
-        bar->setSliderDown(true);
-        bar->setSliderPosition(bar->maximum());
-        bar->setSliderDown(false);
-        const double dragged = paintedAfter(view, shown);
+        // houses: the first page shown, the count behind it, then the list
+        // taken to its end, once by dragging the scroll bar to the bottom
+        // and once (on the screen opened anew) by the End key.
+        const QDate today = yx::Clock::today();
+        double firstPage = 0, counted = 0, open = 0;
+        int rows = 0;
+        auto openLedger = [&] {
+            auto ledger = std::make_unique<yx::ui::LedgerScreen>(page.window.get());
+            ledger->applyPreset({yx::OneYearEarlier(today), today, QString(), QString()});
+            QElapsedTimer shown;
+            shown.start();
+            ledger->show();
+            QApplication::processEvents();
+            firstPage = shown.elapsed();
+            // The count and footer arrive from a worker thread.
+            while (ledger->grid()->isCounting())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            counted = shown.elapsed();
+            open = residentMegabytes();
+            rows = ledger->grid()->rowCount();
+            return ledger;
+        };
+        QElapsedTimer t;
+        double dragged = 0, endKey = 0;
+        QString lastRow;
+        {
+            auto ledger = openLedger();
+            QScrollBar *bar = ledger->grid()->view()->verticalScrollBar();
+            t.start();
+            bar->setSliderDown(true);
+            bar->setSliderPosition(bar->maximum());
+            bar->setSliderDown(false);
+            dragged = paintedAfter(ledger->grid()->view(), t);
+        }
+        {
+            auto ledger = openLedger();
+            QTableView *view = ledger->grid()->view();
+            view->setFocus();
+            t.start();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QApplication::sendEvent(view, &end);
+            endKey = paintedAfter(view, t);
+            lastRow = ledger->grid()->text(ledger->grid()->currentRow(), QStringLiteral("thismonth"));
+        }
         std::printf("ledger of one year (%d rows): first page shown after %.0f ms, footer after %.0f ms; resident memory %.0f MB;"
-                    " End key: last row (%s) shown after %.0f ms; scroll bar dragged to the bottom: shown after %.0f ms;"
+                    " scroll bar dragged to the bottom: last rows shown after %.0f ms; End key: last row (%s) shown after %.0f ms;"
                     " then %.0f MB (peak %.0f MB)\n",
-                    ledger.grid()->rowCount(), firstPage, counted, open, qPrintable(lastRow), endKey, dragged,
-                    residentMegabytes(), peakMegabytes());
+                    rows, firstPage, counted, open, dragged, qPrintable(lastRow), endKey, residentMegabytes(), peakMegabytes());
         std::fflush(stdout);
         app.exit(0);
     });

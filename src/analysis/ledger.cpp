@@ -405,14 +405,31 @@ Result<RowSet> LedgerReader::rows(Context &ctx, int first, int count)
         // off the keys alone, read in each source's index order; the page
         // then starts after it.
         QVariantList keyParams;
-        QString keySql = QStringLiteral("select * from (%1) u")
-                             .arg(LedgerUnion(d, db.trueLit(), m_query, {QStringLiteral("fw_code"), QStringLiteral("dj_dir")}, &keyParams));
-        if (!after.isEmpty()) {
-            keySql += QStringLiteral(" where ") + after;
-            keyParams += afterParams;
+        const QStringList keyColumns{QStringLiteral("fw_code"), QStringLiteral("dj_dir")};
+        QString keySql;
+        const int fromEnd = m_rowCount - first;     // rows from `first` to the end
+        if (fromEnd > 0 && fromEnd < skip) {
+            // Nearer the end: each source's last rows in reverse index
+            // order, merged backwards; the row before `first` is the
+            // fromEnd-th of them (every order here reverses exactly, nulls
+            // included, on both databases).
+            QList<SortTerm> backwards = terms;
+            for (SortTerm &t : backwards)
+                t.descending = !t.descending;
+            keySql = QStringLiteral("select * from (%1) u")
+                         .arg(LedgerUnion(d, db.trueLit(), m_query, keyColumns, &keyParams,
+                                          QStringLiteral(" order by sortdate desc, fw_code desc, dj_dir desc limit ?"), {fromEnd + 1}));
+            keySql += OrderBy(backwards) + QStringLiteral(" limit 1 offset ?");
+            keyParams << fromEnd;
+        } else {
+            keySql = QStringLiteral("select * from (%1) u").arg(LedgerUnion(d, db.trueLit(), m_query, keyColumns, &keyParams));
+            if (!after.isEmpty()) {
+                keySql += QStringLiteral(" where ") + after;
+                keyParams += afterParams;
+            }
+            keySql += OrderBy(terms) + QStringLiteral(" limit 1 offset ?");
+            keyParams << skip - 1;
         }
-        keySql += OrderBy(terms) + QStringLiteral(" limit 1 offset ?");
-        keyParams << skip - 1;
         const Result<RowSet> keyRow = RunOperation<RowSet>(db, [&] { return ReadRows(db, keySql, keyParams); });
         if (!keyRow)
             return Result<RowSet>::refused(keyRow.message());

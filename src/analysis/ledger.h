@@ -85,11 +85,16 @@ class LedgerReader {
 public:
     explicit LedgerReader(const LedgerQuery &query) : m_query(query) {}
     const LedgerQuery &query() const { return m_query; }
+    // The number of all rows once counted (LedgerTotals): a jump nearer the
+    // end than to any row read (the End key) then counts off the keys from
+    // the end instead of from the start.
+    void setRowCount(int count) { m_rowCount = count; }
     // The rows at positions first .. first + count - 1 (fewer at the end).
     Result<RowSet> rows(Context &ctx, int first, int count);
 
 private:
     LedgerQuery m_query;
+    int m_rowCount = -1;
     QMap<int, QVariantList> m_keys;     // position of a row read -> its sort key
 };
 

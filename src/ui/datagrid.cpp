@@ -44,6 +44,8 @@ DataGrid::DataGrid(QWidget *parent)
     header->setSortIndicator(-1, Qt::AscendingOrder);
     m_view->setSortingEnabled(true);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A row is chosen whole: Home and End go to the first and last row.
+    m_view->installEventFilter(this);
 
     // The grid's own items; the menu hides the separator while no screen
     // items stand before it.

@@ -6,7 +6,9 @@
 #include "ui/datagrid_view.h"
 #include "ui/fields_dialog.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -173,6 +175,14 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::Hide && !static_cast<QWidget *>(watched)->isVisible())
         saveLayout();
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && !(key->modifiers() & Qt::ControlModifier)) {
+            QKeyEvent toRow(QEvent::KeyPress, key->key(), key->modifiers() | Qt::ControlModifier, key->text());
+            QCoreApplication::sendEvent(m_view, &toRow);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

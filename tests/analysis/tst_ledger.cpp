@@ -344,6 +344,19 @@ private Q_SLOTS:
                     for (int r = 0; r < page->rowCount(); ++r)
                         QCOMPARE(page->rows[r], rowsAt[first + r]);
                 }
+                // Told the number of rows, the End key's page and the ones
+                // above it counted off from the end.
+                LedgerReader fromEnd(q);
+                fromEnd.setRowCount(n);
+                for (int first : {n - 7, n - 14, n / 2 + 1, 2}) {
+                    if (first < 0)
+                        continue;
+                    const Result<RowSet> page = fromEnd.rows(t.ctx(), first, 7);
+                    YX_VERIFY_OK(page);
+                    QCOMPARE(page->rowCount(), std::min(7, n - first));
+                    for (int r = 0; r < page->rowCount(); ++r)
+                        QCOMPARE(page->rows[r], rowsAt[first + r]);
+                }
                 for (const RowSet *got : std::initializer_list<const RowSet *>{&whole.value(), &paged}) {
                     QCOMPARE(got->rowCount(), n);
                     for (int r = 0; r < n; ++r) {

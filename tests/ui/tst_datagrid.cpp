@@ -278,6 +278,11 @@ private Q_SLOTS:
         g.sortBy(QStringLiteral("code"), Qt::DescendingOrder);
         QCOMPARE(g.record(0).value(QStringLiteral("code")).toString(), QStringLiteral("B99#9999"));
         QVERIFY(QTest::qWaitForWindowExposed(&g));
+        // Rows are chosen whole: End and Home go to the last and first row.
+        QTest::keyClick(g.view(), Qt::Key_End);
+        QCOMPARE(g.currentRow(), 9999);
+        QTest::keyClick(g.view(), Qt::Key_Home);
+        QCOMPARE(g.currentRow(), 0);
     }
 
     // Rows handed over as one table (the long lists) or as maps of uneven

@@ -158,6 +158,7 @@ void LedgerScreen::showRows(const LedgerQuery &query)
         return;
     }
     m_query = query;
+    m_reader = reader;
     m_grid->setPagedRows(first.value(), [reader](int from, int count) {
         const Result<RowSet> rows = reader->rows(AppSession::instance().ctx(), from, count);
         return rows ? rows.value() : RowSet();
@@ -184,6 +185,10 @@ void LedgerScreen::countRows(const LedgerQuery &query)
                 Messages::info(this, totals.message());
                 return;
             }
+            // The reader of the same query: a jump to the end counts back
+            // from there.
+            if (m_reader)
+                m_reader->setRowCount(totals->count);
             m_grid->setPagedTotals(totals->count, totals->sums);
         });
 }

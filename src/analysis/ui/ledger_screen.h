@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 class QDateEdit;
@@ -57,6 +58,7 @@ private:
     DataGrid *m_grid;
     bool m_opened = false;
     std::optional<LedgerQuery> m_query;     // the rows shown
+    std::shared_ptr<LedgerReader> m_reader; // reads their pages
     int m_counting = 0;                     // the latest count started
 };
 
