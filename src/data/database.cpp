@@ -152,11 +152,14 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             db->exec(QStringLiteral("pragma cache_size=-65536"));
             // Work tables are temporary (a year of the ledger is 120,000 rows).
             db->exec(QStringLiteral("pragma temp_store=memory"));
-            // Reads go straight to the file's pages instead of being copied
-            // through the page cache first: a year of the ledger reads
-            // 120,000 bills (a fifth less time). Writes still go through
-            // the journal as before.
-            db->exec(QStringLiteral("pragma mmap_size=268435456"));
+            // Pages are read through the page cache above, not by mapping
+            // the file into memory: a mapping counts every page read in the
+            // program's resident memory until it ends (a 260 MB file of ten
+            // thousand houses stood at 180 MB on the home page, and once more
+            // for each worker connection that counts the ledger), while the
+            // cache stays within its 64 MB. Scans of a year cost some 10 %
+            // more for copying the pages.
+            db->exec(QStringLiteral("pragma mmap_size=0"));
             db->exec(QStringLiteral("pragma foreign_keys=off"));
             // Without statistics SQLite's planner takes any index with more
             // equal columns, e.g. (flag, expand10) over (flag, code) for one
