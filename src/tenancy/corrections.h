@@ -4,6 +4,7 @@
 // balance, paid-until date and cycle, and a contract's end date.
 #include "common/result.h"
 #include "data/context.h"
+#include "data/rowset.h"
 #include "tenancy/records.h"
 
 #include <QVariantMap>
@@ -19,8 +20,10 @@ enum class TenancyListScope {
     History,    // "查询历史": ended tenancies matching house and name
     All,        // "全部数据": every live tenancy
 };
-// Tenancy rows (every column), ordered by the house's display order.
-QList<QVariantMap> ListTenancies(Database &db, TenancyListScope scope, const QString &houseText = {},
+// Tenancy rows, ordered by the house's display order: the columns of the
+// list and the ids (the screen reads the whole tenancy of the row it shows
+// with LoadTenancy).
+RowSet ListTenancies(Database &db, TenancyListScope scope, const QString &houseText = {},
                                  const QString &nameText = {});
 
 // The fields of the check-in correction in the order of the screen: kh_id
@@ -58,7 +61,9 @@ Status DeleteTenancy(Context &ctx, int tenancyId);
 
 // Check-out records, newest check-out first: those whose house number
 // contains the text, or all of them.
-QList<QVariantMap> ListCheckoutRecords(Database &db, const QString &houseText, bool all);
+// The columns of the list and the id (LoadCheckoutRecord reads the whole
+// record of the row shown).
+RowSet ListCheckoutRecords(Database &db, const QString &houseText, bool all);
 // The fields of the check-out correction: tfdate, yskye, lsfy, ydfy, dsf,
 // swf, field1, field2, yj, thfz.
 QStringList CheckoutCorrectionColumns();

@@ -69,14 +69,14 @@ TenantInput TenantInputFromRecord(const QVariantMap &t)
 
 QVariantMap TenantRecord(Database &db, int id) { return BaseinfoRecord(db, Kind::Tenant, id); }
 
-QList<QVariantMap> ListTenants(Database &db, const QString &name, const QString &idNumber)
+RowSet ListTenants(Database &db, const QString &name, const QString &idNumber)
 {
-    return db.rows(QStringLiteral("select id, code, name, zdb, expand2, expand1, expand5, expand4, expand9, expand15, expand3, expand19,"
+    return ReadRows(db, QStringLiteral("select id, code, name, zdb, expand2, expand1, expand5, expand4, expand9, expand15, expand3, expand19,"
                                   " expand20, expand8, tp, istrue from baseinfo where flag=2 and istrue=%1")
                            .arg(db.trueLit())
                        + kContains.arg(QStringLiteral("name")) + kContains.arg(QStringLiteral("expand2"))
-                       + QStringLiteral(" order by coalesce(zdb, ''), id"),
-                   {ContainsPattern(name), ContainsPattern(idNumber)});
+                        + QStringLiteral(" order by coalesce(zdb, ''), id"),
+                    {ContainsPattern(name), ContainsPattern(idNumber)});
 }
 
 bool IsTenantNameLocked(const QVariantMap &tenant)

@@ -33,7 +33,7 @@ QVariantMap TenantRecord(Database &db, int id);
 
 // Current tenants whose name and ID number contain the texts (null counts
 // as empty), ordered by house number.
-QList<QVariantMap> ListTenants(Database &db, const QString &name = {}, const QString &idNumber = {});
+RowSet ListTenants(Database &db, const QString &name = {}, const QString &idNumber = {});
 
 // A tenant who lives in a house keeps his name: the register locks it.
 bool IsTenantNameLocked(const QVariantMap &tenant);

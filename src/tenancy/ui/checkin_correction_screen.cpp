@@ -148,8 +148,8 @@ void CheckInCorrectionScreen::requery()
 
 void CheckInCorrectionScreen::loadCurrent()
 {
-    const QVariantMap row = m_grid->currentRecord();
-    m_tenancy = row.isEmpty() ? Tenancy{} : Tenancy::fromRow(row);
+    const int id = m_grid->value(m_grid->currentRow(), QStringLiteral("id")).toInt();
+    m_tenancy = id ? LoadTenancy(m_ctx.database(), id) : Tenancy{};
     showTenancy();
 }
 

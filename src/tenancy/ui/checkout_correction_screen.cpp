@@ -119,8 +119,8 @@ void CheckOutCorrectionScreen::requery()
 
 void CheckOutCorrectionScreen::loadCurrent()
 {
-    const QVariantMap row = m_grid->currentRecord();
-    m_record = row.isEmpty() ? CheckoutRecord{} : CheckoutRecord::fromRow(row);
+    const int id = m_grid->value(m_grid->currentRow(), QStringLiteral("id")).toInt();
+    m_record = id ? LoadCheckoutRecord(m_ctx.database(), id) : CheckoutRecord{};
     showRecord();
 }
 
