@@ -87,6 +87,7 @@ Opening openScreen(const QString &name, QWidget *window)
 
 void measureScreens(const QString &title, const QString &home, int runs)
 {
+    resetPeak();
     HomePage page = OpenHomePage(home);
     // The home page settles (its counters, first paint) before the clicks.
     QElapsedTimer settle;
@@ -99,6 +100,9 @@ void measureScreens(const QString &title, const QString &home, int runs)
     std::fprintf(stderr, "home page: %.0f MB of the program's own, %.0f MB of mapped files\n", anonymousMegabytes(),
                  fileMegabytes());
     std::fflush(stdout);
+    // The peak is started anew for each screen (its own peak goes to the
+    // error output); the largest of them is the run's.
+    double peak = peakMegabytes();
     for (const QString &name : ui::RegisteredScreens()) {
         if (!wanted(name))
             continue;
@@ -114,10 +118,12 @@ void measureScreens(const QString &title, const QString &home, int runs)
             std::fprintf(stderr, "%s: message: %s\n", qPrintable(name), qPrintable(m));
         std::fprintf(stderr, "%s: peak %.0f MB; now %.0f MB of the program's own, %.0f MB of mapped files\n",
                      qPrintable(name), peakMegabytes(), anonymousMegabytes(), fileMegabytes());
+        peak = std::max(peak, peakMegabytes());
         std::printf("screen %-20s  %8.1f  %6.0f\n", qPrintable(name), median(ms), mb);
         std::fflush(stdout);
     }
-    std::printf("every screen opened: resident memory %.0f MB, peak %.0f MB\n", residentMegabytes(), peakMegabytes());
+    std::printf("every screen opened: resident memory %.0f MB, peak %.0f MB\n", residentMegabytes(),
+                std::max(peak, peakMegabytes()));
     std::fflush(stdout);
     // The window goes without closing it (closing offers a backup).
     page.window.reset();

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <malloc.h>
 
 namespace yx::bench {
 
@@ -203,6 +204,9 @@ bool OnServerCopy(const Options &o, const QString &cached, const char *prefix, F
                                              : o.reuse;
     QTemporaryDir work;
     serverCopyOfDemo(cached, work.path(), server, schema, o.reuse.isEmpty());
+    // What the copy read is handed back to the system: the memory measured
+    // next is the program's, which never makes such a copy.
+    malloc_trim(0);
     measure(work.path());
     if (o.keep || !o.reuse.isEmpty())
         std::printf("\nkept: %s?schema=%s\n", qPrintable(server), qPrintable(schema));
