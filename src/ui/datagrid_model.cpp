@@ -16,6 +16,7 @@ void DataGridModel::setColumns(const QList<GridColumn> &cols)
     clearPaged();
     m_rows = {};
     m_cells.clear();
+    mapColumns();
     m_order.clear();
     m_sortColumn = -1;
     computeFooters();
@@ -42,7 +43,8 @@ void DataGridModel::setRows(RowSet rows)
             r[tick] = keptTicks.contains(r.value(key).toInt());
         }
     }
-    m_cells = cellsOf(m_rows.columns, m_rows.rows, n);
+    m_cells.assign(size_t(n) * size_t(columns.size()), QVariant());
+    mapColumns();
     m_order.resize(size_t(n));
     std::iota(m_order.begin(), m_order.end(), 0);
     applySort();
@@ -55,6 +57,7 @@ void DataGridModel::setPagedRows(RowSet firstPage, DataGrid::PageFetcher fetch)
     beginResetModel();
     m_rows = {};
     m_cells.clear();
+    m_converted.clear();
     m_order.clear();
     m_sortColumn = -1;
     m_paged = true;
@@ -119,7 +122,27 @@ const QVariant &DataGridModel::cell(int row, int col) const
         const Page &p = page(row);
         return p.cells[size_t(row % kPageRows) * columns.size() + size_t(col)];
     }
-    return m_cells[size_t(source(row)) * columns.size() + size_t(col)];
+    return sourceCell(source(row), col);
+}
+
+const QVariant &DataGridModel::sourceCell(int sourceRow, int col) const
+{
+    const size_t i = size_t(sourceRow) * columns.size() + size_t(col);
+    if (!m_converted[i]) {
+        const int from = m_from[size_t(col)];
+        const QVariantList &values = m_rows.rows[sourceRow];
+        m_cells[i] = from >= 0 && from < values.size() ? normalise(columns[col].kind, values[from]) : QVariant();
+        m_converted[i] = 1;
+    }
+    return m_cells[i];
+}
+
+void DataGridModel::mapColumns()
+{
+    m_from.resize(size_t(columns.size()));
+    for (int c = 0; c < columns.size(); ++c)
+        m_from[size_t(c)] = int(m_rows.columns.indexOf(columns[c].key));
+    m_converted.assign(m_cells.size(), 0);
 }
 
 const QVariantList *DataGridModel::rowValues(int row, const QStringList **names) const
@@ -183,16 +206,22 @@ void DataGridModel::updateRecord(int row, const QVariantMap &values)
     const int s = source(row);
     if (s < 0)
         return;
-    std::vector<QVariant> &cells = m_paged ? const_cast<Page &>(page(row)).cells : m_cells;
-    const size_t at = size_t(m_paged ? row % kPageRows : s) * columns.size();
-    for (auto it = values.begin(); it != values.end(); ++it) {
+    for (auto it = values.begin(); it != values.end(); ++it)
         setValue(row, it.key(), it.value());
-        const int c = column(it.key());
-        if (c >= 0 && at + size_t(c) < cells.size())
-            cells[at + size_t(c)] = normalise(columns[c].kind, it.value());
-    }
-    if (!m_paged)
+    if (m_paged) {
+        Page &p = const_cast<Page &>(page(row));
+        const size_t at = size_t(row % kPageRows) * columns.size();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const int c = column(it.key());
+            if (c >= 0 && at + size_t(c) < p.cells.size())
+                p.cells[at + size_t(c)] = normalise(columns[c].kind, it.value());
+        }
+    } else {
+        // Converted anew from the row when next asked for (a column the
+        // rows lacked may just have been added).
+        mapColumns();
         computeFooters();
+    }
     Q_EMIT dataChanged(index(row, 0), index(row, int(columns.size()) - 1));
 }
 
@@ -310,8 +339,12 @@ void DataGridModel::setChecked(int row, int col, bool checked)
     const int s = source(row);
     if (s < 0 || m_paged)
         return;
-    m_cells[size_t(s) * columns.size() + size_t(col)] = checked;
     setValue(row, columns[col].key, checked);
+    if (m_from[size_t(col)] < 0)
+        mapColumns();
+    const size_t at = size_t(s) * columns.size() + size_t(col);
+    m_cells[at] = checked;
+    m_converted[at] = 1;
     if (columns[col].key == keptTickColumn) {
         const int key = value(row, keyColumn).toInt();
         if (checked)
@@ -379,9 +412,8 @@ void DataGridModel::applySort()
     if (m_sortColumn < 0 || m_order.size() < 2)
         return;
     const int col = m_sortColumn;
-    const size_t nc = size_t(columns.size());
     const bool desc = m_sortOrder == Qt::DescendingOrder;
-    auto at = [&](int s) -> const QVariant & { return m_cells[size_t(s) * nc + size_t(col)]; };
+    auto at = [&](int s) -> const QVariant & { return sourceCell(s, col); };
     // Nulls sort first, as an empty value would.
     auto ordered = [&](auto less) {
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
@@ -419,7 +451,6 @@ void DataGridModel::applySort()
 void DataGridModel::computeFooters()
 {
     m_footers.clear();
-    const size_t nc = size_t(columns.size());
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn &col = columns[c];
         if (m_paged) {
@@ -437,7 +468,7 @@ void DataGridModel::computeFooters()
             // Summed in cents so that ten thousand amounts add up exactly.
             qint64 cents = 0;
             for (int s = 0; s < m_rows.rowCount(); ++s)
-                cents += qRound64(m_cells[size_t(s) * nc + size_t(c)].toDouble() * 100.0);
+                cents += qRound64(sourceCell(s, c).toDouble() * 100.0);
             m_footers.insert(c, col.footerLabel + MoneyText(double(cents) / 100.0));
         }
     }

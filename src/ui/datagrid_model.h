@@ -15,9 +15,11 @@ constexpr int MergedWithNextRole = Qt::UserRole + 1;
 // The rows as the view sees them: one table of values (column names once,
 // a list of values per row, as the services read them), and the values of
 // the grid's columns converted to their kind into a flat array of cells, so
-// that painting, sorting and sums never look a column up by name. A row is
-// made a map only when a screen asks for it. Texts are made only for the
-// cells the view asks for.
+// that painting, sorting and sums never look a column up by name. A cell is
+// converted when it is first asked for (the rows on screen, a column sorted
+// or summed), so ten thousand rows show without converting every value
+// first. A row is made a map only when a screen asks for it. Texts are made
+// only for the cells the view asks for.
 class DataGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -85,6 +87,11 @@ private:
     const QVariantList *rowValues(int row, const QStringList **names) const;
     // Sets a named value of a row, adding the column when it is new.
     void setValue(int row, const QString &key, const QVariant &value);
+    // The converted cell of a row in source order (whole lists).
+    const QVariant &sourceCell(int sourceRow, int col) const;
+    // Where each grid column is among the rows' names (-1: absent); its
+    // cells are converted anew.
+    void mapColumns();
 
     void applySort();
 
@@ -106,7 +113,9 @@ private:
     QMap<QString, double> m_pagedSums;
     mutable QHash<int, Page> m_pages;
     RowSet m_rows;                      // source order
-    std::vector<QVariant> m_cells;      // row-major, source order
+    mutable std::vector<QVariant> m_cells;  // row-major, source order
+    mutable std::vector<char> m_converted;  // per cell: m_cells holds it
+    std::vector<int> m_from;            // grid column -> column of m_rows
     // The last row made a map for the row and cell colours, which ask for
     // it once per cell painted.
     mutable int m_mapRow = -1;
