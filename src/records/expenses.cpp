@@ -33,15 +33,24 @@ Status DeleteExpenseType(Database &db, int id)
     return DeleteBaseinfoRecord(db, Kind::ExpenseType, id, false, kTypeItem);
 }
 
+// The columns of the expense list. An expense whose type was deleted still
+// shows the name saved with it.
+const QString kExpenseSelect = QStringLiteral("select e.id, e.name, e.main_tree, coalesce(t.code, e.expand2) as type_name, e.expand12,"
+                                              " e.expand30, e.expand9, e.expand20, e.expand2, e.dxze"
+                                              " from baseinfo e left join baseinfo t on t.id=e.main_tree and t.flag=22"
+                                              " where e.flag=23 ");
+
 QList<QVariantMap> ListExpenses(Database &db, const ExpenseQuery &query)
 {
-    // An expense whose type was deleted still shows the name saved with it.
-    return db.rows(QStringLiteral("select e.id, e.name, e.main_tree, coalesce(t.code, e.expand2) as type_name, e.expand12,"
-                                  " e.expand30, e.expand9, e.expand20, e.expand2, e.dxze"
-                                  " from baseinfo e left join baseinfo t on t.id=e.main_tree and t.flag=22"
-                                  " where e.flag=23 and coalesce(e.name, '') like ? escape '\\'"
-                                  " and e.expand9 between ? and ? order by e.expand9, e.id"),
+    return db.rows(kExpenseSelect + QStringLiteral("and coalesce(e.name, '') like ? escape '\\'"
+                                                   " and e.expand9 between ? and ? order by e.expand9, e.id"),
                    {QString(u'%' + LikeEscape(query.title.trimmed()) + u'%'), query.from, query.to});
+}
+
+QVariantMap ExpenseRecord(Database &db, int id)
+{
+    const QList<QVariantMap> rows = db.rows(kExpenseSelect + QStringLiteral("and e.id=?"), {id});
+    return rows.isEmpty() ? QVariantMap() : rows.first();
 }
 
 Result<int> SaveExpense(Database &db, const ExpenseInput &in)

@@ -28,6 +28,8 @@ struct ExpenseQuery {
 // type_name (the type's name), expand12, expand30, expand9, expand20,
 // expand2, dxze.
 QList<QVariantMap> ListExpenses(Database &db, const ExpenseQuery &query);
+// One expense with the same columns; empty when there is none.
+QVariantMap ExpenseRecord(Database &db, int id);
 
 struct ExpenseInput {
     int id = 0;                 // 0 = a new expense

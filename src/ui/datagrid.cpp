@@ -50,7 +50,7 @@ DataGrid::DataGrid(QWidget *parent)
     // The grid's own items; the menu hides the separator while no screen
     // items stand before it.
     m_ownSection = m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("导出到 Excel"), this, [this] { ExportGridToSpreadsheet(this); });
+    m_exportAction = m_menu->addAction(QStringLiteral("用Excel导出数据"), this, [this] { ExportGridToSpreadsheet(this, m_exportTitle); });
 
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (!m_menu->isEmpty())
@@ -315,6 +315,14 @@ void DataGrid::addMenuAction(QAction *action) { m_menu->insertAction(m_ownSectio
 void DataGrid::addMenuSeparator() { m_menu->insertSeparator(m_ownSection); }
 
 QMenu *DataGrid::contextMenu() const { return m_menu; }
+
+void DataGrid::setExportCaption(const QString &menuCaption, const QString &fileTitle)
+{
+    m_exportAction->setText(menuCaption);
+    m_exportTitle = fileTitle;
+}
+
+QAction *DataGrid::exportAction() const { return m_exportAction; }
 
 QTableView *DataGrid::view() const { return m_view; }
 

@@ -62,6 +62,7 @@ struct GridColumn {
     QString footerLabel = {};
     bool merge = false;             // equal neighbouring values drawn as one cell
     bool checkable = false;         // Bool column the operator may tick (see checkToggled)
+    bool sheetDate = false;         // Text column of yyyymmdd dates: shown as stored, exported as dates
 };
 
 // Colours for a row or a cell; an invalid colour keeps the default.
@@ -159,6 +160,13 @@ public:
     void addMenuSeparator();
     QMenu *contextMenu() const;
 
+    // The grid's own export item ("用Excel导出数据" unless the screen names
+    // it otherwise, "入住数据导出" …): writes the rows to a workbook the
+    // operator picks, named after fileTitle (the window title when empty).
+    // A screen's export button triggers the same action.
+    void setExportCaption(const QString &menuCaption, const QString &fileTitle = {});
+    QAction *exportAction() const;
+
     // Per-operator column layout under this view name, keyed also by the
     // screen's objectName and the logged-in operator. The layout is applied
     // when the grid is first shown and saved when its window hides; the
@@ -205,6 +213,8 @@ private:
     QMenu *m_menu;
     QAction *m_ownSection;          // the grid's own items start after this separator
     QAction *m_chooserAction = nullptr;
+    QAction *m_exportAction;
+    QString m_exportTitle;
     QString m_layoutName;
     bool m_layoutLoaded = false;
     QObject *m_watchedWindow = nullptr;

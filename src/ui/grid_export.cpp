@@ -3,9 +3,11 @@
 #include "common/clock.h"
 #include "sheets/sheet_writer.h"
 #include "ui/datagrid.h"
+#include "ui/dialog_buttons.h"
 #include "ui/messages.h"
 #include "ui/sheet_screen_parts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -58,7 +60,7 @@ void WriteGridSheet(const DataGrid &grid, SheetWriter &writer, const QString &sh
     }
     QList<SheetColumn> sheetCols;
     for (int c : shown)
-        sheetCols << SheetColumn{cols[c].caption, KindOf(cols[c].kind)};
+        sheetCols << SheetColumn{cols[c].caption, cols[c].sheetDate ? SheetCellKind::Date : KindOf(cols[c].kind)};
     writer.addSheet(sheetName, sheetCols);
 
     const int n = grid.rowCount();
@@ -114,6 +116,13 @@ QString ExportGridToSpreadsheet(DataGrid *grid, const QString &caption)
         Messages::info(parent, QStringLiteral("已导出到 %1\n没有找到能打开它的表格程序，请用表格程序打开这个文件。")
                                    .arg(QDir::toNativeSeparators(file)));
     return file;
+}
+
+QPushButton *ExportButton(DataGrid *grid, QWidget *parent, const QString &caption)
+{
+    QPushButton *b = MakeButton(caption, QStringLiteral("btnExport"), parent);
+    QObject::connect(b, &QPushButton::clicked, grid->exportAction(), &QAction::trigger);
+    return b;
 }
 
 void SetSpreadsheetOpener(std::function<bool(const QString &)> opener) { g_opener = std::move(opener); }

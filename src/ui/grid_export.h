@@ -1,10 +1,11 @@
 #pragma once
-// "导出到 Excel": a grid's rows written to a workbook the operator picks and
+// "用Excel导出数据": a grid's rows written to a workbook the operator picks and
 // then opened in the desktop's spreadsheet program. Every DataGrid offers it
 // in its context menu; screens with an export button call it as well.
 #include <QString>
 #include <functional>
 
+class QPushButton;
 class QWidget;
 
 namespace yx {
@@ -24,6 +25,10 @@ void WriteGridSheet(const DataGrid &grid, SheetWriter &writer, const QString &sh
 // last), writes it and opens it. Returns the file written, or empty when the
 // operator cancelled or the file could not be written (he was told).
 QString ExportGridToSpreadsheet(DataGrid *grid, const QString &caption = {});
+
+// A screen's export button ("导出", "导出数据" …, objectName btnExport): it
+// runs the grid's own export item, so button and menu write the same file.
+QPushButton *ExportButton(DataGrid *grid, QWidget *parent, const QString &caption = QStringLiteral("导出"));
 
 // For tests: replaces opening the file in the desktop's spreadsheet program
 // (the function returns whether a program took it).

@@ -5,13 +5,18 @@
 #include "ui/messages.h"
 #include "ui/worker.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -47,7 +52,64 @@ Status paintPages(QWidget *parent, const ReportRenderer &renderer, QPrinter *pri
     return s;
 }
 
+// One of the preview dialog's own tool buttons, found by its caption as Qt
+// shows it in the language loaded.
+QAction *previewAction(QToolBar *tools, const char *caption)
+{
+    const QString text = QCoreApplication::translate("QPrintPreviewDialog", caption);
+    for (QAction *a : tools->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
 } // namespace
+
+void SetUpPreviewTools(QPrintPreviewDialog *preview)
+{
+    auto *view = preview->findChild<QPrintPreviewWidget *>();
+    auto *tools = preview->findChild<QToolBar *>();
+    if (!view || !tools)
+        return;
+    QAction *fitWidth = previewAction(tools, "Fit width");
+    QAction *fitPage = previewAction(tools, "Fit page");
+    if (fitWidth)
+        fitWidth->setToolTip(QStringLiteral("适合宽度"));
+    if (fitPage)
+        fitPage->setToolTip(QStringLiteral("适合窗口"));
+
+    auto *actual = new QAction(QStringLiteral("实际大小"), preview);
+    actual->setObjectName(QStringLiteral("actActualSize"));
+    actual->setToolTip(QStringLiteral("实际大小"));
+    actual->setCheckable(true);
+    const QList<QAction *> all = tools->actions();
+    const qsizetype at = fitPage ? all.indexOf(fitPage) : -1;
+    tools->insertAction(at >= 0 && at + 1 < all.size() ? all[at + 1] : nullptr, actual);
+    QObject::connect(actual, &QAction::triggered, view, [view, fitWidth, fitPage] {
+        // The fit buttons let go, as they do when the operator zooms.
+        for (QAction *fit : {fitWidth, fitPage}) {
+            if (!fit)
+                continue;
+            if (QActionGroup *g = fit->actionGroup())
+                g->setExclusive(false);
+            fit->setChecked(false);
+        }
+        view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        view->setZoomFactor(1.0);
+    });
+    // Ticked exactly while the pages are shown at their real size.
+    QObject::connect(view, &QPrintPreviewWidget::previewChanged, actual, [view, actual] {
+        actual->setChecked(view->zoomMode() == QPrintPreviewWidget::CustomZoom && qFuzzyCompare(view->zoomFactor(), 1.0));
+    });
+
+    tools->addSeparator();
+    auto *close = new QAction(QStringLiteral("关闭"), preview);
+    close->setObjectName(QStringLiteral("actClose"));
+    QObject::connect(close, &QAction::triggered, preview, &QDialog::reject);
+    tools->addAction(close);
+    close->setToolTip(QStringLiteral("关闭"));
+    actual->trigger();
+}
 
 NoticeDialog::NoticeDialog(QWidget *parent) : QDialog(parent)
 {
@@ -126,6 +188,7 @@ bool ShowPrint(QWidget *parent, PrintJob job, bool withNotice)
     preview.setObjectName(QStringLiteral("TFrmPreView"));
     preview.setWindowTitle(QStringLiteral("打印预览"));
     preview.resize(1000, 700);
+    SetUpPreviewTools(&preview);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
         const Status s = paintPages(&preview, *renderer.value(), target);
         if (!s && s.message() != QLatin1String("打印已取消"))

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QPlainTextEdit;
+class QPrintPreviewDialog;
 
 namespace yx::ui {
 
@@ -35,6 +36,10 @@ QString AskNotice(QWidget *parent);
 // withNotice: the notice dialog comes first (when is_dy_tz is on) and the
 // notice is printed as Memo_tz. True when the preview was shown.
 bool ShowPrint(QWidget *parent, PrintJob job, bool withNotice);
+
+// The preview window's tools besides Qt's own: "实际大小" (100 %, where the
+// window opens), the hints "适合窗口" and "适合宽度", and "关闭".
+void SetUpPreviewTools(QPrintPreviewDialog *preview);
 
 // For tests: previews are handed here instead of being shown, and the
 // notice dialog is answered with the text given (counted in noticesAsked).

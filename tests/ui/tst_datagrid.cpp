@@ -256,7 +256,7 @@ private Q_SLOTS:
         for (QAction *a : g.contextMenu()->actions())
             if (!a->isSeparator())
                 texts << a->text();
-        QCOMPARE(texts, QStringLiteral("新增,编辑,导出到 Excel,自定义显示字段").split(u','));
+        QCOMPARE(texts, QStringLiteral("新增,编辑,用Excel导出数据,自定义显示字段").split(u','));
     }
 
     void tenThousandRows()

@@ -1,13 +1,26 @@
-// "导出到 Excel" of the shared grid: the visible columns in their on-screen
+// "用Excel导出数据" of the shared grid: the visible columns in their on-screen
 // order with their captions, every row (also of a paged list), values read
-// back cell by cell; the file's place told when no program opens it.
+// back cell by cell; the file's place told when no program opens it. The
+// screens' export buttons and menu captions, opened as the main window
+// opens them.
+#include "analysis/ui/home_page_widget.h"
+#include "app/session.h"
 #include "sheets/sheet_reader.h"
+#include "support/testdb.h"
+#include "tenants/ui/rental_history_screen.h"
 #include "ui/datagrid.h"
+#include "ui/dispatcher.h"
 #include "ui/file_dialogs.h"
 #include "ui/grid_export.h"
+#include "ui/home_frame.h"
 #include "ui/messages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QDialog>
 #include <QHeaderView>
 #include <QMenu>
@@ -43,6 +56,47 @@ QVariantMap row(int i)
             {QStringLiteral("ls"), 12.25 + i},
             {QStringLiteral("expand10"), i % 2 == 0},
             {QStringLiteral("memo"), QStringLiteral("x")}};
+}
+
+// The export button and menu item of a screen's list: the button with its
+// caption writes the file the menu item would, with the list's captions.
+// Empty when they are there and work, else what is wrong.
+QString checkExport(QWidget *screen, const QString &button, const QString &menu, const QString &file)
+{
+    QList<DataGrid *> grids;
+    for (DataGrid *g : screen->findChildren<DataGrid *>())
+        if (g->exportAction()->text() == menu)
+            grids << g;
+    if (grids.isEmpty())
+        return QStringLiteral("no list exports as ") + menu;
+    if (button.isEmpty())
+        return {};
+    QPushButton *b = nullptr;
+    for (QPushButton *p : screen->findChildren<QPushButton *>(QStringLiteral("btnExport")))
+        if (p->text() == button && p->isEnabled())
+            b = p;
+    if (!b)
+        return QStringLiteral("no button ") + button;
+    // A long list is counted first (the ledger's).
+    QDeadlineTimer counted(10000);
+    while (std::any_of(grids.begin(), grids.end(), [](DataGrid *g) { return g->isCounting(); }) && !counted.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QFile::remove(file);
+    FileDialogs::setAutoAnswer([file](const QString &) { return file; });
+    b->click();
+    const Result<SheetRows> r = ReadFirstSheet(file);
+    if (!r.ok())
+        return r.message();
+    // The captions of the list the button belongs to.
+    for (DataGrid *grid : grids) {
+        QStringList captions;
+        for (const GridColumn &c : grid->columns())
+            if (grid->isColumnVisible(c.key))
+                captions << c.caption;
+        if (!r->rows.isEmpty() && QStringList(r->rows[0]) == captions)
+            return {};
+    }
+    return QStringLiteral("the file has not the list's captions: ") + (r->rows.isEmpty() ? QString() : r->rows[0].join(u','));
 }
 
 } // namespace
@@ -87,7 +141,7 @@ private Q_SLOTS:
         openerWorks = true;
         QAction *item = nullptr;
         for (QAction *a : grid->contextMenu()->actions())
-            if (a->text() == QStringLiteral("导出到 Excel"))
+            if (a->text() == QStringLiteral("用Excel导出数据"))
                 item = a;
         QVERIFY(item);
         item->trigger();
@@ -136,6 +190,103 @@ private Q_SLOTS:
         QCOMPARE(r->rows.size(), 451);
         QCOMPARE(r->cell(451, 1), QStringLiteral("1#549"));
         QCOMPARE(r->cell(451, 3), QStringLiteral("45124.50"));
+    }
+
+    // A list that shows its dates as yyyymmdd text (the ledger's 收费日期)
+    // writes them as dates.
+    void textDatesWrittenAsDates()
+    {
+        DataGrid grid;
+        grid.setColumns({{.key = QStringLiteral("thismonth"), .caption = QStringLiteral("收费日期"), .sheetDate = true},
+                         {.key = QStringLiteral("fw_code"), .caption = QStringLiteral("房号")}});
+        grid.setRows({{{QStringLiteral("thismonth"), QStringLiteral("20240310")}, {QStringLiteral("fw_code"), QStringLiteral("1#101")}}});
+        QCOMPARE(grid.text(0, QStringLiteral("thismonth")), QStringLiteral("20240310"));
+        const QString file = dir.filePath(QStringLiteral("dates.xlsx"));
+        FileDialogs::setAutoAnswer([&](const QString &) { return file; });
+        openerWorks = true;
+        QCOMPARE(ExportGridToSpreadsheet(&grid, QStringLiteral("财务流水帐")), file);
+        const Result<SheetRows> r = ReadFirstSheet(file);
+        QVERIFY2(r.ok(), qPrintable(r.message()));
+        QCOMPARE(r->cell(2, 1), QStringLiteral("2024-03-10"));
+    }
+
+    // Every screen the main window opens with a list to export: its button
+    // and its menu item, under the captions the screens are known by.
+    void exportButtonsOfTheScreens_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("入住纠正") << "act_client_into" << "导出" << "入住数据导出";
+        QTest::newRow("退房纠正") << "act_sftf" << "导出" << "数据导出";
+        QTest::newRow("每月抄表") << "act_sf_cb" << "导出抄表单" << "导出抄表单";
+        QTest::newRow("租户交钱") << "act_sf" << "导出" << "用Excel导出数据";
+        QTest::newRow("信息综合查询") << "act_client_fh" << "导出数据" << "用Excel导出数据";
+        QTest::newRow("财务流水帐") << "act_stat_mx" << "导出数据" << "用Excel导出数据";
+        QTest::newRow("操作员") << "act_opr_edit" << "导出" << "用Excel导出数据";
+        QTest::newRow("房屋类型") << "act_base_hx" << "导出" << "用Excel导出数据";
+        QTest::newRow("楼栋") << "act_base_add" << "导出" << "用Excel导出数据";
+        QTest::newRow("支出类型") << "act_other_whtype" << "导出" << "用Excel导出数据";
+        QTest::newRow("其它支出") << "act_other_wh" << "导出" << "用Excel导出数据";
+        QTest::newRow("房屋信息") << "act_client_fw" << "" << "用Excel导出数据";
+        QTest::newRow("客户资料") << "act_client_lr" << "" << "用Excel导出数据";
+    }
+    void exportButtonsOfTheScreens()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, button);
+        QFETCH(QString, menu);
+        test::TestInstallation t;
+        AppSession::instance().context = std::shared_ptr<Context>(std::shared_ptr<Context>(), &t.ctx());
+        openerWorks = true;
+        QString problem = QStringLiteral("the screen did not open");
+        const QString file = dir.filePath(action + QStringLiteral(".xlsx"));
+        // The screen once it is shown (a screen may read its list first).
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            QWidget *screen = QApplication::activeModalWidget();
+            if (!screen || !screen->isVisible())
+                return;
+            poll.stop();
+            problem = checkExport(screen, button, menu, file);
+            screen->close();
+        });
+        poll.start();
+        QVERIFY(ExecuteAction(action, nullptr));
+        AppSession::instance().reset();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(Messages::takeShown(), QStringList());
+    }
+
+    // The home page's alarm lists and the rental history, which the main
+    // window does not open as screens of their own.
+    void exportButtonsOfTheHomePageAndHistory()
+    {
+        test::TestInstallation t;
+        AppSession::instance().context = std::shared_ptr<Context>(std::shared_ptr<Context>(), &t.ctx());
+        openerWorks = true;
+        {
+            HomeFrame frame;
+            frame.showHome();
+            auto *home = qobject_cast<DashboardPage *>(frame.page());
+            QVERIFY(home);
+            const struct {
+                DashboardPage::Tab tab;
+                const char *menu;
+            } tabs[] = {{DashboardPage::Arrears, "欠费报警导出"}, {DashboardPage::DueSoon, "导出收租报警数据"},
+                        {DashboardPage::Contracts, "合同到期报警导出"}};
+            for (const auto &tab : tabs) {
+                home->selectTab(tab.tab);
+                const QString problem = checkExport(home->tabs()->currentWidget(), QStringLiteral("导出"), QString::fromUtf8(tab.menu),
+                                                    dir.filePath(QStringLiteral("home.xlsx")));
+                QVERIFY2(problem.isEmpty(), qPrintable(QString::fromUtf8(tab.menu) + u' ' + problem));
+            }
+        }
+        RentalHistoryScreen history;
+        const QString problem = checkExport(&history, QStringLiteral("导出"), QStringLiteral("用Excel导出数据"), dir.filePath(QStringLiteral("ga.xlsx")));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        AppSession::instance().reset();
     }
 };
 

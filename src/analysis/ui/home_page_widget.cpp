@@ -9,6 +9,7 @@
 #include "common/dates.h"
 #include "analysis/ui/grid_columns.h"
 #include "ui/datagrid.h"
+#include "ui/grid_export.h"
 #include "ui/dispatcher.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
@@ -288,7 +289,7 @@ QWidget *DashboardPage::buildCheckInOutTab()
 namespace {
 
 // The buttons under the arrears and due-soon lists.
-QHBoxLayout *HouseButtons(DashboardPage *home, QWidget *page)
+QHBoxLayout *HouseButtons(DashboardPage *home, QWidget *page, DataGrid *grid)
 {
     auto *h = new QHBoxLayout;
     auto *fees = new QPushButton(QStringLiteral("切换到租户交钱功能"), page);
@@ -300,6 +301,7 @@ QHBoxLayout *HouseButtons(DashboardPage *home, QWidget *page)
     h->addWidget(fees);
     h->addWidget(detail);
     h->addWidget(paidUntil);
+    h->addWidget(ExportButton(grid, page));
     h->addStretch();
     return h;
 }
@@ -333,9 +335,10 @@ QWidget *DashboardPage::buildArrearsTab()
         return s;
     });
     grid->setLayoutName(QStringLiteral("cxGrid_qf"));
+    grid->setExportCaption(QStringLiteral("欠费报警导出"), QStringLiteral("欠费报警"));
     m_grids[Arrears] = grid;
     l->addWidget(grid, 1);
-    l->addLayout(HouseButtons(this, page));
+    l->addLayout(HouseButtons(this, page, grid));
     return page;
 }
 
@@ -374,10 +377,11 @@ QWidget *DashboardPage::buildDueSoonTab()
         return s;
     });
     grid->setLayoutName(QStringLiteral("cxGrid_sz"));
+    grid->setExportCaption(QStringLiteral("导出收租报警数据"), QStringLiteral("收租提醒"));
     m_grids[DueSoon] = grid;
     l->addWidget(grid, 1);
     l->addWidget(new QLabel(QStringLiteral("说明：红色表示已经是欠房租了，天数差表示还差多少天就应该交房租。"), page));
-    l->addLayout(HouseButtons(this, page));
+    l->addLayout(HouseButtons(this, page, grid));
     return page;
 }
 
@@ -419,12 +423,14 @@ QWidget *DashboardPage::buildContractsTab()
         return s;
     });
     grid->setLayoutName(QStringLiteral("cxGrid_ht"));
+    grid->setExportCaption(QStringLiteral("合同到期报警导出"), QStringLiteral("合同到期"));
     m_grids[Contracts] = grid;
     l->addWidget(grid, 1);
     auto *h = new QHBoxLayout;
     auto *end = new QPushButton(QStringLiteral("修改合同结束日期"), page);
     connect(end, &QPushButton::clicked, this, &DashboardPage::changeContractEndOfCurrentRow);
     h->addWidget(end);
+    h->addWidget(ExportButton(grid, page));
     h->addStretch();
     l->addLayout(h);
     return page;

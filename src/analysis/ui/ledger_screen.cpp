@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "common/clock.h"
 #include "data/checks.h"
+#include "ui/grid_export.h"
 #include "ui/pinyin_dropdown.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
@@ -87,6 +88,7 @@ LedgerScreen::LedgerScreen(QWidget *parent) : QDialog(parent)
     m_grid->setKeyColumn(QStringLiteral("id"));
     m_grid->setLayoutName(QStringLiteral("cxGrid1"));
     top->addWidget(m_grid, 1);
+    tools->insertWidget(1, ExportButton(m_grid, this, QStringLiteral("导出数据")));
     setColumns(LedgerDateMode::Payment);
     if (AppSession::instance().loggedIn())
         m_bar->reload();
@@ -133,6 +135,7 @@ void LedgerScreen::setColumns(LedgerDateMode mode)
         if (c.name == QLatin1String("thismonth")) {
             g.footer = FooterKind::Count;
             g.footerLabel = QStringLiteral("记录数：");
+            g.sheetDate = true;
         } else if (c.name == QLatin1String("glc")) {
             g.footer = FooterKind::Count;
         } else if (c.name == QLatin1String("czy")) {
@@ -250,7 +253,7 @@ void LedgerScreen::openSourceOfCurrentRow()
         OpenRoute(QStringLiteral("act_client_into"), {.house = house}, this);
         break;
     case LedgerSource::Expense:
-        OpenRoute(QStringLiteral("act_other_wh"), {.house = house}, this);
+        OpenRoute(QStringLiteral("act_other_wh"), {.recordId = row.value(QStringLiteral("dj_dir")).toInt()}, this);
         break;
     case LedgerSource::CheckOut:
         OpenRoute(QStringLiteral("act_sftf"), {.house = house, .caption = QStringLiteral("退房纠正")}, this);

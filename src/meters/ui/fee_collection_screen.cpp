@@ -14,6 +14,7 @@
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/edit_mode.h"
+#include "ui/grid_export.h"
 #include "ui/help_screen.h"
 #include "ui/messages.h"
 
@@ -99,6 +100,7 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent)
         screen.exec();
     });
     buttons->addWidget(batchReceipts);
+    buttons->addWidget(ExportButton(m_grid, this));
     buttons->addStretch();
     buttons->addWidget(help);
 

@@ -9,6 +9,7 @@
 #include "meters/meter_reading.h"
 #include "meters/ui/bill_print_screens.h"
 #include "meters/ui/bill_widgets.h"
+#include "ui/grid_export.h"
 #include "ui/house_picker.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
@@ -210,6 +211,7 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     menuAction(QStringLiteral("单个抄表"), QStringLiteral("actAdd"), &MeterReadingScreen::addBill);
     menuAction(QStringLiteral("数据编辑"), QStringLiteral("actEdit"), &MeterReadingScreen::editBill);
     menuAction(QStringLiteral("数据删除"), QStringLiteral("actDel"), &MeterReadingScreen::deleteBill);
+    m_grid->setExportCaption(QStringLiteral("导出抄表单"), QStringLiteral("抄表单"));
 
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
@@ -238,7 +240,7 @@ MeterReadingScreen::MeterReadingScreen(QWidget *parent) : QDialog(parent)
     });
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {add, batch, edit, del, m_save, m_cancel})
+    for (QPushButton *b : {add, batch, edit, del, m_save, m_cancel, ExportButton(m_grid, this, QStringLiteral("导出抄表单"))})
         buttons->addWidget(b);
     buttons->addSpacing(16);
     buttons->addWidget(notice);

@@ -90,6 +90,19 @@ void ExpensePage::printCurrent()
         ShowPrint(this, ExpensePrintJob(m_ctx, id), false);
 }
 
+bool ExpensePage::findExpense(int id)
+{
+    const QVariantMap e = ExpenseRecord(db(), id);
+    if (e.isEmpty())
+        return false;
+    const QDate d = ToDate(e.value(QStringLiteral("expand9")));
+    m_from->setDate(d);
+    m_to->setDate(d);
+    m_titleFilter->setText(e.value(QStringLiteral("name")).toString());
+    reload();
+    return m_grid->selectKey(id);
+}
+
 void ExpensePage::loadTypes()
 {
     const int chosen = m_type->currentData().toInt();

@@ -23,6 +23,9 @@ public:
     QString deleteItem() const override;
     Status remove(int id) override;
     void printCurrent();    // 打印其他支出
+    // Searches for one expense (its date and title) and makes it current;
+    // false when there is no such expense.
+    bool findExpense(int id);
 
 private:
     void loadTypes();

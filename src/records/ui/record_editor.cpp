@@ -8,6 +8,7 @@
 #include "records/ui/operator_page.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/grid_export.h"
 #include "ui/messages.h"
 
 #include <QAction>
@@ -107,9 +108,10 @@ RecordEditorScreen::RecordEditorScreen(int screenMode, QWidget *parent) : QDialo
         if (w->focusPolicy() != Qt::NoFocus && !qobject_cast<QPlainTextEdit *>(w) && !qobject_cast<QTextEdit *>(w))
             w->installEventFilter(this);
 
+    m_export = ExportButton(grid, this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton *b : {m_add, m_edit, m_delete, m_save, m_cancel})
+    for (QPushButton *b : {m_export, m_add, m_edit, m_delete, m_save, m_cancel})
         buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_page, 1);
@@ -127,7 +129,7 @@ void RecordEditorScreen::setEditing(bool editing)
     if (QWidget *q = m_page->queryGroup())
         q->setEnabled(!editing);
     m_page->inputGroup()->setEnabled(editing);
-    for (QPushButton *b : {m_add, m_edit, m_delete})
+    for (QPushButton *b : {m_export, m_add, m_edit, m_delete})
         b->setEnabled(!editing);
     m_save->setEnabled(editing);
     m_cancel->setEnabled(editing);
@@ -228,3 +230,19 @@ YX_REGISTER_SCREEN("act_base_hx", yx::ui::RecordEditorScreen);
 YX_REGISTER_SCREEN("act_base_add", yx::ui::RecordEditorScreen);
 YX_REGISTER_SCREEN("act_other_whtype", yx::ui::RecordEditorScreen);
 YX_REGISTER_SCREEN("act_other_wh", yx::ui::RecordEditorScreen);
+// An expense from another screen (a ledger row): the page searches for it.
+YX_REGISTER_ROUTE("act_other_wh", [](QWidget *parent, const yx::ui::ScreenRequest &r) {
+    yx::AppSession &s = yx::AppSession::instance();
+    const int saved = s.screenMode;
+    const yx::ui::ActionInfo *action = yx::ui::FindAction(QStringLiteral("act_other_wh"));
+    s.screenMode = action->screenMode;
+    {
+        yx::ui::RecordEditorScreen screen(action->screenMode, parent);
+        screen.setWindowTitle(action->caption);
+        if (auto *expenses = qobject_cast<yx::ui::ExpensePage *>(screen.page()))
+            expenses->findExpense(r.recordId);
+        screen.exec();
+    }
+    s.screenMode = saved;
+    return false;
+});

@@ -42,7 +42,7 @@ private:
     RecordPage *m_page = nullptr;
     bool m_editing = false;
     int m_editId = 0;
-    QPushButton *m_add, *m_edit, *m_delete, *m_save, *m_cancel;
+    QPushButton *m_export, *m_add, *m_edit, *m_delete, *m_save, *m_cancel;
     QAction *m_addAction, *m_editAction, *m_deleteAction;
 };
 

@@ -8,6 +8,7 @@
 #include "tenancy/ui/form_fields.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/grid_export.h"
 #include "ui/messages.h"
 
 #include <QAction>
@@ -132,8 +133,9 @@ CheckInCorrectionScreen::CheckInCorrectionScreen(QWidget *parent, const QString 
     connect(deleteAction, &QAction::triggered, this, &CheckInCorrectionScreen::remove);
     m_grid->addMenuAction(editAction);
     m_grid->addMenuAction(deleteAction);
+    m_grid->setExportCaption(QStringLiteral("入住数据导出"));
 
-    finishLayout(search, input, {m_edit, deleteButton, m_save, m_cancel});
+    finishLayout(search, input, {ExportButton(m_grid, this), m_edit, deleteButton, m_save, m_cancel});
     requery();
 }
 

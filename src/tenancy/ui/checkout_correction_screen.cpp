@@ -11,6 +11,7 @@
 #include "tenancy/ui/form_fields.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/grid_export.h"
 #include "ui/messages.h"
 
 #include <QAction>
@@ -106,8 +107,9 @@ CheckOutCorrectionScreen::CheckOutCorrectionScreen(QWidget *parent, const QStrin
     auto *editAction = new QAction(QStringLiteral("退房编辑"), this);
     connect(editAction, &QAction::triggered, this, &CheckOutCorrectionScreen::edit);
     m_grid->addMenuAction(editAction);
+    m_grid->setExportCaption(QStringLiteral("数据导出"));
 
-    finishLayout(search, input, {m_edit, m_save, m_cancel, deleteButton, reprintButton, readingsButton});
+    finishLayout(search, input, {m_edit, m_save, m_cancel, ExportButton(m_grid, this), deleteButton, reprintButton, readingsButton});
     requery();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/datagrid.h"
 #include "ui/dialog_buttons.h"
 #include "ui/dispatcher.h"
+#include "ui/grid_export.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -73,11 +74,12 @@ ActiveTenanciesScreen::ActiveTenanciesScreen(QWidget *parent) : QDialog(parent)
     searchRow->addWidget(new QLabel(QStringLiteral("房号："), this));
     searchRow->addWidget(m_house);
     AddSearchButtons(searchRow, this, [this](bool all) { search(all); });
-    searchRow->addStretch();
     for (QLineEdit *e : {m_name, m_house})
         connect(e, &QLineEdit::returnPressed, this, [this] { search(false); });
 
     m_grid = new DataGrid(this);
+    searchRow->addWidget(ExportButton(m_grid, this, QStringLiteral("导出数据")));
+    searchRow->addStretch();
     m_grid->setColumns({
         {.key = QStringLiteral("glc"), .caption = QStringLiteral("楼栋号"), .width = 60, .footer = FooterKind::Count, .footerLabel = QStringLiteral("记录数：")},
         {.key = QStringLiteral("fw_code"), .caption = QStringLiteral("房号"), .width = 80},

@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "common/dates.h"
 #include "tenants/tenants.h"
+#include "ui/grid_export.h"
 #include "ui/tenant_fields.h"
 #include "tenants/ui/tenant_register_screen.h"
 #include "ui/datagrid.h"
@@ -103,7 +104,7 @@ RentalHistoryScreen::RentalHistoryScreen(QWidget *parent) : QDialog(parent)
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #0050a0"));
     m_browseButtons = {query, all, button(QStringLiteral("编辑"), &RentalHistoryScreen::edit),
-                       button(QStringLiteral("删除"), &RentalHistoryScreen::remove)};
+                       button(QStringLiteral("删除"), &RentalHistoryScreen::remove), ExportButton(m_grid, this)};
     m_editButtons = {button(QStringLiteral("保存"), &RentalHistoryScreen::save), button(QStringLiteral("取消"), &RentalHistoryScreen::cancel)};
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(note, 1);

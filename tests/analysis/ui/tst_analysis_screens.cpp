@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(AppSession::instance().screenMode, 2);
     }
 
-    void ledgerOpensTheBillOfARow()
+    void ledgerOpensTheSourceOfARow()
     {
         // A February bill paid in March: its correction opens on February
         // and the house, with the bill marked and the ledger's caption.
@@ -200,23 +200,49 @@ private Q_SLOTS:
         screen.applyPreset({kToday, kToday, QStringLiteral("1#101"), QString()});
         screen.show();
         QCOMPARE(screen.grid()->rowCount(), 1);
+        // The window the row opens: its caption, the ids its list shows and
+        // the one marked.
         QString title;
         QList<int> listed;
         int marked = 0;
-        QTimer::singleShot(0, [&] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                title = w->windowTitle();
-                auto *bills = w->findChild<DataGrid *>();
-                for (int r = 0; r < bills->rowCount(); ++r)
-                    listed << bills->record(r).value(QStringLiteral("id")).toInt();
-                marked = bills->currentRecord().value(QStringLiteral("id")).toInt();
-                w->close();
-            }
-        });
-        screen.openSourceOfCurrentRow();
+        auto openSource = [&](LedgerScreen &ledger) {
+            listed.clear();
+            QTimer::singleShot(0, [&] {
+                if (QWidget *w = QApplication::activeModalWidget()) {
+                    title = w->windowTitle();
+                    auto *list = w->findChild<DataGrid *>();
+                    for (int r = 0; r < list->rowCount(); ++r)
+                        listed << list->record(r).value(QStringLiteral("id")).toInt();
+                    marked = list->currentRecord().value(QStringLiteral("id")).toInt();
+                    w->close();
+                }
+            });
+            ledger.openSourceOfCurrentRow();
+        };
+        openSource(screen);
         QCOMPARE(title, QStringLiteral("收租水电纠正"));
         QCOMPARE(listed, QList<int>{7});
         QCOMPARE(marked, 7);
+        QCOMPARE(AppSession::instance().screenMode, 2);
+
+        // An expense row opens the expenses, searched for that expense
+        // (another month, beside one of the same title).
+        for (const auto &[id, day, name] : {std::tuple{40, QDate(2024, 1, 20), "水管维修"}, std::tuple{41, QDate(2024, 1, 5), "水管维修"},
+                                            std::tuple{42, QDate(2024, 1, 20), "清洁"}})
+            Insert(db, QStringLiteral("baseinfo"), {{QStringLiteral("id"), id}, {QStringLiteral("flag"), 23}, {QStringLiteral("expand9"), day},
+                                                    {QStringLiteral("name"), QString::fromUtf8(name)}, {QStringLiteral("expand12"), 50.0}});
+        LedgerScreen ledger;
+        ledger.applyPreset({QDate(2024, 1, 1), kToday, QString(), QString()});
+        ledger.show();
+        DataGrid *rows = ledger.grid();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->record(r).value(QStringLiteral("dj_dir")).toInt() == 40)
+                rows->setCurrentRow(r);
+        QCOMPARE(rows->currentRecord().value(QStringLiteral("czy")).toString(), QStringLiteral("其他支出"));
+        openSource(ledger);
+        QCOMPARE(title, QStringLiteral("其它支出"));
+        QCOMPARE(listed, QList<int>{40});
+        QCOMPARE(marked, 40);
         QCOMPARE(AppSession::instance().screenMode, 2);
     }
 

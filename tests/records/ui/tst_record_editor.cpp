@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(!grid(s)->isEnabled());
         // The screen's menu items follow "新增" (the grid's own export stays).
         for (QAction *a : grid(s)->contextMenu()->actions())
-            if (!a->isSeparator() && a->text() != QStringLiteral("导出到 Excel"))
+            if (!a->isSeparator() && a->text() != QStringLiteral("用Excel导出数据"))
                 QVERIFY(!a->isEnabled());
         click(s, "btnCancel");
         QVERIFY(!s.isEditing());
