@@ -42,6 +42,7 @@ PrintJob makeJob(Context &ctx, const QString &templateName, QList<QVariantMap> r
     PrintJob job{.templateName = templateName, .rows = std::move(rows), .objects = FeeNameObjects(ctx.settings), .pictures = {}};
     if (withNotice)
         job.objects.insert(QStringLiteral("Memo_tz"), notice);
+    ShowReadingsAsRead(job);
     AddPaymentCode(job, ctx.homeDir, ctx.settings);
     return job;
 }

@@ -1,5 +1,6 @@
 #include "printing/print_job.h"
 
+#include "common/money.h"
 #include "data/settings.h"
 
 #include <QDir>
@@ -36,6 +37,21 @@ QVariantMap FeeNameObjects(const Settings &s)
         {QStringLiteral("Memo_ls"), s.feeCaption(s.ls)},            {QStringLiteral("Memo_db"), s.feeCaption(s.db)},
         {QStringLiteral("gsmc"), s.comp},                           {QStringLiteral("gsdh"), s.lxdh},
     };
+}
+
+void ShowReadingsAsRead(PrintJob &job)
+{
+    static const QStringList readings = {
+        QStringLiteral("rs"),     QStringLiteral("ls"),     QStringLiteral("df"),     QStringLiteral("mq"),
+        QStringLiteral("uprs"),   QStringLiteral("upls"),   QStringLiteral("upydl"),  QStringLiteral("upmqyl"),
+        QStringLiteral("rsyl"),   QStringLiteral("lsyl"),   QStringLiteral("ydl"),    QStringLiteral("mqyl"),
+        QStringLiteral("rskd"),   QStringLiteral("lskd"),   QStringLiteral("dbkd"),   QStringLiteral("mqkd"),
+        QStringLiteral("rsyl1"),  QStringLiteral("lsyl1"),  QStringLiteral("ydl1"),   QStringLiteral("mqyl1"),
+    };
+    for (QVariantMap &row : job.rows)
+        for (const QString &column : readings)
+            if (auto it = row.find(column); it != row.end() && !it->isNull())
+                *it = AmountText(it->toDouble());
 }
 
 void AddPaymentCode(PrintJob &job, const QString &homeDir, const Settings &settings)

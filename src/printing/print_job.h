@@ -43,6 +43,11 @@ QString NoticeFromBox(const QString &boxText);
 // with the business name and phone of the parameter row as gsmc, gsdh.
 QVariantMap FeeNameObjects(const Settings &settings);
 
+// Meter readings and usages of bills, tenancies and check-outs (ls, upls,
+// lsyl, lskd, lsyl1 … for every meter) printed as the program shows them
+// everywhere, without trailing zeros ("929.1", "50"), not as amounts.
+void ShowReadingsAsRead(PrintJob &job);
+
 // The landlord's payment QR code ("收款码"), added to a job when it is set:
 // notices and receipts show it as {{#skm}}<img src="{{skm}}">{{/skm}}.
 void AddPaymentCode(PrintJob &job, const QString &homeDir, const Settings &settings);

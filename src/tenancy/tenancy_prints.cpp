@@ -22,6 +22,7 @@ QList<QVariantMap> tenancyRows(Database &db, int houseId)
 PrintJob tenancyJob(Context &ctx, const QString &templateName, QList<QVariantMap> rows)
 {
     PrintJob job{.templateName = templateName, .rows = std::move(rows), .objects = FeeNameObjects(ctx.settings), .pictures = {}};
+    ShowReadingsAsRead(job);
     return job;
 }
 
@@ -63,6 +64,20 @@ PrintJob CheckinReceiptPrintJob(Context &ctx, int houseId)
 PrintJob DepositSlipPrintJob(Context &ctx, int houseId)
 {
     PrintJob job = tenancyJob(ctx, QStringLiteral("yajin"), tenancyRows(ctx.database(), houseId));
+    for (QVariantMap &r : job.rows) {
+        // The check-in form takes the deposit as one sum, without items:
+        // the house deposit is then what the other items leave of the
+        // total, so that the items always add up to it. Items at 0 are
+        // left off the slip.
+        auto item = [&r](int i) { return r.value(QStringLiteral("yj%1").arg(i)).toDouble(); };
+        const double others = item(2) + item(3) + item(4);
+        const double total = r.value(QStringLiteral("sbyj")).toDouble();
+        if (!SameMoney(item(1) + others, total))
+            r.insert(QStringLiteral("yj1"), total - others);
+        for (int i = 2; i <= 4; ++i)
+            if (SameMoney(item(i), 0))
+                r.insert(QStringLiteral("yj%1").arg(i), QVariant());
+    }
     if (!job.rows.isEmpty())
         job.objects.insert(QStringLiteral("dxze1"), MoneyInCapitals(job.rows.first().value(QStringLiteral("sbyj")).toDouble()));
     return job;

@@ -6,6 +6,7 @@
 #include "records/expenses.h"
 #include "support/testdb.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -163,6 +164,10 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), 1);
         QVERIFY(pages[0].contains(QStringLiteral("收费单")) && pages[0].contains(MoneyInCapitals(due)));
         QVERIFY(!pages[0].contains(QStringLiteral("公告")));
+        // Readings and usages as every screen shows them (0 to 10 cubic
+        // metres at 5.00, 0 to 100 kWh at 1.00), not as amounts.
+        for (const QString &expected : {QStringLiteral("：010105.0050.00"), QStringLiteral("：01001001.00100.00")})
+            QVERIFY2(pages[0].contains(expected), qPrintable(expected + QStringLiteral(" not in ") + pages[0]));
 
         // Paid: the notice has no row any more, the reprint shows the payment.
         Must(t, day, {QStringLiteral("pay"), QString::number(b.bill101), QStringLiteral("--amount"), QStringLiteral("500")});
@@ -193,9 +198,13 @@ private Q_SLOTS:
         pages = print({QStringLiteral("receipt"), QStringLiteral("--house"), QStringLiteral("A栋#101")});
         QCOMPARE(pages.size(), 1);
         QVERIFY2(pages[0].contains(MoneyInCapitals(received - deposit)) && pages[0].contains(MoneyText(received)), qPrintable(pages[0]));
+        // The deposit taken as one sum is the house deposit; the items at 0
+        // are left off, so the items add up to the total.
         pages = print({QStringLiteral("yajin"), QStringLiteral("--house"), QStringLiteral("A栋#101")});
         QCOMPARE(pages.size(), 1);
         QVERIFY2(pages[0].contains(MoneyInCapitals(deposit)) && pages[0].contains(QStringLiteral("张三")), qPrintable(pages[0]));
+        QVERIFY2(pages[0].contains(QStringLiteral("房屋押金：") + MoneyText(deposit)), qPrintable(pages[0]));
+        QVERIFY2(!pages[0].contains(QStringLiteral("门卡押金")), qPrintable(pages[0]));
 
         // The check-out slip.
         Must(t, day, {QStringLiteral("pay"), QString::number(b.bill102)});
@@ -219,6 +228,45 @@ private Q_SLOTS:
                                         MoneyInCapitals(350.5), QStringLiteral("经办人：系统管理员")})
             QVERIFY2(pages[0].contains(expected), qPrintable(expected + QStringLiteral(" not in ") + pages[0]));
         QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
+    }
+
+    // With everything a bill can carry (a long business name, the phone, a
+    // notice, the payment code) each A5 bill keeps to one page and still
+    // ends with the phone.
+    void billsKeepToOnePage()
+    {
+        TestInstallation t;
+        const Books b = MakeBooks(t);
+        const QString day = QStringLiteral("2025-01-06");
+        QImage code(300, 300, QImage::Format_RGB32);
+        code.fill(Qt::black);
+        const QString codeFile = t.home() + QStringLiteral("/skm.png");
+        QVERIFY(code.save(codeFile));
+        QCOMPARE(Must(t, day, {QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("comp"),
+                               QStringLiteral("幸福家园房屋租赁管理有限公司"), QStringLiteral("lxdh"), QStringLiteral("0755-88886666"),
+                               QStringLiteral("skm"), codeFile})
+                     .code,
+                 0);
+        const QString notice = QStringLiteral("本月起电费按阶梯电价收取，请各位租户节约用电。楼道内请勿堆放杂物，谢谢合作！");
+        const QString pdf = t.home() + QStringLiteral("/out.pdf");
+        auto pages = [&](const QString &name, int bill) {
+            QFile::remove(pdf);
+            const Run r = Ctl(t, day, {QStringLiteral("print"), name, QStringLiteral("--bill"), QString::number(bill), QStringLiteral("--notice"),
+                                       notice, QStringLiteral("--pdf"), pdf});
+            if (r.code != 0)
+                qWarning() << r.err;
+            return PdfPages(pdf);
+        };
+        for (const QString &name : {QStringLiteral("bill2"), QStringLiteral("bill")}) {
+            const QStringList p = pages(name, b.bill101);
+            QCOMPARE(p.size(), 1);
+            QVERIFY2(p[0].contains(QStringLiteral("联系电话：0755-88886666")), qPrintable(name + u' ' + p[0]));
+        }
+        Must(t, day, {QStringLiteral("pay"), QString::number(b.bill101)});
+        QStringList p = pages(QStringLiteral("bill3"), b.bill101);
+        QCOMPARE(p.size(), 1);
+        QVERIFY2(p[0].contains(QStringLiteral("联系电话：0755-88886666")) && p[0].contains(QStringLiteral("公告")), qPrintable(p[0]));
+
     }
 
     // The batch form: one page per unpaid bill, notices by the houses'

@@ -15,6 +15,7 @@
 #include "meters/ui/fee_correction_screen.h"
 #include "meters/ui/meter_reading_screen.h"
 #include "meters/ui/reading_edit_dialog.h"
+#include "printing/report_renderer.h"
 #include "ui/house_picker.h"
 #include "support/testdb.h"
 #include "ui/datagrid.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -314,8 +316,16 @@ private Q_SLOTS:
         QVERIFY(!printed[0].objects.contains(QStringLiteral("Memo_tz")));
         QCOMPARE(CurrentPrintTesting().noticesAsked, 0);
 
-        // Without is_dy_sf the dialog's 收费单 takes the payment and prints it.
+        // Without is_dy_sf the dialog's 收费单 takes the payment and prints it:
+        // on one A5 page with the contract dates, a long business name,
+        // the phone and the payment code.
         run.t.ctx().settings.is_dy_sf = false;
+        run.t.ctx().settings.comp = QStringLiteral("幸福家园房屋租赁管理有限公司");
+        run.t.ctx().settings.lxdh = QStringLiteral("0755-88886666");
+        QImage code(300, 300, QImage::Format_RGB32);
+        code.fill(Qt::black);
+        QVERIFY(code.save(run.t.home() + QStringLiteral("/skm.png")));
+        run.t.ctx().settings.skm = QStringLiteral("skm.png");
         const Result<Bill> next = ReadMeters(run.t.ctx(), {.houseCode = h.code, .month = 202403, .cold = 120, .elec = 1200});
         YX_VERIFY_OK(next);
         s.showAll();
@@ -328,6 +338,12 @@ private Q_SLOTS:
         QCOMPARE(printed[1].templateName, QStringLiteral("bill3"));
         QCOMPARE(printed[1].rows.value(0).value(QStringLiteral("id")).toInt(), next->id);
         QVERIFY(LoadBill(run.db(), next->id)->isover);
+        QVERIFY(printed[1].pictures.contains(QStringLiteral("skm")));
+        const QString pdf = run.t.home() + QStringLiteral("/receipt.pdf");
+        YX_VERIFY_OK(PrintToPdf(run.t.home(), printed[1], pdf));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(file.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))), 1);
     }
 
     // Each print button reaches the print service with its template and bill;
