@@ -61,7 +61,7 @@ struct HouseInput {
     QString coldPrice;          // z2
     QString elecPrice;          // z3
     QString details;            // expand20
-    QString area = QStringLiteral("0");   // expand1; not on the screen, must not be blank
+    QString area = QStringLiteral("0");   // expand1 (面积), as typed; must not be blank
     QString internalCode;       // dxze; unique among houses when not blank
 };
 

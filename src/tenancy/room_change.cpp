@@ -157,8 +157,10 @@ Result<int> ChangeRoom(Context &ctx, const RoomChangeForm &form)
         db.exec(QStringLiteral("update cb set istrue=? where fw_id=?"), {false, oldId});
         InsertCheckoutRecord(db, r);
 
-        db.exec(QStringLiteral("update baseinfo set expand10=?, expand5=?, yskye=?, zjyxq=? where flag=4 and id=?"),
-                {true, AmountText(t.fwzj), t.yskye, DateValue(t.zjyxq), t.fw_id});
+        // The deposit moved with the tenant: the new house shows it, as a
+        // check-in would have it.
+        db.exec(QStringLiteral("update baseinfo set expand10=?, expand5=?, yskye=?, zjyxq=?, expand4=? where flag=4 and id=?"),
+                {true, AmountText(t.fwzj), t.yskye, DateValue(t.zjyxq), AmountText(t.sbyj), t.fw_id});
         const QString address = BuildingAddressOfHouse(db, t.fw_code);
         db.exec(QStringLiteral("update baseinfo set expand8=?, zjyxq=?, js_man=?, zdb=?, expand6=?"
                                " where flag=2 and istrue=? and zdb=?"),

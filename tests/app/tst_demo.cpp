@@ -201,7 +201,7 @@ private Q_SLOTS:
             QStringLiteral("64.00 329300.00 6910.00 199700.00 33.00 1233.00"),
             QStringLiteral("9.00 25367.20 580.00 12705.00"),
             QStringLiteral("55.00 939.00 27.00"),
-            QStringLiteral("2949ea8acbaf3c5803db2d45334909b5c8420402"),
+            QStringLiteral("1ef54ce80646ed1f83b51a205ea047b7a71202e7"),
         };
         QCOMPARE(fingerprint(t.db()) << booksDigest(t.db()), expected);
     }

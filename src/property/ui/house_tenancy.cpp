@@ -81,6 +81,9 @@ void run(HousesScreen *screen, HouseTenancyAction action, const Target &t)
     // A check-in shows every house again.
     const bool allHouses = action == HouseTenancyAction::CheckIn;
     screen->refreshAfterTenancy(current, allHouses);
+    // The house moved to, also when the list's filter leaves it out.
+    if (action == HouseTenancyAction::RoomChange && saved && screen->currentHouseId() != current)
+        screen->refreshAfterTenancy(current, true);
 }
 
 } // namespace

@@ -224,6 +224,10 @@ QWidget *HousesScreen::buildListPage()
     form->addRow(QStringLiteral("房号："), m_number);
     form->addRow(QStringLiteral("房屋类型："), m_type);
     form->addRow(QStringLiteral("每月租金："), newAmount(QStringLiteral("expand5")));
+    // Printed on the contract; kept as typed (old books hold texts such as "约30").
+    m_area = new QLineEdit(m_input);
+    m_area->setObjectName(QStringLiteral("expand1"));
+    form->addRow(QStringLiteral("面积(平方米)："), m_area);
     auto *fees = new QGroupBox(QStringLiteral("每月费用框"), m_input);
     auto *feeForm = new QFormLayout(fees);
     for (const auto &[column, caption] : amountColumns(s))
@@ -402,6 +406,7 @@ void HousesScreen::clearInput()
     m_type->setCurrentIndex(0);
     for (QLineEdit *e : m_amounts)
         e->setText(QStringLiteral("0"));
+    m_area->setText(QStringLiteral("0"));
     m_details->clear();
 }
 
@@ -427,6 +432,7 @@ void HousesScreen::loadInput(const QVariantMap &house)
     amountBox(QStringLiteral("field2"))->setText(in.field2);
     amountBox(QStringLiteral("z2"))->setText(in.coldPrice);
     amountBox(QStringLiteral("z3"))->setText(in.elecPrice);
+    m_area->setText(in.area);
     m_details->setPlainText(in.details);
 }
 
@@ -478,6 +484,7 @@ bool HousesScreen::saveHouse()
     in.field2 = amountBox(QStringLiteral("field2"))->text();
     in.coldPrice = amountBox(QStringLiteral("z2"))->text();
     in.elecPrice = amountBox(QStringLiteral("z3"))->text();
+    in.area = m_area->text();
     in.details = m_details->toPlainText();
     const Result<int> r = SaveHouse(ctx(), in);
     if (!r) {

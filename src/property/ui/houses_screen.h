@@ -68,6 +68,7 @@ public:
     // The input boxes (for tests and the tenancy work).
     QComboBox *buildingBox() const { return m_building; }
     QLineEdit *numberBox() const { return m_number; }
+    QLineEdit *areaBox() const { return m_area; }
     QComboBox *typeBox() const { return m_type; }
     QLineEdit *amountBox(const QString &column) const;
     QPlainTextEdit *detailsBox() const { return m_details; }
@@ -99,6 +100,7 @@ private:
     QGroupBox *m_input;
     QComboBox *m_building;
     QLineEdit *m_number;
+    QLineEdit *m_area;
     QComboBox *m_type;
     QList<QLineEdit *> m_amounts;
     QPlainTextEdit *m_details;

@@ -107,6 +107,12 @@ private Q_SLOTS:
         s.amountBox(QStringLiteral("expand5"))->setText(QStringLiteral("1200"));
         s.amountBox(QStringLiteral("z3"))->setText(QString());
         s.detailsBox()->setPlainText(QStringLiteral("空调"));
+        // The area is entered here, for the contract; it must not be blank.
+        QCOMPARE(s.areaBox()->text(), QStringLiteral("0"));
+        s.areaBox()->clear();
+        s.button(QStringLiteral("btnSave"))->click();
+        QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("请填写面积！")});
+        s.areaBox()->setText(QStringLiteral("35.5"));
         s.button(QStringLiteral("btnSave"))->click();
         QCOMPARE(Messages::takeShown(), QStringList());
         QVERIFY(!s.editing());
@@ -119,6 +125,8 @@ private Q_SLOTS:
         const QVariantMap h = HouseRecord(f.t.db(), s.currentHouseId());
         QCOMPARE(h.value(QStringLiteral("ckzj")).toDouble(), 1200.0);
         QCOMPARE(h.value(QStringLiteral("expand20")).toString(), QStringLiteral("空调"));
+        QCOMPARE(h.value(QStringLiteral("expand1")).toString(), QStringLiteral("35.5"));
+        QCOMPARE(s.areaBox()->text(), QStringLiteral("35.5"));
         QVERIFY(s.searchChoices()->stringList().contains(QStringLiteral("A#102")));
 
         // Renumber it on the screen.

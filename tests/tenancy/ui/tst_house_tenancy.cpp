@@ -19,6 +19,7 @@
 #include "ui/print_preview.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -85,8 +86,9 @@ private Q_SLOTS:
         AppSession::instance().context = std::shared_ptr<Context>(std::shared_ptr<Context>(), &t.ctx());
         Messages::setAutoAnswer([](const QString &) { return true; });
         Database &db = t.db();
-        const int a = AddHouse(db, QStringLiteral("A#101"));
-        const int b = AddHouse(db, QStringLiteral("A#102"), {{QStringLiteral("expand5"), QStringLiteral("1500")}});
+        const int a = AddHouse(db, QStringLiteral("A#101"), {{QStringLiteral("expand4"), QStringLiteral("800")}});
+        const int b = AddHouse(db, QStringLiteral("A#102"), {{QStringLiteral("expand5"), QStringLiteral("1500")},
+                                                             {QStringLiteral("expand4"), QStringLiteral("300")}});
         const int tenant = AddTenant(db, QStringLiteral("张三"));
 
         HousesScreen s;
@@ -105,7 +107,12 @@ private Q_SLOTS:
         click(s, "BitBtn3");
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("A#101已出租,请核对!")});
 
-        // Room change from the menu: afterwards the new house is current.
+        // Room change from the menu, on a list searched down to the old
+        // house: afterwards the new house is current, with the deposit
+        // that moved with the tenant.
+        s.findChild<QLineEdit *>(QStringLiteral("searchCode"))->setText(QStringLiteral("A#101"));
+        click(s, "BitBtn22");
+        QCOMPARE(s.grid()->rowCount(), 1);
         onModal<RoomChangeScreen>([&](RoomChangeScreen *d) {
             d->takeHouse(b);
             clickChild(d, "btnOk");
@@ -113,6 +120,7 @@ private Q_SLOTS:
         menuAction(s, QStringLiteral("平行换房"))->trigger();
         QCOMPARE(s.currentHouseId(), b);
         QVERIFY(s.grid()->currentRecord().value(QStringLiteral("expand10")).toBool());
+        QCOMPARE(s.grid()->text(s.grid()->currentRow(), QStringLiteral("expand4")), QStringLiteral("800.00"));
         QCOMPARE(AppSession::instance().selectedHouse.code, QStringLiteral("A#102"));
 
         // The forced change opens on the current house number.
