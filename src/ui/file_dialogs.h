@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace yx::ui {
@@ -16,6 +17,11 @@ public:
                                 const QString &defaultSuffix = {});
     // An open dialog for an existing file; empty when cancelled.
     static QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+
+    // The file list of Qt's own dialog in Chinese: sizes, types ("文件夹")
+    // and dates (yyyy-mm-dd) whatever the system's language. Every dialog
+    // above is Qt's own with it.
+    static void useChineseColumns(QFileDialog *dialog);
 
     // For tests: the answerer gets the dialog's caption and returns the file
     // name (empty = cancelled).

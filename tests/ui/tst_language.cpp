@@ -1,6 +1,8 @@
 // Qt's own texts are Chinese whatever the system locale: run under the C
-// locale, standard buttons, dates and day names come out in Chinese.
+// locale, standard buttons, dates and day names come out in Chinese, and so
+// does the file dialog's list.
 #include "common/language.h"
+#include "ui/file_dialogs.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -19,6 +21,42 @@ private Q_SLOTS:
         QCOMPARE(QLocale().dayName(1), QStringLiteral("星期一"));
         QCalendarWidget calendar;
         QCOMPARE(calendar.locale().language(), QLocale::Chinese);
+    }
+
+    void fileDialogListsInChinese()
+    {
+        yx::UseChineseLanguage();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("收据")));
+        QFile f(dir.filePath(QStringLiteral("a.xlsx")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'x'));
+        f.close();
+        QFileDialog d(nullptr, QStringLiteral("导出到 Excel"), dir.path());
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        yx::ui::FileDialogs::useChineseColumns(&d);
+        d.setViewMode(QFileDialog::Detail);
+        d.show();
+        auto *view = d.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QAbstractItemModel *m = view->model();
+        const QModelIndex root = view->rootIndex();
+        QTRY_COMPARE(m->rowCount(root), 2);
+        QMap<QString, QStringList> rows;
+        for (int r = 0; r < 2; ++r)
+            rows.insert(m->index(r, 0, root).data().toString(),
+                        {m->index(r, 1, root).data().toString(), m->index(r, 2, root).data().toString(),
+                         m->index(r, 3, root).data().toString()});
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(rows.value(QStringLiteral("收据")).mid(0, 2), (QStringList{QString(), QStringLiteral("文件夹")}));
+        QCOMPARE(rows.value(QStringLiteral("a.xlsx")).mid(1, 1), QStringList{QStringLiteral("xlsx 文件")});
+        QVERIFY2(rows.value(QStringLiteral("a.xlsx"))[0].startsWith(QStringLiteral("2.9")), qPrintable(rows.value(QStringLiteral("a.xlsx"))[0]));
+        for (const QStringList &row : rows)
+            QVERIFY2(row[2].startsWith(today), qPrintable(row[2]));
+        QStringList headers;
+        for (int c = 0; c < 4; ++c)
+            headers << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, QStringLiteral("名称,大小,类型,修改日期").split(u','));
     }
 };
 

@@ -4,7 +4,8 @@
 // dispatcher knows (also those registered after this test was written),
 // and the tenancy screens of a house. Each must lie on the display with
 // its frame and title bar, and every button it shows must lie inside it; a
-// tall input panel scrolls instead of pushing its buttons out. With
+// tall input panel scrolls instead of pushing its buttons out, and no list
+// cuts an amount, a count or a footer to fit its column. With
 // YANXIA_SCREENSHOTS=DIR it leaves a picture of every screen there.
 #include "app/demo.h"
 #include "app/login.h"
@@ -13,6 +14,7 @@
 #include "support/testdb.h"
 #include "tenancy/corrections.h"
 #include "tenancy/ui/tenancy_screens.h"
+#include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 #include "ui/messages.h"
 #include "ui/program.h"
@@ -59,6 +61,26 @@ QStringList misfits(QWidget *window)
             }
             if (holder == window)
                 break;
+        }
+    }
+    // A cut figure reads as another figure ("2253.5" for 2253.50): figures
+    // and footers are never elided.
+    for (DataGrid *g : window->findChildren<DataGrid *>()) {
+        if (!g->isVisibleTo(window))
+            continue;
+        const QFontMetrics fm(g->view()->font());
+        for (const GridColumn &c : g->columns()) {
+            if (!g->isColumnVisible(c.key))
+                continue;
+            QStringList texts{g->footerText(c.key)};
+            if (c.kind == ColumnKind::Money || c.kind == ColumnKind::Number || c.kind == ColumnKind::Int)
+                for (int r = 0; r < qMin(g->rowCount(), 100); ++r)
+                    texts << g->text(r, c.key);
+            for (const QString &t : texts)
+                if (!t.isEmpty() && fm.horizontalAdvance(t) + 6 > g->columnWidth(c.key)) {
+                    out << QStringLiteral("list column \"%1\" (%2 px) cuts \"%3\"").arg(c.caption).arg(g->columnWidth(c.key)).arg(t);
+                    break;
+                }
         }
     }
     return out;
