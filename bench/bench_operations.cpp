@@ -145,6 +145,9 @@ void measureOverview(Engine &e)
     const double ms = timed(runs, [&](int) { months = int(must(ReadOverview(ctx, query), "overview").occupancy.size()); });
     print({QStringLiteral("business overview, one year (ReadOverview)"), ms, bare,
            QStringLiteral("%1 months; money, tenancies, houses, unpaid bills").arg(months)});
+    // As the screen reads it: on a connection of its own, opened for the reading.
+    const double own = timed(runs, [&](int) { must(ReadOverview(db.address(), e.home, query), "overview"); });
+    print({QStringLiteral("  the same on a connection of its own (the screen)"), own, bare, QString()});
 }
 
 // Login, the start-of-day refresh and the overdue days.
