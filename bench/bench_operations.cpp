@@ -352,7 +352,7 @@ void measureLists(Engine &e)
             " c.id, c.zkhname, c.jzlx, c.jfdate"
             " from baseinfo b left join client_into c on c.fw_id = b.id and c.istrue = ? where b.flag = 4"));
         const double bareMs = bareTimed(db, runs, [&](int) { bare.step({true}); });
-        const double ms = timed(runs, [&](int) { n = ListHouses(db, {HouseFilter::All, {}}, kToday).rowCount(); });
+        const double ms = timed(runs, [&](int) { n = ListHouses(db, {HouseFilter::All, {}}, kToday).readAll().rowCount(); });
         print({QStringLiteral("houses list (all houses)"), ms, bareMs, QStringLiteral("%1 rows").arg(n)});
     }
     if (wanted(QStringLiteral("unpaid"))) {

@@ -6,13 +6,18 @@
 // window has been painted with the data it shows first: the rows a list
 // shows at once (the ledger's first page, before its count arrives behind),
 // the business overview's figures once their reading has arrived.
+// A long list shows its first rows at once and reads the rest behind them:
+// the time to its first rows is the time shown, and the time until its last
+// row is there is measured as well.
 //
 //   QT_QPA_PLATFORM=offscreen bench_screens --engine sqlite|postgresql [--cache DIR]
 //       [--houses N] [--months M] [--seed S] [--runs R] [--only NAME,...] [--keep | --reuse SCHEMA]
 //
 // One line a screen: "screen <action name>  <ms to data shown>  <resident MB
 // after>", the median time of the runs and the resident memory of the
-// process with the screen open (the largest of its runs). The engine's
+// process with the screen open (the largest of its runs, its lists
+// complete). A screen whose lists read rows behind the first ones adds
+// "filled <action name>  <ms until every row is there>", median as well. The engine's
 // installation is a copy of the cached demo of bench_operations; the
 // PostgreSQL one is its rows copied into a schema of their own on
 // $YANXIA_BENCH_DB, dropped at the end (kept with --keep; --reuse measures
@@ -22,12 +27,14 @@
 #include "ui_session.h"
 
 #include "analysis/ui/overview_screen.h"
+#include "ui/datagrid.h"
 #include "ui/dispatcher.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 using namespace yx;
@@ -44,8 +51,15 @@ bool dataArrived(QDialog *screen)
     return true;
 }
 
+bool filling(QDialog *screen)
+{
+    const QList<ui::DataGrid *> grids = screen->findChildren<ui::DataGrid *>();
+    return std::any_of(grids.begin(), grids.end(), [](const ui::DataGrid *g) { return g->isFilling(); });
+}
+
 struct Opening {
     double ms = -1;
+    double filledMs = -1;           // -1: every list was complete when shown
     double residentMb = 0;
 };
 
@@ -72,6 +86,17 @@ Opening openScreen(const QString &name, QWidget *window)
             o.ms = double(t.nsecsElapsed()) / 1e6;
             o.residentMb = residentMegabytes();
             measured = screen;
+        }
+        // Its lists read on behind the first rows until they are complete.
+        if (screen == measured && filling(screen)) {
+            o.filledMs = 0;
+            return;
+        }
+        if (screen == measured && o.filledMs == 0) {
+            QCoreApplication::sendPostedEvents();
+            screen->repaint();
+            o.filledMs = double(t.nsecsElapsed()) / 1e6;
+            o.residentMb = std::max(o.residentMb, residentMegabytes());
         }
         screen->QDialog::done(QDialog::Rejected);
     });
@@ -106,12 +131,16 @@ void measureScreens(const QString &title, const QString &home, int runs)
     for (const QString &name : ui::RegisteredScreens()) {
         if (!wanted(name))
             continue;
-        QList<double> ms;
+        QList<double> ms, filledMs;
+        bool behind = false;
         double mb = 0;
         resetPeak();
         for (int r = 0; r < runs; ++r) {
             const Opening o = openScreen(name, page.window.get());
             ms << o.ms;
+            // A run whose lists were complete when shown was filled then.
+            filledMs << (o.filledMs > 0 ? o.filledMs : o.ms);
+            behind = behind || o.filledMs > 0;
             mb = std::max(mb, o.residentMb);
         }
         for (const QString &m : ui::Messages::takeShown())
@@ -120,6 +149,8 @@ void measureScreens(const QString &title, const QString &home, int runs)
                      qPrintable(name), peakMegabytes(), anonymousMegabytes(), fileMegabytes());
         peak = std::max(peak, peakMegabytes());
         std::printf("screen %-20s  %8.1f  %6.0f\n", qPrintable(name), median(ms), mb);
+        if (behind)
+            std::printf("filled %-20s  %8.1f\n", qPrintable(name), median(filledMs));
         std::fflush(stdout);
     }
     std::printf("every screen opened: resident memory %.0f MB, peak %.0f MB\n", residentMegabytes(),

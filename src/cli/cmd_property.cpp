@@ -117,7 +117,7 @@ const bool listRegistered = RegisterCommand(
         if (chosen > 1)
             throw UsageError(QStringLiteral("--vacant, --due, --building 和 --search 只能选一个"));
         Context &ctx = env.context();
-        QList<QVariantMap> rows = ListHouses(ctx.database(), q, Clock::today()).toMaps();
+        QList<QVariantMap> rows = ListHouses(ctx.database(), q, Clock::today()).readAll().toMaps();
         QStringList lines;
         for (QVariantMap &r : rows) {
             r.insert(QStringLiteral("expand10"), r.value(QStringLiteral("expand10")).toBool());

@@ -154,7 +154,7 @@ const bool listRegistered = RegisterCommand(
         args.allowOnly({"name", "idno", "out"});
         CheckOutName(args);
         Context &ctx = env.context();
-        const QList<QVariantMap> rows = ListTenants(ctx.database(), args.value(QStringLiteral("name")), args.value(QStringLiteral("idno"))).toMaps();
+        const QList<QVariantMap> rows = ListTenants(ctx.database(), args.value(QStringLiteral("name")), args.value(QStringLiteral("idno"))).readAll().toMaps();
         QStringList lines;
         for (const QVariantMap &r : rows)
             lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")

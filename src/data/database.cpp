@@ -224,10 +224,11 @@ void Database::updateStatistics()
 
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_connectionName, false); }
 
-QSqlQuery Database::prepareAndRun(const QString &sql, const QVariantList &params, bool *ok, QString *errorText)
+QSqlQuery Database::prepareAndRun(const QString &sql, const QVariantList &params, bool *ok, QString *errorText,
+                                  bool forwardOnly)
 {
     QSqlQuery q(handle());
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     bool good;
     if (params.isEmpty()) {
         // Not prepared: some statements (set, begin) cannot be.
@@ -323,11 +324,16 @@ void Database::query(const QString &sql, const QVariantList &params, const std::
     read(k->query);
 }
 
-QSqlQuery Database::openSql(const QString &sql, const QVariantList &params)
+QSqlQuery Database::openSql(const QString &sql, const QVariantList &params) { return openChecked(sql, params, true); }
+
+// SQLite steps a statement on however many others run between its rows.
+QSqlQuery Database::openRows(const QString &sql, const QVariantList &params) { return openChecked(sql, params, isSqlite()); }
+
+QSqlQuery Database::openChecked(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     bool ok = false;
     QString err;
-    QSqlQuery q = prepareAndRun(sql, params, &ok, &err);
+    QSqlQuery q = prepareAndRun(sql, params, &ok, &err, forwardOnly);
     if (!ok) {
         logFailure(sql, err);
         if (m_depth > 0)

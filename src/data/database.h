@@ -76,6 +76,10 @@ public:
     // Runs a statement and returns the query positioned before its first row.
     // Throws DbError (after logging) on failure.
     QSqlQuery openSql(const QString &sql, const QVariantList &params = {});
+    // The same for rows read bit by bit while other statements run on this
+    // connection (see RowReader). A server's driver fetches the whole result
+    // here: rows streamed one at a time would be lost to the next statement.
+    QSqlQuery openRows(const QString &sql, const QVariantList &params = {});
     // The same for a statement run often: the query, positioned before its
     // first row, is handed to `read` and finished afterwards, and the
     // statement stays prepared for the next call with the same text. The
@@ -119,7 +123,9 @@ private:
     friend class Transaction;
     friend class Savepoint;
     Database() = default;
-    QSqlQuery prepareAndRun(const QString &sql, const QVariantList &params, bool *ok, QString *errorText);
+    QSqlQuery prepareAndRun(const QString &sql, const QVariantList &params, bool *ok, QString *errorText,
+                            bool forwardOnly = true);
+    QSqlQuery openChecked(const QString &sql, const QVariantList &params, bool forwardOnly);
     // A statement kept prepared for the connection; busy while a caller
     // reads its rows (a second caller with the same text then gets a
     // statement of its own).

@@ -4,6 +4,7 @@
 #include "data/context.h"
 
 #include <QJsonObject>
+#include <QSqlError>
 #include <QSqlRecord>
 
 namespace yx {
@@ -65,23 +66,75 @@ QJsonArray RowSet::toJson() const
     return out;
 }
 
+RowReader::RowReader() = default;
+
+RowReader::RowReader(Database &db, const QString &sql, const QVariantList &params, Reading reading)
+    : m_db(&db), m_sql(sql), m_params(params), m_reading(reading)
+{
+    run();
+}
+
+RowReader::RowReader(RowReader &&) noexcept = default;
+RowReader &RowReader::operator=(RowReader &&) noexcept = default;
+RowReader::~RowReader() = default;
+
+void RowReader::run()
+{
+    m_query.reset();
+    m_failed = false;
+    m_query = std::make_unique<QSqlQuery>(m_reading == Reading::Behind ? m_db->openRows(m_sql, m_params)
+                                                                       : m_db->openSql(m_sql, m_params));
+    const QSqlRecord rec = m_query->record();
+    m_width = rec.count();
+    m_columns.clear();
+    m_columns.reserve(m_width);
+    for (int i = 0; i < m_width; ++i)
+        m_columns << rec.fieldName(i).toLower();
+}
+
+void RowReader::restart()
+{
+    if (m_db)
+        run();
+}
+
+int RowReader::read(QList<QVariantList> &rows, int count)
+{
+    int n = 0;
+    while (m_query && (count < 0 || n < count)) {
+        if (!m_query->next()) {
+            // A statement that ends early says so only here.
+            const QSqlError error = m_query->lastError();
+            if (error.isValid()) {
+                m_failed = true;
+                m_db->logFailure(m_sql, error.text());
+            }
+            m_query.reset();
+            break;
+        }
+        QVariantList r;
+        r.reserve(m_width);
+        for (int i = 0; i < m_width; ++i)
+            r.append(m_query->value(i));
+        rows.append(std::move(r));
+        ++n;
+    }
+    return n;
+}
+
+RowSet RowReader::readAll()
+{
+    RowSet out;
+    out.columns = m_columns;
+    read(out.rows, -1);
+    if (m_failed)
+        throw DbError(m_sql, QStringLiteral("the statement broke off while its rows were read"));
+    return out;
+}
+
 RowSet ReadRows(Database &db, const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = db.openSql(sql, params);
-    RowSet out;
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    out.columns.reserve(n);
-    for (int i = 0; i < n; ++i)
-        out.columns << rec.fieldName(i).toLower();
-    while (q.next()) {
-        QVariantList r;
-        r.reserve(n);
-        for (int i = 0; i < n; ++i)
-            r.append(q.value(i));
-        out.rows.append(std::move(r));
-    }
-    return out;
+    return RowReader(db, sql, params, RowReader::Reading::AtOnce).readAll();
 }
 
 Result<RowSet> QueryRows(Database &db, const QString &sql, const QVariantList &params)

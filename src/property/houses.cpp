@@ -36,7 +36,7 @@ double numberOf(const QString &text)
 
 } // namespace
 
-RowSet ListHouses(Database &db, const HouseQuery &query, const QDate &today)
+RowReader ListHouses(Database &db, const HouseQuery &query, const QDate &today)
 {
     QString sql = QStringLiteral(
         "select b.id, b.expand30, b.expand7, b.code, b.dxze, b.expand18, b.expand8, b.fwlx, b.expand1, b.expand4, b.expand5,"
@@ -66,7 +66,7 @@ RowSet ListHouses(Database &db, const HouseQuery &query, const QDate &today)
         params << query.text;
         break;
     }
-    return ReadRows(db, sql + orderByDisplay(), params);
+    return RowReader(db, sql + orderByDisplay(), params);
 }
 
 QStringList MatchingHouseCodes(const QStringList &codes, const QString &typed)

@@ -30,8 +30,9 @@ struct HouseQuery {
 // One query, ordered by display order: the house columns of the list, its
 // input panel and the picker, plus the id (as `tenancy_id`), zkhname, jzlx
 // and jfdate of the house's live tenancy (null when it has none). A screen
-// that needs more of a house reads its record (HouseRecord).
-RowSet ListHouses(Database &db, const HouseQuery &query, const QDate &today);
+// that needs more of a house reads its record (HouseRecord). The grid reads
+// the first rows at once and the rest behind; readAll() reads them all.
+RowReader ListHouses(Database &db, const HouseQuery &query, const QDate &today);
 
 // The house numbers that contain the typed text (all of them when empty),
 // for the type-ahead drop list of the house number boxes.

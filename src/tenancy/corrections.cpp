@@ -49,14 +49,14 @@ QString noDeleteText() { return QStringLiteral("没有可删除的数据!"); }
 
 // ---- check-in correction -------------------------------------------------
 
-RowSet ListTenancies(Database &db, TenancyListScope scope, const QString &houseText, const QString &nameText)
+RowReader ListTenancies(Database &db, TenancyListScope scope, const QString &houseText, const QString &nameText)
 {
     const QString select = QStringLiteral(
         "select id, fw_id, kh_id, bm_id, istrue, glc, fw_code, zkhname, lxdh, fwzj, jzlx, jfdate, startdate, enddate, kdrq,"
         " ysje, hj, sbyj, yjfy, ls, df, rzds, rzqt, field1, field2, memo from client_into where istrue=?");
     if (scope == TenancyListScope::All)
-        return ReadRows(db, select + QStringLiteral(" order by bm_id, id"), {true});
-    return ReadRows(db, select + QStringLiteral(" and coalesce(fw_code, '') like ? escape '\\'"
+        return RowReader(db, select + QStringLiteral(" order by bm_id, id"), {true});
+    return RowReader(db, select + QStringLiteral(" and coalesce(fw_code, '') like ? escape '\\'"
                                                 " and coalesce(zkhname, '') like ? escape '\\' order by bm_id, id"),
                     {scope == TenancyListScope::Current, containing(houseText), containing(nameText)});
 }
@@ -195,14 +195,14 @@ Status DeleteTenancy(Context &ctx, int tenancyId)
 
 // ---- check-out correction ------------------------------------------------
 
-RowSet ListCheckoutRecords(Database &db, const QString &houseText, bool all)
+RowReader ListCheckoutRecords(Database &db, const QString &houseText, bool all)
 {
     const QString select = QStringLiteral(
         "select id, fw_id, fw_code, lxr, jzlx, fwzj, yskye, tfje, tfdate, yj, thfz, dsf, swf, field1, field2, upls, lskd, lsfy,"
         " upydl, dbkd, ydfy from tf");
     if (all)
-        return ReadRows(db, select + QStringLiteral(" order by tfdate desc, id desc"));
-    return ReadRows(db, select + QStringLiteral(" where coalesce(fw_code, '') like ? escape '\\' order by tfdate desc, id desc"),
+        return RowReader(db, select + QStringLiteral(" order by tfdate desc, id desc"));
+    return RowReader(db, select + QStringLiteral(" where coalesce(fw_code, '') like ? escape '\\' order by tfdate desc, id desc"),
                     {containing(houseText)});
 }
 

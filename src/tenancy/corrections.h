@@ -23,7 +23,7 @@ enum class TenancyListScope {
 // Tenancy rows, ordered by the house's display order: the columns of the
 // list and the ids (the screen reads the whole tenancy of the row it shows
 // with LoadTenancy).
-RowSet ListTenancies(Database &db, TenancyListScope scope, const QString &houseText = {},
+RowReader ListTenancies(Database &db, TenancyListScope scope, const QString &houseText = {},
                                  const QString &nameText = {});
 
 // The fields of the check-in correction in the order of the screen: kh_id
@@ -63,7 +63,7 @@ Status DeleteTenancy(Context &ctx, int tenancyId);
 // contains the text, or all of them.
 // The columns of the list and the id (LoadCheckoutRecord reads the whole
 // record of the row shown).
-RowSet ListCheckoutRecords(Database &db, const QString &houseText, bool all);
+RowReader ListCheckoutRecords(Database &db, const QString &houseText, bool all);
 // The fields of the check-out correction: tfdate, yskye, lsfy, ydfy, dsf,
 // swf, field1, field2, yj, thfz.
 QStringList CheckoutCorrectionColumns();

@@ -69,9 +69,9 @@ TenantInput TenantInputFromRecord(const QVariantMap &t)
 
 QVariantMap TenantRecord(Database &db, int id) { return BaseinfoRecord(db, Kind::Tenant, id); }
 
-RowSet ListTenants(Database &db, const QString &name, const QString &idNumber)
+RowReader ListTenants(Database &db, const QString &name, const QString &idNumber)
 {
-    return ReadRows(db, QStringLiteral("select id, code, name, zdb, expand2, expand1, expand5, expand4, expand9, expand15, expand3, expand19,"
+    return RowReader(db, QStringLiteral("select id, code, name, zdb, expand2, expand1, expand5, expand4, expand9, expand15, expand3, expand19,"
                                   " expand20, expand8, tp, istrue from baseinfo where flag=2 and istrue=%1")
                            .arg(db.trueLit())
                        + kContains.arg(QStringLiteral("name")) + kContains.arg(QStringLiteral("expand2"))
@@ -235,7 +235,7 @@ Status RemoveTenantRecord(Database &db, int id)
     });
 }
 
-RowSet ListActiveTenancies(Database &db, const TenancyQuery &query)
+RowReader ListActiveTenancies(Database &db, const TenancyQuery &query)
 {
     QString sql = QStringLiteral("select id, fw_id, kh_id, glc, fw_code, fwcode, zkhname, jzlx, startdate, enddate, ls, df, jfdate,"
                                  " rzds, field1, rzqt, field2, yjfy, hj, yskye, ysje, sbyj, kdrq, memo"
@@ -248,7 +248,7 @@ RowSet ListActiveTenancies(Database &db, const TenancyQuery &query)
         sql += kContains.arg(QStringLiteral("fw_code")) + kContains.arg(QStringLiteral("zkhname"));
         params << ContainsPattern(query.house) << ContainsPattern(query.name);
     }
-    return ReadRows(db, sql + QStringLiteral(" order by fw_code, id"), params);
+    return RowReader(db, sql + QStringLiteral(" order by fw_code, id"), params);
 }
 
 QVariantMap TenancyHouse(Database &db, int houseId)

@@ -33,7 +33,7 @@ QVariantMap TenantRecord(Database &db, int id);
 
 // Current tenants whose name and ID number contain the texts (null counts
 // as empty), ordered by house number.
-RowSet ListTenants(Database &db, const QString &name = {}, const QString &idNumber = {});
+RowReader ListTenants(Database &db, const QString &name = {}, const QString &idNumber = {});
 
 // A tenant who lives in a house keeps his name: the register locks it.
 bool IsTenantNameLocked(const QVariantMap &tenant);
@@ -101,7 +101,7 @@ struct TenancyQuery {
 // Live tenancies ordered by house number: the list's columns and those of
 // the tenancy panel (ids, house, tenant, contract, readings, what was paid
 // at check-in).
-RowSet ListActiveTenancies(Database &db, const TenancyQuery &query);
+RowReader ListActiveTenancies(Database &db, const TenancyQuery &query);
 // The three panels of a tenancy.
 QVariantMap TenancyHouse(Database &db, int houseId);
 QVariantMap TenancyTenant(Database &db, int tenantId);

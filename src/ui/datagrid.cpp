@@ -3,6 +3,8 @@
 #include "ui/datagrid_model.h"
 #include "ui/datagrid_view.h"
 #include "ui/grid_export.h"
+#include "ui/messages.h"
+#include "ui/worker.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -10,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -17,7 +20,7 @@ namespace yx::ui {
 
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent), m_model(new DataGridModel(this)), m_view(new QTableView(this)), m_footer(new Footer(this)),
-      m_menu(new QMenu(this))
+      m_menu(new QMenu(this)), m_fillTimer(new QTimer(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +80,34 @@ DataGrid::DataGrid(QWidget *parent)
         Q_EMIT checkToggled(row, m_model->columns[col].key, m_model->cell(row, col).toBool());
     };
     connect(m_model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update));
+    // A list read behind its first rows reads on whenever the window has
+    // nothing else to do, a slice short enough not to be felt.
+    m_fillTimer->setInterval(0);
+    connect(m_fillTimer, &QTimer::timeout, this, [this] {
+        if (!m_model->isFilling())
+            m_fillTimer->stop();
+        else
+            m_model->fill(kFillSliceMs);
+    });
+    // The row that was current before a refresh becomes current again when
+    // it arrives, unless the operator has moved on from the first row.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (!m_pendingKey.isValid() || currentRow() != 0)
+            return;
+        for (int r = first; r <= last; ++r)
+            if (m_model->value(r, m_model->keyColumn) == m_pendingKey) {
+                m_pendingKey = {};
+                setCurrentRow(r);
+                return;
+            }
+    });
+    m_model->onFilled = [this] {
+        m_pendingKey = {};
+        m_fillTimer->stop();
+        m_footer->update();
+        Q_EMIT filled();
+    };
+    m_model->onFailed = [this] { Messages::info(window(), DbFailureText()); };
     connect(m_model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
 }
 
@@ -84,6 +115,8 @@ DataGrid::~DataGrid() = default;
 
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
+    m_pendingKey = {};
+    m_fillTimer->stop();
     m_model->setColumns(columns);
     QHeaderView *header = m_view->horizontalHeader();
     // A new set of columns starts from its built-in order.
@@ -140,7 +173,9 @@ void DataGrid::setRows(QList<QVariantMap> rows)
 
 void DataGrid::setRows(RowSet rows)
 {
-    const QVariant key = m_model->keyColumn.isEmpty() ? QVariant() : value(currentRow(), m_model->keyColumn);
+    const QVariant key = currentKey();
+    m_pendingKey = {};
+    m_fillTimer->stop();
     m_model->setRows(std::move(rows));
     sizeColumnsToContents();
     // The reset cleared the current row silently; choosing one signals it.
@@ -150,8 +185,50 @@ void DataGrid::setRows(RowSet rows)
         emitCurrent();
 }
 
+void DataGrid::setRows(RowReader rows)
+{
+    // Sorted, the rows shown first would not be the first of all rows.
+    if (m_model->isSorted()) {
+        setRows(rows.readAll());
+        return;
+    }
+    RowSet first;
+    first.columns = rows.columns();
+    rows.read(first.rows, kPageRows);
+    if (rows.failed()) {
+        rows.restart();
+        setRows(rows.readAll());
+        return;
+    }
+    const QVariant key = currentKey();
+    m_pendingKey = {};
+    m_model->setRows(std::move(first), std::move(rows));
+    sizeColumnsToContents();
+    if (!selectLoadedKey(key)) {
+        setCurrentRow(rowCount() > 0 ? 0 : -1);
+        if (m_model->isFilling())
+            m_pendingKey = key;
+    }
+    if (currentRow() < 0)
+        emitCurrent();
+    if (m_model->isFilling())
+        m_fillTimer->start();
+}
+
+bool DataGrid::isFilling() const { return m_model->isFilling(); }
+
+void DataGrid::completeRows()
+{
+    if (!m_model->isFilling())
+        return;
+    BusyCursor busy;
+    m_model->fill(-1);
+}
+
 void DataGrid::setPagedRows(RowSet firstPage, PageFetcher fetch)
 {
+    m_pendingKey = {};
+    m_fillTimer->stop();
     m_model->setPagedRows(std::move(firstPage), std::move(fetch));
     sizeColumnsToContents();
     setCurrentRow(rowCount() > 0 ? 0 : -1);
@@ -216,6 +293,17 @@ void DataGrid::setCurrentRow(int row)
 
 bool DataGrid::selectKey(const QVariant &key)
 {
+    if (selectLoadedKey(key))
+        return true;
+    // A row not read yet is looked for once the list is complete.
+    if (!isFilling() || m_model->keyColumn.isEmpty() || !key.isValid())
+        return false;
+    completeRows();
+    return selectLoadedKey(key);
+}
+
+bool DataGrid::selectLoadedKey(const QVariant &key)
+{
     // A paged list would have to be fetched whole to find the key.
     if (m_model->keyColumn.isEmpty() || !key.isValid() || m_model->isPaged())
         return false;
@@ -225,6 +313,11 @@ bool DataGrid::selectKey(const QVariant &key)
             return true;
         }
     return false;
+}
+
+QVariant DataGrid::currentKey() const
+{
+    return m_model->keyColumn.isEmpty() ? QVariant() : value(currentRow(), m_model->keyColumn);
 }
 
 void DataGrid::sortBy(const QString &key, Qt::SortOrder order)
@@ -280,12 +373,15 @@ void DataGrid::setChecked(int row, const QString &key, bool checked)
 
 void DataGrid::setAllChecked(const QString &key, bool checked)
 {
+    completeRows();
     for (int r = 0; r < rowCount(); ++r)
         setChecked(r, key, checked);
 }
 
 QList<int> DataGrid::checkedRows(const QString &key) const
 {
+    // Rows not read yet may be ticked by their key (keepTicksByKey).
+    m_model->fill(-1);
     QList<int> out;
     for (int r = 0; r < rowCount(); ++r)
         if (isChecked(r, key))

@@ -34,6 +34,7 @@
 class QAction;
 class QMenu;
 class QTableView;
+class QTimer;
 
 namespace yx::ui {
 
@@ -92,6 +93,17 @@ public:
     void setRows(QList<QVariantMap> rows);
     void setRows(RowSet rows);
     void setRows(std::initializer_list<QVariantMap> rows) { setRows(QList<QVariantMap>(rows)); }
+    // A long list (ten thousand houses): its first page of rows is shown at
+    // once and the rest are read behind, a few milliseconds at a time
+    // between the window's other work, in the same order. Until the last
+    // row is there the footer shows "记录数：…" and no sums; sorting,
+    // exporting, ticking every row and finding a row not read yet read the
+    // rest first. The next setRows or setColumns abandons what is left.
+    void setRows(RowReader rows);
+    // Rows of the list are still being read behind the first ones.
+    bool isFilling() const;
+    // Reads the rest of a list now (nothing when it is complete).
+    void completeRows();
     // A list too long to load at once (a year of the ledger): its first page
     // is shown at once, further pages are fetched as they are shown (first
     // row, how many), in the source's order. Until setPagedTotals gives the
@@ -193,13 +205,19 @@ Q_SIGNALS:
     void rowDoubleClicked(int row);
     // The operator ticked or cleared a tick box.
     void checkToggled(int row, const QString &key, bool checked);
+    // The last row of a list read behind its first rows is there.
+    void filled();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int kFillSliceMs = 10;     // reading behind, per turn of the event loop
     int columnIndex(const QString &key) const;
+    // Makes the row with that key current when it has been read.
+    bool selectLoadedKey(const QVariant &key);
+    QVariant currentKey() const;
     void emitCurrent();
     // Columns are as wide as their caption, footer and the texts of the
     // first rows, unless a stored layout or the operator set their width.
@@ -211,6 +229,8 @@ private:
     QTableView *m_view;
     Footer *m_footer;
     QMenu *m_menu;
+    QTimer *m_fillTimer;
+    QVariant m_pendingKey;          // current before a refresh, not read yet
     QAction *m_ownSection;          // the grid's own items start after this separator
     QAction *m_chooserAction = nullptr;
     QAction *m_exportAction;

@@ -4,6 +4,7 @@
 #include "common/money.h"
 
 #include <QCollator>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <numeric>
 
@@ -15,6 +16,7 @@ void DataGridModel::setColumns(const QList<GridColumn> &cols)
     columns = cols;
     clearPaged();
     m_rows = {};
+    m_reader = {};
     m_cells.clear();
     mapColumns();
     m_order.clear();
@@ -23,26 +25,19 @@ void DataGridModel::setColumns(const QList<GridColumn> &cols)
     endResetModel();
 }
 
-void DataGridModel::setRows(RowSet rows)
+void DataGridModel::setRows(RowSet rows, RowReader rest)
 {
     beginResetModel();
     clearPaged();
+    // A list still read behind for an earlier query ends here: none of
+    // its rows come after these.
+    m_reader = std::move(rest);
     m_rows = std::move(rows);
     m_mapRow = -1;
     const int n = m_rows.rowCount();
-    if (!keptTickColumn.isEmpty()) {
-        int tick = m_rows.column(keptTickColumn);
-        if (tick < 0) {
-            m_rows.columns << keptTickColumn;
-            tick = int(m_rows.columns.size()) - 1;
-        }
-        const int key = m_rows.column(keyColumn);
-        for (QVariantList &r : m_rows.rows) {
-            if (r.size() <= tick)
-                r.resize(tick + 1);
-            r[tick] = keptTicks.contains(r.value(key).toInt());
-        }
-    }
+    if (!keptTickColumn.isEmpty() && m_rows.column(keptTickColumn) < 0)
+        m_rows.columns << keptTickColumn;
+    applyKeptTicks(0);
     m_cells.assign(size_t(n) * size_t(columns.size()), QVariant());
     mapColumns();
     m_order.resize(size_t(n));
@@ -52,10 +47,86 @@ void DataGridModel::setRows(RowSet rows)
     endResetModel();
 }
 
+void DataGridModel::applyKeptTicks(int from)
+{
+    if (keptTickColumn.isEmpty())
+        return;
+    const int tick = m_rows.column(keptTickColumn);
+    const int key = m_rows.column(keyColumn);
+    for (int r = from; r < m_rows.rowCount(); ++r) {
+        QVariantList &values = m_rows.rows[r];
+        if (values.size() <= tick)
+            values.resize(tick + 1);
+        values[tick] = keptTicks.contains(values.value(key).toInt());
+    }
+}
+
+bool DataGridModel::fill(int budgetMs)
+{
+    if (!isFilling())
+        return true;
+    QElapsedTimer spent;
+    spent.start();
+    // Rows are read in bunches between looks at the clock.
+    constexpr int kBunch = 100;
+    QList<QVariantList> read;
+    while (isFilling() && (budgetMs < 0 || spent.elapsed() < budgetMs))
+        m_reader.read(read, budgetMs < 0 ? -1 : kBunch);
+    bool broke = false;
+    if (m_reader.failed()) {
+        // The statement broke off (the server went away, a value of a later
+        // row failed): the list is read again whole rather than shown short,
+        // and the operator is told when that fails too.
+        try {
+            m_reader.restart();
+            RowSet again;
+            again.columns = m_reader.columns();
+            m_reader.read(again.rows, -1);
+            if (!m_reader.failed()) {
+                setRows(std::move(again));
+                if (onFilled)
+                    onFilled();
+                return true;
+            }
+        } catch (const DbError &) {
+        }
+        m_reader = {};
+        broke = true;
+    }
+    if (!read.isEmpty())
+        appendRows(std::move(read));
+    if (isFilling())
+        return false;
+    computeFooters();
+    if (onFilled)
+        onFilled();
+    if (broke && onFailed)
+        onFailed();
+    return true;
+}
+
+void DataGridModel::appendRows(QList<QVariantList> rows)
+{
+    const int from = m_rows.rowCount();
+    const int to = from + int(rows.size());
+    beginInsertRows({}, from, to - 1);
+    m_rows.rows.append(std::move(rows));
+    applyKeptTicks(from);
+    m_cells.resize(size_t(to) * size_t(columns.size()));
+    m_converted.resize(m_cells.size(), 0);
+    for (int r = from; r < to; ++r)
+        m_order.push_back(r);
+    endInsertRows();
+    // The last row shown before may now merge with the first new one.
+    if (from > 0)
+        Q_EMIT dataChanged(index(from - 1, 0), index(from - 1, int(columns.size()) - 1), {MergedWithNextRole});
+}
+
 void DataGridModel::setPagedRows(RowSet firstPage, DataGrid::PageFetcher fetch)
 {
     beginResetModel();
     m_rows = {};
+    m_reader = {};
     m_cells.clear();
     m_converted.clear();
     m_order.clear();
@@ -365,6 +436,8 @@ void DataGridModel::sort(int col, Qt::SortOrder order)
             onPagedSort(col >= 0 && col < columns.size() ? columns[col].key : QString(), order);
         return;
     }
+    // Sorted are all the rows, not those read so far.
+    fill(-1);
     Q_EMIT layoutAboutToBeChanged();
     m_mapRow = -1;
     const QModelIndexList before = persistentIndexList();
@@ -451,20 +524,19 @@ void DataGridModel::applySort()
 void DataGridModel::computeFooters()
 {
     m_footers.clear();
+    // A paged list not counted yet, or a list still read behind, has no
+    // final count or sums to show yet.
+    const bool counting = m_paged ? m_counting : isFilling();
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn &col = columns[c];
-        if (m_paged) {
-            if (col.footer == FooterKind::Count)
-                m_footers.insert(c, col.footerLabel + (m_counting ? QStringLiteral("…") : QString::number(m_pagedCount)));
-            else if (m_counting)
-                continue;
-            else if (col.footer == FooterKind::Sum)
-                m_footers.insert(c, col.footerLabel + MoneyText(m_pagedSums.value(col.key)));
-            continue;
-        }
         if (col.footer == FooterKind::Count) {
-            m_footers.insert(c, col.footerLabel + QString::number(m_rows.rowCount()));
-        } else if (col.footer == FooterKind::Sum) {
+            const int n = m_paged ? m_pagedCount : m_rows.rowCount();
+            m_footers.insert(c, col.footerLabel + (counting ? QStringLiteral("…") : QString::number(n)));
+        } else if (col.footer == FooterKind::Sum && !counting) {
+            if (m_paged) {
+                m_footers.insert(c, col.footerLabel + MoneyText(m_pagedSums.value(col.key)));
+                continue;
+            }
             // Summed in cents so that ten thousand amounts add up exactly.
             qint64 cents = 0;
             for (int s = 0; s < m_rows.rowCount(); ++s)

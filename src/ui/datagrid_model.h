@@ -33,7 +33,18 @@ public:
 
     void setColumns(const QList<GridColumn> &cols);
 
-    void setRows(RowSet rows);
+    // The rows read so far; rest reads the others (setRows(RowReader)).
+    void setRows(RowSet rows, RowReader rest = {});
+    // A list whose rows are still being read.
+    bool isFilling() const { return !m_reader.atEnd(); }
+    // Reads on for about budgetMs (to the end when negative) and appends
+    // what it read; true once every row is there.
+    bool fill(int budgetMs);
+    // Called once the last row of a list read behind is there, or when
+    // its statement broke off and could not be read again.
+    std::function<void()> onFilled;
+    std::function<void()> onFailed;
+    bool isSorted() const { return m_sortColumn >= 0; }
 
     // A list too long to hold at once: the rows come from fetch a page at a
     // time as they are shown, the count and footer from setPagedTotals.
@@ -94,6 +105,9 @@ private:
     void mapColumns();
 
     void applySort();
+    // Kept ticks into rows [from, end) of m_rows.
+    void applyKeptTicks(int from);
+    void appendRows(QList<QVariantList> rows);
 
     void computeFooters();
 
@@ -113,6 +127,7 @@ private:
     QMap<QString, double> m_pagedSums;
     mutable QHash<int, Page> m_pages;
     RowSet m_rows;                      // source order
+    RowReader m_reader;                 // the rows not read yet
     mutable std::vector<QVariant> m_cells;  // row-major, source order
     mutable std::vector<char> m_converted;  // per cell: m_cells holds it
     std::vector<int> m_from;            // grid column -> column of m_rows

@@ -48,7 +48,7 @@ QString SafeFileName(QString name)
 
 } // namespace
 
-void WriteGridSheet(const DataGrid &grid, SheetWriter &writer, const QString &sheetName)
+void WriteGridSheet(DataGrid &grid, SheetWriter &writer, const QString &sheetName)
 {
     const QList<GridColumn> &cols = grid.columns();
     const QHeaderView *header = grid.view()->horizontalHeader();
@@ -63,6 +63,7 @@ void WriteGridSheet(const DataGrid &grid, SheetWriter &writer, const QString &sh
         sheetCols << SheetColumn{cols[c].caption, cols[c].sheetDate ? SheetCellKind::Date : KindOf(cols[c].kind)};
     writer.addSheet(sheetName, sheetCols);
 
+    grid.completeRows();
     const int n = grid.rowCount();
     std::unique_ptr<QProgressDialog> progress;
     if (n > 5000 && !Messages::automatic()) {

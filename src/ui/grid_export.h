@@ -17,9 +17,10 @@ namespace yx::ui {
 class DataGrid;
 
 // Writes the grid's visible columns, in their on-screen order and with their
-// captions, and all of its rows (a paged list is read through to its end)
-// as one sheet. Money stays a number with two decimals, dates stay dates.
-void WriteGridSheet(const DataGrid &grid, SheetWriter &writer, const QString &sheetName);
+// captions, and all of its rows (a paged list is read through to its end,
+// a list still read behind its first rows is read to its end first) as
+// one sheet. Money stays a number with two decimals, dates stay dates.
+void WriteGridSheet(DataGrid &grid, SheetWriter &writer, const QString &sheetName);
 
 // Asks for the file (default name: caption + today's date, in the folder used
 // last), writes it and opens it. Returns the file written, or empty when the

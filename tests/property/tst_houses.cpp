@@ -57,7 +57,7 @@ struct Fixture {
     QStringList codes(const HouseQuery &q)
     {
         QStringList out;
-        for (const QVariantMap &r : ListHouses(db(), q, kToday).toMaps())
+        for (const QVariantMap &r : ListHouses(db(), q, kToday).readAll().toMaps())
             out << r.value(QStringLiteral("code")).toString();
         return out;
     }
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(f.codes({HouseFilter::Search, QStringLiteral("%")}), QStringList());
         QCOMPARE(f.codes({HouseFilter::Search, QString()}).size(), 5);
 
-        const QList<QVariantMap> rows = ListHouses(f.db(), {HouseFilter::Search, QStringLiteral("A#102")}, kToday).toMaps();
+        const QList<QVariantMap> rows = ListHouses(f.db(), {HouseFilter::Search, QStringLiteral("A#102")}, kToday).readAll().toMaps();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value(QStringLiteral("zkhname")).toString(), QStringLiteral("张三"));
         QCOMPARE(rows[0].value(QStringLiteral("jzlx")).toString(), QStringLiteral("月交租"));
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(rows[0].value(QStringLiteral("tenancy_id")).toInt() > 0);
         QCOMPARE(ToDate(HouseRecord(f.db(), rows[0].value(QStringLiteral("id")).toInt()).value(QStringLiteral("zjyxq_ys"))),
                  kToday.addDays(-2));
-        const QVariantMap unlet = ListHouses(f.db(), {HouseFilter::Search, QStringLiteral("A#101")}, kToday).rowMap(0);
+        const QVariantMap unlet = ListHouses(f.db(), {HouseFilter::Search, QStringLiteral("A#101")}, kToday).readAll().rowMap(0);
         QVERIFY(unlet.value(QStringLiteral("zkhname")).isNull());
         QVERIFY(unlet.value(QStringLiteral("tenancy_id")).isNull());
     }

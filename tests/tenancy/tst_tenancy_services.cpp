@@ -494,10 +494,10 @@ private Q_SLOTS:
         const int second = AddTenant(db, QStringLiteral("李四"), QStringLiteral("13900000000"));
         const int id = CheckInTenant(t.ctx(), house, first);
 
-        QCOMPARE(ListTenancies(db, TenancyListScope::Current, QStringLiteral("101"), QStringLiteral("张")).rowCount(), 1);
-        QCOMPARE(ListTenancies(db, TenancyListScope::Current, QStringLiteral("102")).rowCount(), 0);
-        QCOMPARE(ListTenancies(db, TenancyListScope::History).rowCount(), 0);
-        QCOMPARE(ListTenancies(db, TenancyListScope::All).rowCount(), 1);
+        QCOMPARE(ListTenancies(db, TenancyListScope::Current, QStringLiteral("101"), QStringLiteral("张")).readAll().rowCount(), 1);
+        QCOMPARE(ListTenancies(db, TenancyListScope::Current, QStringLiteral("102")).readAll().rowCount(), 0);
+        QCOMPARE(ListTenancies(db, TenancyListScope::History).readAll().rowCount(), 0);
+        QCOMPARE(ListTenancies(db, TenancyListScope::All).readAll().rowCount(), 1);
 
         Tenancy c = LoadTenancy(db, id);
         const double dueBefore = c.ysje;
@@ -591,9 +591,9 @@ private Q_SLOTS:
         CheckInTenant(t.ctx(), house, AddTenant(db, QStringLiteral("张三")));
         auto r = CheckOut(t.ctx(), StartCheckOut(t.ctx(), house).value());
         YX_VERIFY_OK(r);
-        QCOMPARE(ListCheckoutRecords(db, QStringLiteral("101"), false).rowCount(), 1);
-        QCOMPARE(ListCheckoutRecords(db, QStringLiteral("9"), false).rowCount(), 0);
-        QCOMPARE(ListCheckoutRecords(db, {}, true).rowCount(), 1);
+        QCOMPARE(ListCheckoutRecords(db, QStringLiteral("101"), false).readAll().rowCount(), 1);
+        QCOMPARE(ListCheckoutRecords(db, QStringLiteral("9"), false).readAll().rowCount(), 0);
+        QCOMPARE(ListCheckoutRecords(db, {}, true).readAll().rowCount(), 1);
         CheckoutRecord c = LoadCheckoutRecord(db, r->checkoutId);
         const double refund = c.tfje;
         c.yskye += 50;

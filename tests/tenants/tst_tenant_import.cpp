@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(run->created, 2);
 
         // In the register's list, with what a valid ID number fills in.
-        const QList<QVariantMap> listed = ListTenants(t.db()).toMaps();
+        const QList<QVariantMap> listed = ListTenants(t.db()).readAll().toMaps();
         QCOMPARE(listed.size(), 2);
         const QVariantMap zhang = TenantRecord(t.db(), listed[0].value(QStringLiteral("name")) == QStringLiteral("张三")
                                                            ? listed[0].value(QStringLiteral("id")).toInt()
@@ -64,7 +64,7 @@ private Q_SLOTS:
         YX_VERIFY_OK(run);
         QVERIFY(run->lines.contains(QStringLiteral("第1条数据，身份证号已存在，不再导入")));
         QCOMPARE(run->created, 1);
-        QCOMPARE(ListTenants(t.db()).rowCount(), 3);
+        QCOMPARE(ListTenants(t.db()).readAll().rowCount(), 3);
     }
 
     void refusesAnotherLayout()

@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(!r.value(QStringLiteral("istrue")).toBool());
         QCOMPARE(ToDate(r.value(QStringLiteral("expand16"))), kToday);
         // Gone from the register and the picker, still in the history.
-        QCOMPARE(names(ListTenants(t.db()).toMaps()), QStringList{QStringLiteral("张三")});
+        QCOMPARE(names(ListTenants(t.db()).readAll().toMaps()), QStringList{QStringLiteral("张三")});
         QCOMPARE(names(ListTenantsForPicker(t.db())), QStringList{QStringLiteral("张三")});
         const QList<QVariantMap> history = ListTenantHistory(t.db());
         QCOMPARE(names(history), (QStringList{QStringLiteral("李四"), QStringLiteral("张三")}));
@@ -140,11 +140,11 @@ private Q_SLOTS:
         t.db().exec(QStringLiteral("update baseinfo set expand2=null where name=?"), {QStringLiteral("李100%")});
         moveIn(t.db(), aId, QStringLiteral("B#1"), 500);
         t.db().exec(QStringLiteral("insert into baseinfo(id, flag, code) values(500, 4, 'B#1')"));
-        QCOMPARE(ListTenants(t.db(), QStringLiteral("张三")).rowCount(), 2);
-        QCOMPARE(names(ListTenants(t.db(), QString(), QStringLiteral("4403")).toMaps()), QStringList{QStringLiteral("张三")});
-        QCOMPARE(names(ListTenants(t.db(), QStringLiteral("0%")).toMaps()), QStringList{QStringLiteral("李100%")});
+        QCOMPARE(ListTenants(t.db(), QStringLiteral("张三")).readAll().rowCount(), 2);
+        QCOMPARE(names(ListTenants(t.db(), QString(), QStringLiteral("4403")).readAll().toMaps()), QStringList{QStringLiteral("张三")});
+        QCOMPARE(names(ListTenants(t.db(), QStringLiteral("0%")).readAll().toMaps()), QStringList{QStringLiteral("李100%")});
         // Ordered by house number, tenants without a house first.
-        QCOMPARE(names(ListTenants(t.db()).toMaps()), (QStringList{QStringLiteral("张三丰"), QStringLiteral("李100%"), QStringLiteral("张三")}));
+        QCOMPARE(names(ListTenants(t.db()).readAll().toMaps()), (QStringList{QStringLiteral("张三丰"), QStringLiteral("李100%"), QStringLiteral("张三")}));
         QCOMPARE(names(ListTenantHistory(t.db(), QString(), QStringLiteral("0001"))), QStringList{QStringLiteral("张三")});
         const QList<QVariantMap> picker = ListTenantsForPicker(t.db(), QStringLiteral("张三"));
         QCOMPARE(picker.size(), 2);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         t.db().exec(QStringLiteral("insert into client_into(id, fw_id, fw_code, glc, zkhname, istrue) values(9, 7, 'A#102', 'A', '旧', ?)"), {false});
         auto houses = [&](const TenancyQuery &q) {
             QStringList out;
-            const RowSet rows = ListActiveTenancies(t.db(), q);
+            const RowSet rows = ListActiveTenancies(t.db(), q).readAll();
             for (int r = 0; r < rows.rowCount(); ++r)
                 out << rows.value(r, QStringLiteral("fw_code")).toString();
             return out;

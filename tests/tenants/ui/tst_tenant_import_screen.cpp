@@ -55,7 +55,7 @@ private Q_SLOTS:
         screen.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("处理完毕！")});
         QCOMPARE(screen.results(), QStringLiteral("第2条数据，联系电话不能为空！"));
-        QCOMPARE(ListTenants(t.db()).rowCount(), 1);
+        QCOMPARE(ListTenants(t.db()).readAll().rowCount(), 1);
     }
 
     void refusesAnotherLayout()
