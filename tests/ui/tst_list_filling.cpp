@@ -5,6 +5,8 @@
 // one, and a list closed half read goes cleanly. On a demo installation of
 // 500 houses, on either database.
 #include "app/demo.h"
+#include "app/login.h"
+#include "app/session.h"
 #include "property/houses.h"
 #include "sheets/sheet_reader.h"
 #include "sheets/sheet_writer.h"
@@ -12,10 +14,14 @@
 #include "tenancy/corrections.h"
 #include "tenants/tenants.h"
 #include "ui/datagrid.h"
+#include "ui/dispatcher.h"
 #include "ui/grid_export.h"
 #include "ui/messages.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,6 +101,62 @@ private Q_SLOTS:
         YX_VERIFY_OK(demo);
         m_houses = demo->counts.houses;
         QVERIFY(m_houses > 2 * DataGrid::kPageRows);
+        auto login = LoginOperator(m_t->ctx(), QStringLiteral("system"), QString());
+        YX_VERIFY_OK(login);
+        AppSession &session = AppSession::instance();
+        session.context = std::shared_ptr<Context>(std::shared_ptr<Context>(), &m_t->ctx());
+        session.rights = login->rights;
+    }
+    void cleanupTestCase()
+    {
+        AppSession::instance().reset();
+        m_t.reset();
+    }
+
+    void screensShowTheirFirstRowsFirst_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *action : {"act_client_fw", "act_client_fh", "act_client_into", "act_client_lr", "act_sftf"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+
+    // The big lists of the screens, opened as the tool bar opens them:
+    // shown with their first rows, then complete.
+    void screensShowTheirFirstRowsFirst()
+    {
+        QFETCH(QString, action);
+        QWidget host;
+        QStringList shownFirst;
+        QList<int> complete;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *screen = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!screen || !screen->isVisible())
+                return;
+            const QList<DataGrid *> grids = screen->findChildren<DataGrid *>();
+            if (shownFirst.isEmpty()) {
+                for (DataGrid *g : grids)
+                    shownFirst << QStringLiteral("%1 %2").arg(g->rowCount()).arg(g->isFilling());
+            }
+            if (std::any_of(grids.begin(), grids.end(), [](DataGrid *g) { return g->isFilling(); }))
+                return;
+            for (DataGrid *g : grids)
+                complete << g->rowCount();
+            screen->reject();
+        });
+        poll.start();
+        QVERIFY(ExecuteAction(action, &host));
+        poll.stop();
+        QVERIFY(!complete.isEmpty());
+        // The screen's long list held a page of its rows when first shown;
+        // a list that fits a page (the demo's few check-outs) was complete.
+        const int longest = int(std::max_element(complete.begin(), complete.end()) - complete.begin());
+        const int n = complete[longest];
+        QCOMPARE(shownFirst[longest], n > DataGrid::kPageRows ? QStringLiteral("%1 1").arg(DataGrid::kPageRows)
+                                                              : QStringLiteral("%1 0").arg(n));
+        if (action == QLatin1String("act_client_fw"))
+            QCOMPARE(complete[longest], m_houses);
     }
 
     void sameRowsAsWholeRead_data()
