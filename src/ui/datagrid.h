@@ -213,7 +213,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static constexpr int kFillSliceMs = 10;     // reading behind, per turn of the event loop
+    static constexpr int kFillSliceMs = 25;     // reading behind, per turn of the event loop
     int columnIndex(const QString &key) const;
     // Makes the row with that key current when it has been read.
     bool selectLoadedKey(const QVariant &key);

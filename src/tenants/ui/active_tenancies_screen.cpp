@@ -64,7 +64,6 @@ ActiveTenanciesScreen::ActiveTenanciesScreen(QWidget *parent) : QDialog(parent)
     m_bar->reload();
     connect(m_bar, &BuildingBar::buildingChosen, this, [this](const QString &b) {
         m_grid->setRows(ListActiveTenancies(ctx().database(), {b, {}, {}}));
-        showCurrent();
     });
     m_name = new QLineEdit(this);
     m_house = new QLineEdit(this);
@@ -187,8 +186,8 @@ ActiveTenanciesScreen::ActiveTenanciesScreen(QWidget *parent) : QDialog(parent)
 
 void ActiveTenanciesScreen::search(bool all)
 {
+    // The grid signals its new current row (or none), which shows it.
     m_grid->setRows(ListActiveTenancies(ctx().database(), all ? TenancyQuery{} : TenancyQuery{{}, m_house->text(), m_name->text()}));
-    showCurrent();
 }
 
 void ActiveTenanciesScreen::showCurrent()

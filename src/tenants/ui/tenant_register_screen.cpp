@@ -191,8 +191,8 @@ void TenantRegisterScreen::setEditing(bool on)
 void TenantRegisterScreen::search(bool all)
 {
     m_pinyin->hide();
+    // The grid signals its new current row (or none), which shows it.
     m_grid->setRows(all ? ListTenants(ctx().database()) : ListTenants(ctx().database(), m_name->text(), m_id->text()));
-    showCurrent();
 }
 
 void TenantRegisterScreen::showCurrent()
