@@ -4,6 +4,7 @@
 #include "billing/cycles.h"
 #include "common/dates.h"
 #include "common/money.h"
+#include "data/schema.h"
 #include "data/sqltext.h"
 
 #include <QHash>
@@ -87,86 +88,93 @@ public:
     {
         Overview o;
         o.query = m_q;
-        readIncome(o);
-        readOccupancy(o);
+        QMap<QString, BuildingFigures> buildings;
+        readIncome(o, buildings);
+        readHouses(o, buildings);
+        putBuildings(o, buildings);
         readAging(o);
         o.depositsHeld = RoundAmount(readDepositsHeld(), false);
         return o;
     }
 
 private:
-    // Income by month and item and each building's income and expenses,
-    // each source summed on its own, by day and by building. By day the
-    // rows come in the order of the source's index on the date, so that
-    // SQLite sums as it reads instead of sorting a year of rows (the days
-    // are added up into months here); PostgreSQL makes both sums in one
-    // read of the source.
-    void readIncome(Overview &o)
+    // Income by month and item and each building's income and expenses.
+    // The paid bills come from their sums by month and building, which the
+    // database keeps. The other sources are each summed on their own by day
+    // (in the order of the source's index on the date, so that SQLite sums as
+    // it reads; the days are added up into months here) and by building.
+    void readIncome(Overview &o, QMap<QString, BuildingFigures> &buildings)
     {
-        QStringList charged;
-        for (const QString &c : kItemColumns)
-            charged << QStringLiteral("coalesce(%1, 0)").arg(c);
-        // The late fee a bill charged: what its amount due holds beyond the
-        // balance carried in and the charges (only bills with a late fee;
-        // an operator adds it when he edits the bill).
-        const QString lateFee = QStringLiteral("case when znj > 0 then coalesce(ysje, 0) - coalesce(wsfy, 0) - (%1) else 0 end")
-                                    .arg(charged.join(QStringLiteral(" + ")));
-        // Each row: whether it is a building's, the day, the building, then the sums.
+        // Each row: the day (or month), then the sums.
         QStringList sums{QStringLiteral("sum(ssje)"), QStringLiteral("sum(zcxm)"), QStringLiteral("sum(cqgf)")};
         for (const QString &c : kItemColumns)
             sums << QStringLiteral("sum(%1)").arg(c);
-        sums << QStringLiteral("sum(%1)").arg(lateFee);
-        const QString summed = sums.join(QStringLiteral(", "));
-        auto statements = [&](const QString &rows) {
-            if (m_d == Dialect::Sqlite)
-                return QStringList{QStringLiteral("select 0, sortdate, null, %1 from (%2) u group by sortdate").arg(summed, rows),
-                                   QStringLiteral("select 1, null, glc, sum(ssje), sum(zcxm) from (%1) u group by glc").arg(rows)};
-            return QStringList{
-                QStringLiteral("select grouping(sortdate), sortdate, glc, %1 from (%2) u group by grouping sets ((sortdate), (glc))").arg(summed, rows)};
-        };
-        enum { Received = 3, Spent, Deposit, Items };
+        // Only bills charge late fees; they come from their month's sums.
+        sums << QStringLiteral("0");
+        enum { Received = 1, Spent, Deposit, Items };
         const LedgerQuery range = MovementsOf(FirstDay(m_q.fromMonth), FirstDay(m_q.toMonth).addMonths(1).addDays(-1), m_q.building);
-        const QStringList columns = QStringList{QStringLiteral("glc"), QStringLiteral("ssje"), QStringLiteral("zcxm"), QStringLiteral("cqgf"),
-                                                QStringLiteral("ysje"), QStringLiteral("wsfy"), QStringLiteral("znj")}
+        const QStringList columns = QStringList{QStringLiteral("glc"), QStringLiteral("ssje"), QStringLiteral("zcxm"), QStringLiteral("cqgf")}
             + kItemColumns;
 
         QMap<int, QHash<QString, double>> byMonth;      // month -> item -> amount
         QMap<int, double> expenses;
-        QMap<QString, BuildingFigures> buildings;
-        for (const LedgerArm &arm : LedgerMovements(m_d, range, columns)) {
-            const bool spending = arm.src > BillSource;
-            for (const QString &statement : statements(arm.sql)) {
-                m_db.query(statement, arm.params, [&](QSqlQuery &q) {
-                    while (q.next()) {
-                        if (q.value(0).toInt() != 0) {
-                            BuildingFigures &b = buildings[q.value(2).toString()];
-                            b.building = q.value(2).toString();
-                            if (spending)
-                                b.expenses += q.value(Spent).toDouble();
-                            else
-                                b.income += q.value(Received).toDouble();
-                            continue;
-                        }
-                        const int month = YearMonth(ToDate(q.value(1)));
-                        if (spending) {
-                            expenses[month] += q.value(Spent).toDouble();
-                            continue;
-                        }
-                        QHash<QString, double> &items = byMonth[month];
-                        double itemised = 0;
-                        auto add = [&](const QString &key, double amount) {
-                            items[key] += amount;
-                            itemised += amount;
-                        };
-                        add(arm.src == CheckInSource ? kDepositIn : kDepositOut, q.value(Deposit).toDouble());
-                        for (int i = 0; i < kItemColumns.size(); ++i)
-                            add(kItemKeys[i], q.value(Items + i).toDouble());
-                        add(kLateFee, q.value(Items + int(kItemColumns.size())).toDouble());
-                        items[kBalance] += q.value(Received).toDouble() - itemised;
-                    }
-                });
+        auto building = [&](const QString &glc) -> BuildingFigures & {
+            BuildingFigures &b = buildings[glc];
+            b.building = glc;
+            return b;
+        };
+        // The sums of a row (from its second column on) added to the month.
+        auto addToMonth = [&](int month, const QSqlQuery &q, int src) {
+            if (src > BillSource) {
+                expenses[month] += q.value(Spent).toDouble();
+                return;
             }
+            QHash<QString, double> &items = byMonth[month];
+            double itemised = 0;
+            auto add = [&](const QString &key, double amount) {
+                items[key] += amount;
+                itemised += amount;
+            };
+            if (src != BillSource)
+                add(src == CheckInSource ? kDepositIn : kDepositOut, q.value(Deposit).toDouble());
+            for (int i = 0; i < kItemColumns.size(); ++i)
+                add(kItemKeys[i], q.value(Items + i).toDouble());
+            add(kLateFee, q.value(Items + int(kItemColumns.size())).toDouble());
+            items[kBalance] += q.value(Received).toDouble() - itemised;
+        };
+        for (const LedgerArm &arm : LedgerMovements(m_d, range, columns)) {
+            if (arm.src == BillSource)
+                continue;
+            m_db.query(QStringLiteral("select sortdate, %1 from (%2) u group by sortdate").arg(sums.join(QStringLiteral(", ")), arm.sql),
+                       arm.params, [&](QSqlQuery &q) {
+                           while (q.next())
+                               addToMonth(YearMonth(ToDate(q.value(0))), q, arm.src);
+                       });
+            m_db.query(QStringLiteral("select glc, sum(ssje), sum(zcxm) from (%1) u group by glc").arg(arm.sql), arm.params,
+                       [&](QSqlQuery &q) {
+                           while (q.next()) {
+                               BuildingFigures &b = building(q.value(0).toString());
+                               if (arm.src > BillSource)
+                                   b.expenses += q.value(2).toDouble();
+                               else
+                                   b.income += q.value(1).toDouble();
+                           }
+                       });
         }
+        // The paid bills: the same columns, in the order of the items.
+        QStringList billSums{QStringLiteral("ssje"), QStringLiteral("0"), QStringLiteral("0")};
+        billSums += PaidMonthColumns().mid(1);
+        QVariantList params{m_q.fromMonth, m_q.toMonth};
+        const QString sql = QStringLiteral("select month, %1, glc from %2 where month >= ? and month <= ?")
+                                .arg(billSums.join(QStringLiteral(", ")), kPaidMonthTable)
+            + OfBuilding(m_q, QStringLiteral("glc"), &params);
+        const int glc = int(billSums.size()) + 1;
+        m_db.query(sql, params, [&](QSqlQuery &q) {
+            while (q.next()) {
+                addToMonth(q.value(0).toInt(), q, BillSource);
+                building(q.value(glc).toString()).income += q.value(Received).toDouble();
+            }
+        });
         QStringList keys = kItemKeys;
         keys << kLateFee << kDepositIn << kDepositOut << kBalance;
         for (int month : m_months) {
@@ -178,69 +186,45 @@ private:
             }
             o.expenses << MonthAmount{month, RoundAmount(expenses.value(month), false)};
         }
-        readBuildings(buildings);
-        for (BuildingFigures &b : buildings) {
-            b.income = RoundAmount(b.income, false);
-            b.expenses = RoundAmount(b.expenses, false);
-            b.rentRoll = RoundAmount(b.rentRoll, false);
-            b.net = RoundAmount(b.income - b.expenses, false);
-        }
-        // By building number; the row of expenses (no building) last.
-        for (const BuildingFigures &b : buildings)
-            if (!b.building.isEmpty())
-                o.buildings << b;
-        if (buildings.contains(QString()))
-            o.buildings << buildings.value(QString());
     }
 
-    // Whether a tenancy t covers the date bound at the ? of `date`: checked
-    // in on or before it and not checked out by then.
-    QString Covers(const QString &date) const
+    // Each building's houses and those let at the date with their rents,
+    // and the let house-days per month: the houses summed in one statement,
+    // the tenancies that overlap the range (or cover the date) read in
+    // another and their days counted here. A tenancy covers from its
+    // check-in day up to (not including) its check-out day. Days are
+    // counted per house and month, at most the month's days.
+    void readHouses(Overview &o, QMap<QString, BuildingFigures> &buildings)
     {
-        return QStringLiteral("t.startdate <= %1 and (t.istrue = %2 or t.tfdate > %1)").arg(date, T);
-    }
-
-    // Houses per building, and those let at the date with their rents: the
-    // tenancies that cover the date read once and joined to the houses.
-    void readBuildings(QMap<QString, BuildingFigures> &buildings)
-    {
-        QVariantList params{m_q.at, m_q.at};
-        const QString where = QStringLiteral("h.flag = 4") + OfBuilding(m_q, QStringLiteral("h.expand7"), &params);
-        const QString sql =
-            QStringLiteral("select coalesce(h.expand7, ''), count(*), count(l.fw_id), sum(case when l.fw_id is null then 0 else %3 end) "
-                           "from baseinfo h left join (select distinct t.fw_id from client_into t where %1) l on l.fw_id = h.id "
-                           "where %2 group by coalesce(h.expand7, '')")
-                .arg(Covers(P), where, RentOf(m_d, QStringLiteral("h.expand5")));
-        m_db.query(sql, params, [&](QSqlQuery &q) {
+        int houseCount = 0;
+        double rents = 0;
+        QVariantList params;
+        const QString houses = QStringLiteral("select coalesce(expand7, ''), count(*), sum(%1) from baseinfo where flag = 4%2 "
+                                              "group by coalesce(expand7, '')")
+                                   .arg(RentOf(m_d, QStringLiteral("expand5")), OfBuilding(m_q, QStringLiteral("expand7"), &params));
+        m_db.query(houses, params, [&](QSqlQuery &q) {
             while (q.next()) {
                 BuildingFigures &b = buildings[q.value(0).toString()];
                 b.building = q.value(0).toString();
                 b.houses = q.value(1).toInt();
-                b.let = q.value(2).toInt();
-                b.rentRoll = q.value(3).toDouble();
+                houseCount += b.houses;
+                rents += q.value(2).toDouble();
             }
         });
-    }
 
-    // Let house-days per month: the tenancies that overlap the range read
-    // in one statement, their days counted here. A tenancy covers from its
-    // check-in day up to (not including) its check-out day, a live one to
-    // the range's end. Days are counted per house and month, at most the
-    // month's days.
-    void readOccupancy(Overview &o)
-    {
         const QDate first = FirstDay(m_months.first());
         const QDate end = FirstDay(m_months.last()).addMonths(1);
-        QVariantList params;
+        const QDate from = std::min(first, m_q.at), to = std::max(end, m_q.at.addDays(1));
+        params.clear();
         const QString building = OfBuilding(m_q, QStringLiteral("h.expand7"), &params);
-        params << end << first;
-        const QString sql =
-            QStringLiteral("select t.fw_id, t.startdate, case when t.istrue = %1 then null else t.tfdate end, %2 "
-                           "from client_into t join baseinfo h on h.id = t.fw_id and h.flag = 4%3 "
-                           "where t.startdate < %4 and (t.istrue = %1 or t.tfdate > %4)")
-                .arg(T, RentOf(m_d, QStringLiteral("h.expand5")), building, P);
+        params << to << from;
+        const QString sql = QStringLiteral("select t.fw_id, t.startdate, case when t.istrue = %1 then null else t.tfdate end, %2, "
+                                           "coalesce(h.expand7, '') "
+                                           "from client_into t join baseinfo h on h.id = t.fw_id and h.flag = 4%3 "
+                                           "where t.startdate < %4 and (t.istrue = %1 or t.tfdate > %4)")
+                                .arg(T, RentOf(m_d, QStringLiteral("h.expand5")), building, P);
         // Per month, each house's let days and whether a tenancy runs past
-        // the month's end; the rent per house.
+        // the month's end; the rent per house; the houses let at the date.
         struct HouseMonth {
             int days = 0;
             bool atEnd = false;
@@ -249,73 +233,72 @@ private:
         QList<std::pair<QDate, QDate>> bounds;      // each month's first day and the next month's
         for (int m : m_months)
             bounds << std::pair{FirstDay(m), FirstDay(m).addMonths(1)};
+        const int firstIndex = first.year() * 12 + first.month();
         QHash<int, double> rentOf;
+        QHash<int, QString> letAt;      // house -> building
         m_db.query(sql, params, [&](QSqlQuery &q) {
             while (q.next()) {
                 const int house = q.value(0).toInt();
-                const QDate from = ToDate(q.value(1));
+                const QDate in = ToDate(q.value(1));
                 const bool live = q.value(2).isNull();
-                const QDate to = live ? end : ToDate(q.value(2));
-                if (!from.isValid() || !to.isValid())
+                const QDate out = live ? to : ToDate(q.value(2));
+                if (!in.isValid() || !out.isValid())
                     continue;
-                rentOf.insert(house, q.value(3).toDouble());
-                for (int i = 0; i < m_months.size(); ++i) {
+                const double rent = q.value(3).toDouble();
+                rentOf.insert(house, rent);
+                if (in <= m_q.at && out > m_q.at)
+                    letAt.insert(house, q.value(4).toString());
+                for (int i = std::max(0, in.year() * 12 + in.month() - firstIndex); i < bounds.size() && bounds[i].first < out; ++i) {
                     const auto &[d0, d1] = bounds[i];
-                    if (!(from < d1 && to > d0))
-                        continue;
                     HouseMonth &h = byMonth[i][house];
-                    h.days += int(std::min(to, d1).toJulianDay() - std::max(from, d0).toJulianDay());
-                    h.atEnd = h.atEnd || to >= d1;
+                    h.days += int(std::min(out, d1).toJulianDay() - std::max(in, d0).toJulianDay());
+                    h.atEnd = h.atEnd || out >= d1;
                 }
             }
         });
-        struct Let {
+        for (auto it = letAt.cbegin(); it != letAt.cend(); ++it) {
+            BuildingFigures &b = buildings[it.value()];
+            b.let += 1;
+            b.rentRoll += rentOf.value(it.key());
+        }
+        for (int i = 0; i < m_months.size(); ++i) {
+            const int monthDays = bounds[i].first.daysInMonth();
             qint64 days = 0;
             double rentDays = 0;
             int atEnd = 0;
-        };
-        QHash<int, Let> let;
-        for (int i = 0; i < m_months.size(); ++i) {
-            const int monthDays = FirstDay(m_months[i]).daysInMonth();
-            Let &l = let[m_months[i]];
             for (auto it = byMonth[i].cbegin(); it != byMonth[i].cend(); ++it) {
-                const int days = std::min(it->days, monthDays);
-                l.days += days;
-                l.rentDays += days * rentOf.value(it.key());
-                l.atEnd += it->atEnd ? 1 : 0;
+                const int d = std::min(it->days, monthDays);
+                days += d;
+                rentDays += d * rentOf.value(it.key());
+                atEnd += it->atEnd ? 1 : 0;
             }
-        }
-        int houseCount = 0;
-        const double rents = allRents(&houseCount);
-        for (int m : m_months) {
-            const int monthDaysCount = FirstDay(m).daysInMonth();
-            const Let l = let.value(m);
-            OccupancyMonth out;
-            out.month = m;
-            out.letDays = l.days;
-            out.availableDays = qint64(houseCount) * monthDaysCount;
-            out.rate = out.availableDays > 0 ? double(out.letDays) / double(out.availableDays) : 0;
-            out.vacantAtEnd = std::max(0, houseCount - l.atEnd);
-            out.vacantDays = std::max<qint64>(0, out.availableDays - out.letDays);
-            out.lostRent = RoundAmount(std::max(0.0, rents - l.rentDays / monthDaysCount), false);
-            o.occupancy << out;
+            OccupancyMonth m;
+            m.month = m_months[i];
+            m.letDays = days;
+            m.availableDays = qint64(houseCount) * monthDays;
+            m.rate = m.availableDays > 0 ? double(m.letDays) / double(m.availableDays) : 0;
+            m.vacantAtEnd = std::max(0, houseCount - atEnd);
+            m.vacantDays = std::max<qint64>(0, m.availableDays - m.letDays);
+            m.lostRent = RoundAmount(std::max(0.0, rents - rentDays / monthDays), false);
+            o.occupancy << m;
         }
     }
 
-    // The number of houses and the sum of their rents.
-    double allRents(int *houseCount)
+    // The buildings rounded, by building number; the row of expenses (no
+    // building) last.
+    static void putBuildings(Overview &o, QMap<QString, BuildingFigures> &buildings)
     {
-        QVariantList params;
-        const QString sql = QStringLiteral("select count(*), sum(%1) from baseinfo where flag = 4").arg(RentOf(m_d, QStringLiteral("expand5")))
-            + OfBuilding(m_q, QStringLiteral("expand7"), &params);
-        double rents = 0;
-        m_db.query(sql, params, [&](QSqlQuery &q) {
-            if (q.next()) {
-                *houseCount = q.value(0).toInt();
-                rents = q.value(1).toDouble();
-            }
-        });
-        return rents;
+        for (BuildingFigures &b : buildings) {
+            b.income = RoundAmount(b.income, false);
+            b.expenses = RoundAmount(b.expenses, false);
+            b.rentRoll = RoundAmount(b.rentRoll, false);
+            b.net = RoundAmount(b.income - b.expenses, false);
+        }
+        for (const BuildingFigures &b : buildings)
+            if (!b.building.isEmpty())
+                o.buildings << b;
+        if (buildings.contains(QString()))
+            o.buildings << buildings.value(QString());
     }
 
     // What was owed at the date, per house and bucket: bills made by then

@@ -126,6 +126,13 @@ Status readPgArchive(const DbAddress &address, const QString &file, PgArchive *o
                                              QStringLiteral("RULE"), QStringLiteral("VIEW"), QStringLiteral("MATERIALIZED"),
                                              QStringLiteral("EVENT"), QStringLiteral("POLICY"), QStringLiteral("EXTENSION"),
                                              QStringLiteral("AGGREGATE"), QStringLiteral("OPERATOR"), QStringLiteral("TYPE")};
+        // Our own triggers on the bills and their function are left out:
+        // the restore makes them anew.
+        const bool ours = (w[3] == QLatin1String("TRIGGER") && w.size() > 6 && w[5] == QLatin1String("cb")
+                           && PaidMonthTriggerNames().contains(w[6]))
+            || (w[3] == QLatin1String("FUNCTION") && w[5] == PaidMonthFunctionName() + QStringLiteral("()"));
+        if (ours)
+            continue;
         if (kForeign.contains(w[3]))
             return Status::refused(kNotOurs);
         if (w[3] == QLatin1String("TABLE") && w[4] != QLatin1String("DATA")) {
@@ -284,6 +291,11 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
             Status fits = CheckBackupVersion(version);
             if (fits)
                 fits = CheckBackupShape(*db, version);
+            if (fits) {
+                Transaction sums(*db);
+                RebuildPaidMonthSums(*db);
+                sums.commit();
+            }
             db->exec(QStringLiteral("set search_path to %1").arg(quoteIdent(schema)));
             if (!fits) {
                 db->exec(dropStaging);

@@ -212,7 +212,10 @@ void removeSqliteFile(const QString &path)
 // make would run or lie in wait inside the books once restored.
 bool onlyOurSchema(Database &db)
 {
-    if (db.hasRows(QStringLiteral("select 1 from sqlite_master where type not in ('table', 'index')")))
+    // Our triggers by their names; the restore makes them anew.
+    if (db.hasRows(QStringLiteral("select 1 from sqlite_master where type not in ('table', 'index')"
+                                  " and not (type = 'trigger' and tbl_name = 'cb' and name in ('%1'))")
+                       .arg(PaidMonthTriggerNames().join(QStringLiteral("', '")))))
         return false;
     QSqlQuery q = db.openSql(QStringLiteral("select name from sqlite_master where type='table'"));
     while (q.next()) {
@@ -223,8 +226,10 @@ bool onlyOurSchema(Database &db)
     return true;
 }
 
-// Whether the file is a database of this program that this program can open.
-Status checkSqliteBackup(const QString &path)
+// Whether the file is a database of this program that this program can open;
+// if so, the sums it keeps of its bills are made anew with the triggers that
+// keep them: neither is taken from the file.
+Status prepareSqliteBackup(const QString &path)
 {
     DbAddress a;
     a.dialect = Dialect::Sqlite;
@@ -250,7 +255,12 @@ Status checkSqliteBackup(const QString &path)
             return s;
         if (!onlyOurSchema(*db))
             return Status::refused(kNotOurs);
-        return CheckBackupShape(*db, version);
+        if (Status s = CheckBackupShape(*db, version); !s)
+            return s;
+        Transaction tx(*db);
+        RebuildPaidMonthSums(*db);
+        tx.commit();
+        return done();
     } catch (const DbError &) {
         return Status::refused(kDamaged);
     }
@@ -305,7 +315,7 @@ Status restoreSqlite(Context &ctx, const QString &file, const ProgressFn &progre
             return s;
         if (progress)
             progress(0, 0);
-        Status s = checkSqliteBackup(copy);
+        Status s = prepareSqliteBackup(copy);
         if (!s)
             removeSqliteFile(copy);
         return s;

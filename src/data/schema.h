@@ -41,6 +41,19 @@ void CreateSessionWorkTables(Database &db);
 constexpr int kShortTextLength = 255;
 bool IsShortTextColumn(const QString &table, const QString &column);
 
+// The paid bills' money by payment month (yyyymm) and building (glc, ''
+// without one) in the table kPaidMonthTable: the number of bills and the
+// sums of PaidMonthColumns (late_fee: the late fee the bills charged), kept
+// by triggers on the bills.
+extern const QString kPaidMonthTable;
+const QStringList &PaidMonthColumns();
+// The names of those triggers (and on PostgreSQL of their function), which
+// a backup holds and a restore makes anew.
+QStringList PaidMonthTriggerNames();
+QString PaidMonthFunctionName();
+// Makes the triggers anew and sums every paid bill again.
+void RebuildPaidMonthSums(Database &db);
+
 // Column names of a table, in order (for the tidy and checks of later work).
 QStringList TableColumns(const QString &table);
 

@@ -2,6 +2,7 @@
 #include "app/backup.h"
 #include "data/installation.h"
 #include "data/newid.h"
+#include "data/schema.h"
 #include "support/ctl.h"
 #include "support/testdb.h"
 
@@ -153,6 +154,40 @@ private Q_SLOTS:
         YX_VERIFY_OK(RestoreDatabase(t.ctx(), keptAs));
         reconnect(t);
         QCOMPARE(buildings(t.db()), 2);
+    }
+
+    // The sums the books keep of their paid bills, and the triggers that
+    // keep them, are made anew by a restore: a backup whose trigger of that
+    // name does something else, or whose sums are wrong, brings neither in.
+    void restoreMakesKeptSumsAnew()
+    {
+        TestInstallation t;
+        Database &db = t.db();
+        addBuilding(db, QStringLiteral("1"));
+        db.exec(QStringLiteral("insert into cb(id, fw_id, glc, isover, cldate, ssje) values(1, 1, '1', %1, ?, 100)").arg(db.trueLit()),
+                {QDate(2024, 3, 5)});
+        const QString wipe = QStringLiteral("delete from baseinfo where flag=16");
+        if (db.isSqlite()) {
+            db.exec(QStringLiteral("drop trigger %1").arg(PaidMonthTriggerNames().at(2)));
+            db.exec(QStringLiteral("create trigger %1 after update on cb begin %2; end").arg(PaidMonthTriggerNames().at(2), wipe));
+        } else {
+            db.exec(QStringLiteral("create or replace function %1() returns trigger language plpgsql as $$ begin %2; return null; end $$")
+                        .arg(PaidMonthFunctionName(), wipe));
+        }
+        db.exec(QStringLiteral("update %1 set ssje = 999").arg(kPaidMonthTable));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("sums.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), target, {}, RunHere, nullptr));
+        reconnect(t);
+        Database &restored = t.db();
+        auto paidIn = [&](int month) {
+            return restored.firstField(QStringLiteral("select ssje from %1 where month = ? and glc = '1'").arg(kPaidMonthTable), {month}).toDouble();
+        };
+        QCOMPARE(paidIn(202403), 100.0);
+        restored.exec(QStringLiteral("update cb set ssje = 120, cldate = ? where id = 1"), {QDate(2024, 4, 1)});
+        QCOMPARE(buildings(restored), 1);
+        QCOMPARE(paidIn(202403), 0.0);
+        QCOMPARE(paidIn(202404), 120.0);
     }
 
     void badRestoreFileChangesNothing_data()

@@ -46,6 +46,87 @@ private Q_SLOTS:
         QCOMPARE(db.firstField(QStringLiteral("select count(*) from cs")).toInt(), 1);
     }
 
+    // The paid bills' sums by month and building follow every change to the
+    // bills, made by any statement: paying, editing, moving to another day
+    // or building, taking back a payment, deleting, and a rolled-back change.
+    void paidMonthSumsFollowEveryChange()
+    {
+        TestInstallation t;
+        Database &db = t.db();
+        const QString yes = db.trueLit(), no = db.falseLit();
+        // What the sums should be, from the bills themselves.
+        auto expected = [&] {
+            QMap<QString, QList<double>> out;
+            for (const QVariantMap &b : db.rows(QStringLiteral("select * from cb where isover = %1").arg(yes))) {
+                const QDate day = ToDate(b.value(QStringLiteral("cldate")));
+                const QString key = QStringLiteral("%1/%2").arg(day.isValid() ? YearMonth(day) : 0).arg(b.value(QStringLiteral("glc")).toString());
+                QList<double> &sums = out[key];
+                sums.resize(PaidMonthColumns().size() + 1);
+                sums[0] += 1;
+                double charges = 0;
+                for (int i = 0; i + 1 < PaidMonthColumns().size(); ++i) {
+                    const double v = b.value(PaidMonthColumns()[i]).toDouble();
+                    sums[1 + i] += v;
+                    if (i > 0)
+                        charges += v;
+                }
+                if (b.value(QStringLiteral("znj")).toDouble() > 0)
+                    sums.last() += b.value(QStringLiteral("ysje")).toDouble() - b.value(QStringLiteral("up_yskye")).toDouble() - charges;
+            }
+            return out;
+        };
+        auto kept = [&] {
+            QMap<QString, QList<double>> out;
+            for (const QVariantMap &r : db.rows(QStringLiteral("select * from %1 where bills <> 0").arg(kPaidMonthTable))) {
+                QList<double> sums{r.value(QStringLiteral("bills")).toDouble()};
+                for (const QString &c : PaidMonthColumns())
+                    sums << r.value(c).toDouble();
+                out.insert(QStringLiteral("%1/%2").arg(r.value(QStringLiteral("month")).toInt()).arg(r.value(QStringLiteral("glc")).toString()), sums);
+            }
+            return out;
+        };
+        auto same = [&](const char *step) {
+            const auto want = expected(), have = kept();
+            QVERIFY2(want.keys() == have.keys(), step);
+            for (auto it = want.cbegin(); it != want.cend(); ++it)
+                for (int i = 0; i < it->size(); ++i)
+                    QVERIFY2(qAbs(it->at(i) - have.value(it.key()).at(i)) < 0.005, qPrintable(QStringLiteral("%1: %2 column %3").arg(QLatin1String(step), it.key()).arg(i)));
+        };
+        for (int id = 1; id <= 4; ++id)
+            db.exec(QStringLiteral("insert into cb(id, fw_id, glc, isover, ysje, up_yskye, fwzj, lsfy, field3, znj)"
+                                   " values(?, ?, ?, %1, 160, 10, 100, 20, 5, 0)").arg(no),
+                    {id, id, id <= 2 ? QStringLiteral("1") : QStringLiteral("2")});
+        same("unpaid bills");
+        db.exec(QStringLiteral("update cb set isover = %1, ssje = 150, cldate = ? where id in (1, 2, 3)").arg(yes), {QDate(2024, 3, 31)});
+        same("paid");
+        const QList<std::pair<const char *, QString>> steps = {
+            {"late fee added", QStringLiteral("update cb set znj = 3, ysje = 163 where id = 1")},
+            {"money edited", QStringLiteral("update cb set ssje = 140, lsfy = 10 where id = 2")},
+            {"to the next month", QStringLiteral("update cb set cldate = '2024-04-01' where id = 2")},
+            {"to another building", QStringLiteral("update cb set glc = '3' where id = 3")},
+            {"without a building", QStringLiteral("update cb set glc = null where id = 3")},
+            {"payment taken back", QStringLiteral("update cb set isover = %1, ssje = 0 where id = 1").arg(no)},
+            {"paid without a date", QStringLiteral("update cb set isover = %1, cldate = null where id = 4").arg(yes)},
+            {"a paid bill deleted", QStringLiteral("delete from cb where id = 2")},
+            {"a paid bill written at once", QStringLiteral("insert into cb(id, fw_id, glc, isover, cldate, ssje, fwzj) values(9, 9, '2', %1, '2024-05-02', 80, 80)").arg(yes)},
+            {"unrelated column", QStringLiteral("update cb set fw_code = 'x'")},
+        };
+        for (const auto &[step, sql] : steps) {
+            db.exec(db.isSqlite() ? sql : QString(sql).replace(QStringLiteral("'2024-04-01'"), QStringLiteral("date '2024-04-01'"))
+                                                            .replace(QStringLiteral("'2024-05-02'"), QStringLiteral("date '2024-05-02'")));
+            same(step);
+        }
+        // A change rolled back takes its sums with it.
+        {
+            Transaction tx(db);
+            db.exec(QStringLiteral("update cb set ssje = 1000 where id = 9"));
+        }
+        same("rolled back");
+        // Made anew from the bills, they stay the same.
+        RebuildPaidMonthSums(db);
+        same("rebuilt");
+    }
+
     // Two desks on one database: what one writes into a work table the other
     // neither sees nor empties.
     void workTablesArePerConnection()
