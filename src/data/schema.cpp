@@ -519,8 +519,8 @@ QStringList PaidMonthValues(Dialect d, const QString &row)
 }
 
 // The statement that adds the bill `row` to its month's sums (sign 1) or
-// takes it out (sign -1); `source` is "values" or "select" (with a where
-// clause the caller appends).
+// takes it out (sign -1); `source` is "values", or "select" for SQLite,
+// whose trigger body has no "if": only a paid bill counts.
 QString PaidMonthUpsert(Dialect d, const QString &row, int sign, const QString &source)
 {
     const QStringList values = PaidMonthValues(d, row);
@@ -532,7 +532,7 @@ QString PaidMonthUpsert(Dialect d, const QString &row, int sign, const QString &
     }
     const QString head = QStringLiteral("insert into %1 (month, glc, bills, %2) ").arg(kPaidMonthTable, PaidMonthColumns().join(QStringLiteral(", ")));
     const QString body = source == QLatin1String("values") ? QStringLiteral("values (%1)").arg(signedValues.join(QStringLiteral(", ")))
-                                                          : QStringLiteral("select %1 where %2.isover").arg(signedValues.join(QStringLiteral(", ")), row);
+                                                          : QStringLiteral("select %1 where %2.isover = 1").arg(signedValues.join(QStringLiteral(", ")), row);
     return head + body + QStringLiteral(" on conflict (month, glc) do update set ") + set.join(QStringLiteral(", "));
 }
 
