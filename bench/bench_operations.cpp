@@ -34,6 +34,8 @@
 #include "common/dates.h"
 #include "common/ini.h"
 #include "data/installation.h"
+#include "data/kept_connection.h"
+#include "data/schema.h"
 #include "data/sqltext.h"
 #include "meters/bill_lists.h"
 #include "meters/fee_collection.h"
@@ -47,6 +49,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -127,7 +130,8 @@ void measureOverview(Engine &e)
     };
     Bare in(db, sums(QStringLiteral("client_into"), QStringLiteral("kdrq"), QStringLiteral("hj"), {}));
     Bare out(db, sums(QStringLiteral("tf"), QStringLiteral("tfdate"), QStringLiteral("tfje"), {}));
-    Bare paid(db, sums(QStringLiteral("cb"), QStringLiteral("cldate"), QStringLiteral("ssje"), QStringLiteral("isover = %1 and").arg(T)));
+    // The paid bills' money the database keeps by month.
+    Bare paid(db, QStringLiteral("select month, sum(ssje) from %1 where month >= ? and month <= ? group by month").arg(kPaidMonthTable));
     Bare spent(db, sums(QStringLiteral("baseinfo"), QStringLiteral("expand9"), QStringLiteral("expand12"), QStringLiteral("flag = 23 and")));
     Bare tenancies(db, QStringLiteral("select fw_id, startdate, tfdate from client_into where startdate <= ? and (istrue = %1 or tfdate >= ?)").arg(T));
     // The rent is kept as text; PostgreSQL sums it only as a number.
@@ -135,8 +139,9 @@ void measureOverview(Engine &e)
     Bare houses(db, QStringLiteral("select expand7, count(*), sum(%1) from baseinfo where flag = 4 group by expand7").arg(rent));
     Bare unpaid(db, QStringLiteral("select fw_code, cb_update, ysje from cb where isover = %1 and istrue = %2").arg(F, T));
     const double bare = bareTimed(db, runs, [&](int) {
-        for (Bare *b : {&in, &out, &paid, &spent})
+        for (Bare *b : {&in, &out, &spent})
             b->step({from, kToday});
+        paid.step({query.fromMonth, query.toMonth});
         tenancies.step({kToday, from});
         houses.step();
         unpaid.step();
@@ -145,9 +150,23 @@ void measureOverview(Engine &e)
     const double ms = timed(runs, [&](int) { months = int(must(ReadOverview(ctx, query), "overview").occupancy.size()); });
     print({QStringLiteral("business overview, one year (ReadOverview)"), ms, bare,
            QStringLiteral("%1 months; money, tenancies, houses, unpaid bills").arg(months)});
-    // As the screen reads it: on a connection of its own, opened for the reading.
-    const double own = timed(runs, [&](int) { must(ReadOverview(db.address(), e.home, query), "overview"); });
-    print({QStringLiteral("  the same on a connection of its own (the screen)"), own, bare, QString()});
+    // As the screen reads it: on the reading thread, whose connection is
+    // opened at the first reading and kept.
+    QObject receiver;
+    const double kept = timed(runs, [&](int) {
+        QEventLoop loop;
+        Result<Overview> read = Result<Overview>::refused(QString());
+        StartKeptReading(&receiver, db.address(), e.home, [&](Database *reading, const QString &error) -> std::function<void()> {
+            Result<Overview> r = reading ? ReadOverview(*reading, query) : Result<Overview>::refused(error);
+            return [&, r] {
+                read = r;
+                loop.quit();
+            };
+        });
+        loop.exec();
+        must(read, "overview");
+    });
+    print({QStringLiteral("  the same on the screens' reading thread"), kept, bare, QStringLiteral("its connection kept")});
 }
 
 // Login, the start-of-day refresh and the overdue days.

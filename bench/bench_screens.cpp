@@ -72,7 +72,7 @@ Opening openScreen(const QString &name, QWidget *window)
     QElapsedTimer t;
     QDialog *measured = nullptr;
     QTimer poll;
-    poll.setInterval(0);
+    poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *screen = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!screen || !screen->isVisible())

@@ -8,7 +8,9 @@
 #include "data/sqltext.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace yx {
 
@@ -189,88 +191,96 @@ private:
     }
 
     // Each building's houses and those let at the date with their rents,
-    // and the let house-days per month: the houses summed in one statement,
-    // the tenancies that overlap the range (or cover the date) read in
-    // another and their days counted here. A tenancy covers from its
-    // check-in day up to (not including) its check-out day. Days are
-    // counted per house and month, at most the month's days.
+    // and the let house-days per month: the houses read in one statement,
+    // the tenancies that overlap the range (or cover the date) in another,
+    // and their days counted here. A tenancy covers from its check-in day
+    // up to (not including) its check-out day. Days are counted per house
+    // and month, at most the month's days.
     void readHouses(Overview &o, QMap<QString, BuildingFigures> &buildings)
     {
-        int houseCount = 0;
+        struct House {
+            QString building;
+            double rent = 0;
+            int index = 0;      // in the order read
+        };
+        QHash<int, House> houses;
         double rents = 0;
         QVariantList params;
-        const QString houses = QStringLiteral("select coalesce(expand7, ''), count(*), sum(%1) from baseinfo where flag = 4%2 "
-                                              "group by coalesce(expand7, '')")
-                                   .arg(RentOf(m_d, QStringLiteral("expand5")), OfBuilding(m_q, QStringLiteral("expand7"), &params));
-        m_db.query(houses, params, [&](QSqlQuery &q) {
+        const QString sql = QStringLiteral("select id, coalesce(expand7, ''), %1 from baseinfo where flag = 4%2")
+                                .arg(RentOf(m_d, QStringLiteral("expand5")), OfBuilding(m_q, QStringLiteral("expand7"), &params));
+        m_db.query(sql, params, [&](QSqlQuery &q) {
             while (q.next()) {
-                BuildingFigures &b = buildings[q.value(0).toString()];
-                b.building = q.value(0).toString();
-                b.houses = q.value(1).toInt();
-                houseCount += b.houses;
-                rents += q.value(2).toDouble();
+                const House h{q.value(1).toString(), q.value(2).toDouble(), int(houses.size())};
+                houses.insert(q.value(0).toInt(), h);
+                BuildingFigures &b = buildings[h.building];
+                b.building = h.building;
+                b.houses += 1;
+                rents += h.rent;
             }
         });
+        const int houseCount = int(houses.size());
 
         const QDate first = FirstDay(m_months.first());
         const QDate end = FirstDay(m_months.last()).addMonths(1);
         const QDate from = std::min(first, m_q.at), to = std::max(end, m_q.at.addDays(1));
-        params.clear();
-        const QString building = OfBuilding(m_q, QStringLiteral("h.expand7"), &params);
-        params << to << from;
-        const QString sql = QStringLiteral("select t.fw_id, t.startdate, case when t.istrue = %1 then null else t.tfdate end, %2, "
-                                           "coalesce(h.expand7, '') "
-                                           "from client_into t join baseinfo h on h.id = t.fw_id and h.flag = 4%3 "
-                                           "where t.startdate < %4 and (t.istrue = %1 or t.tfdate > %4)")
-                                .arg(T, RentOf(m_d, QStringLiteral("h.expand5")), building, P);
+        // The tenancies of other houses (of another building, or no longer
+        // houses) drop out below.
+        const QString tenancies = QStringLiteral("select fw_id, startdate, case when istrue = %1 then null else tfdate end from client_into "
+                                                 "where startdate < %2 and (istrue = %1 or tfdate > %2)")
+                                      .arg(T, P);
         // Per month, each house's let days and whether a tenancy runs past
         // the month's end; the rent per house; the houses let at the date.
         struct HouseMonth {
             int days = 0;
             bool atEnd = false;
         };
-        QList<QHash<int, HouseMonth>> byMonth(m_months.size());
+        std::vector<HouseMonth> byMonth(std::size_t(m_months.size()) * houseCount);      // month by month
         QList<std::pair<QDate, QDate>> bounds;      // each month's first day and the next month's
         for (int m : m_months)
             bounds << std::pair{FirstDay(m), FirstDay(m).addMonths(1)};
         const int firstIndex = first.year() * 12 + first.month();
-        QHash<int, double> rentOf;
-        QHash<int, QString> letAt;      // house -> building
-        m_db.query(sql, params, [&](QSqlQuery &q) {
+        QSet<int> letAt;
+        m_db.query(tenancies, {to, from}, [&](QSqlQuery &q) {
             while (q.next()) {
                 const int house = q.value(0).toInt();
+                const auto found = houses.constFind(house);
+                if (found == houses.cend())
+                    continue;
                 const QDate in = ToDate(q.value(1));
                 const bool live = q.value(2).isNull();
                 const QDate out = live ? to : ToDate(q.value(2));
                 if (!in.isValid() || !out.isValid())
                     continue;
-                const double rent = q.value(3).toDouble();
-                rentOf.insert(house, rent);
                 if (in <= m_q.at && out > m_q.at)
-                    letAt.insert(house, q.value(4).toString());
+                    letAt.insert(house);
                 for (int i = std::max(0, in.year() * 12 + in.month() - firstIndex); i < bounds.size() && bounds[i].first < out; ++i) {
                     const auto &[d0, d1] = bounds[i];
-                    HouseMonth &h = byMonth[i][house];
+                    HouseMonth &h = byMonth[std::size_t(i) * houseCount + found->index];
                     h.days += int(std::min(out, d1).toJulianDay() - std::max(in, d0).toJulianDay());
                     h.atEnd = h.atEnd || out >= d1;
                 }
             }
         });
-        for (auto it = letAt.cbegin(); it != letAt.cend(); ++it) {
-            BuildingFigures &b = buildings[it.value()];
+        for (int house : letAt) {
+            const House &h = houses[house];
+            BuildingFigures &b = buildings[h.building];
             b.let += 1;
-            b.rentRoll += rentOf.value(it.key());
+            b.rentRoll += h.rent;
         }
+        std::vector<double> rentOf(houseCount);      // by the house's index
+        for (const House &h : std::as_const(houses))
+            rentOf[h.index] = h.rent;
         for (int i = 0; i < m_months.size(); ++i) {
             const int monthDays = bounds[i].first.daysInMonth();
             qint64 days = 0;
             double rentDays = 0;
             int atEnd = 0;
-            for (auto it = byMonth[i].cbegin(); it != byMonth[i].cend(); ++it) {
-                const int d = std::min(it->days, monthDays);
+            for (int h = 0; h < houseCount; ++h) {
+                const HouseMonth &let = byMonth[std::size_t(i) * houseCount + h];
+                const int d = std::min(let.days, monthDays);
                 days += d;
-                rentDays += d * rentOf.value(it.key());
-                atEnd += it->atEnd ? 1 : 0;
+                rentDays += d * rentOf[h];
+                atEnd += let.atEnd ? 1 : 0;
             }
             OccupancyMonth m;
             m.month = m_months[i];
@@ -474,14 +484,7 @@ Result<Overview> ReadOverview(Context &ctx, const OverviewQuery &q)
     return Read(ctx.database(), q);
 }
 
-Result<Overview> ReadOverview(const DbAddress &address, const QString &homeDir, const OverviewQuery &q)
-{
-    QString error;
-    const std::unique_ptr<Database> db = Database::open(address, homeDir, &error, Database::Connection::Second);
-    if (!db)
-        return Result<Overview>::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
-    return Read(*db, q);
-}
+Result<Overview> ReadOverview(Database &db, const OverviewQuery &q) { return Read(db, q); }
 
 namespace {
 

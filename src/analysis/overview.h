@@ -20,6 +20,8 @@ struct OverviewQuery {
     int toMonth = 0;
     QString building;           // building number; empty for every building
     QDate at;                   // the date of the arrears and the deposits held
+
+    bool operator==(const OverviewQuery &) const = default;
 };
 
 // The query of the months up to the given one, a year back: what the
@@ -112,9 +114,9 @@ Status CheckOverviewQuery(const OverviewQuery &query);
 Status PrepareOverview(Context &ctx, const OverviewQuery &query);
 // PrepareOverview, then the overview in a few aggregate statements.
 Result<Overview> ReadOverview(Context &ctx, const OverviewQuery &query);
-// The reading alone on a connection of its own to the books at address,
-// for a worker thread; PrepareOverview has run on the program's connection.
-Result<Overview> ReadOverview(const DbAddress &address, const QString &homeDir, const OverviewQuery &query);
+// The reading alone on another connection (a worker thread's);
+// PrepareOverview has run on the program's connection.
+Result<Overview> ReadOverview(Database &db, const OverviewQuery &query);
 
 // The numbers of an overview as tables, for its workbook, its print and
 // the command line: 概况 (the range and its totals), 出租率, 收入,

@@ -2,6 +2,7 @@
 
 #include "app/backup_engine.h"
 #include "common/clock.h"
+#include "data/kept_connection.h"
 #include "data/schema.h"
 #include "legacy/legacy_source.h"
 
@@ -237,6 +238,8 @@ Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &prog
     // their data is brought in by the import.
     if (LooksLikeLegacyBackup(file))
         return Status::refused(LegacyBackupText());
+    // A connection kept for the screens' readings holds the books open.
+    CloseKeptConnection();
     try {
         return forUser(ctx, QStringLiteral("restore"), engineOf(ctx.database()).restore(ctx, file, progress, run, keptAs));
     } catch (const DbError &e) {

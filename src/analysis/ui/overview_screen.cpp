@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
+#include "data/kept_connection.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/date_box.h"
@@ -12,7 +13,6 @@
 #include "ui/file_dialogs.h"
 #include "ui/messages.h"
 #include "ui/print_preview.h"
-#include "ui/worker.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -165,6 +165,12 @@ OverviewScreen::OverviewScreen(QWidget *parent) : QDialog(parent)
     m_summary->setObjectName(QStringLiteral("summary"));
     m_summary->setWordWrap(true);
     top->addWidget(m_summary);
+    // The reading of the default months starts at once, while the rest of
+    // the window is made, laid out and shown.
+    if (AppSession::instance().loggedIn()) {
+        m_bar->reload();
+        query();
+    }
 
     m_tabs = new QTabWidget(this);
     auto *chartPage = new QWidget(m_tabs);
@@ -202,8 +208,6 @@ OverviewScreen::OverviewScreen(QWidget *parent) : QDialog(parent)
     m_tabs->addTab(m_months, QStringLiteral("每月收入"));
     top->addWidget(m_tabs, 1);
 
-    if (AppSession::instance().loggedIn())
-        m_bar->reload();
     connect(run, &QPushButton::clicked, this, [this] { query(); });
     connect(m_bar, &BuildingBar::buildingChosen, this, [this] { query(); });
     connect(numbers, &QPushButton::clicked, this, [this] {
@@ -229,39 +233,52 @@ void OverviewScreen::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_opened) {
         m_opened = true;
-        query();
+        // Not read yet, or the boxes were changed before the window showed.
+        if (m_readings == 0 || m_started != boxesQuery())
+            query();
     }
 }
 
-bool OverviewScreen::query()
+OverviewQuery OverviewScreen::boxesQuery() const
 {
     OverviewQuery q;
     q.fromMonth = YearMonth(m_from->date());
     q.toMonth = YearMonth(m_to->date());
     q.building = m_bar->current();
     q.at = m_at->date();
+    return q;
+}
+
+bool OverviewScreen::query()
+{
+    const OverviewQuery q = boxesQuery();
     if (Status s = PrepareOverview(ctx(), q); !s) {
         Messages::info(this, s.message());
         return false;
     }
-    // A year of ten thousand houses takes a moment: it is read on a
-    // connection of its own; a newer query makes an older one moot.
+    // A year of ten thousand houses takes a moment: it is read on the
+    // reading thread, whose connection is kept from one reading to the
+    // next; a newer query makes an older one moot.
     const int reading = ++m_readings;
+    m_started = q;
     m_reading = true;
     m_summary->setText(QStringLiteral("正在统计…"));
-    RunInBackground<Result<Overview>>(
-        this, [address = ctx().database().address(), home = ctx().homeDir, q] { return ReadOverview(address, home, q); },
-        [this, reading](const Result<Overview> &r) {
-            if (reading != m_readings)
-                return;
-            m_reading = false;
-            if (!r) {
-                m_summary->clear();
-                Messages::info(this, r.message());
-                return;
-            }
-            showOverview(r.value());
-        });
+    StartKeptReading(this, ctx().database().address(), ctx().homeDir,
+                     [this, reading, q](Database *db, const QString &error) -> std::function<void()> {
+                         const Result<Overview> r = db ? ReadOverview(*db, q)
+                                                       : Result<Overview>::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+                         return [this, reading, r] {
+                             if (reading != m_readings)
+                                 return;
+                             m_reading = false;
+                             if (!r) {
+                                 m_summary->clear();
+                                 Messages::info(this, r.message());
+                                 return;
+                             }
+                             showOverview(r.value());
+                         };
+                     });
     return true;
 }
 

@@ -48,6 +48,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    OverviewQuery boxesQuery() const;
     void showOverview(const Overview &overview);
     void fillCharts(const Overview &overview);
 
@@ -61,6 +62,7 @@ private:
     bool m_opened = false;
     bool m_reading = false;
     int m_readings = 0;         // the latest reading started
+    OverviewQuery m_started;    // its query
 };
 
 } // namespace yx::ui

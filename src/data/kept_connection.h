@@ -1,0 +1,29 @@
+#pragma once
+// Readings that run behind a screen (the business overview) on a thread
+// that keeps its own connection to the books from one reading to the next:
+// a new connection costs a reading up to a hundred milliseconds on a
+// server (and tens on the embedded file) before its first row. Nothing but
+// the connection is kept: every reading asks the database afresh.
+#include "data/database.h"
+
+#include <functional>
+
+class QObject;
+
+namespace yx {
+
+// Runs work on the reading thread with its connection to address (opened
+// at the first reading, opened anew when the address differs or the books
+// were replaced since: another file under the same name, or a schema of
+// the same name made anew) and returns at once. The function work returns
+// is called on receiver's thread, unless receiver is gone by then. When
+// the books cannot be opened, work gets nullptr and the reason. Readings
+// run one after the other in the order they were started.
+void StartKeptReading(QObject *receiver, const DbAddress &address, const QString &homeDir,
+                      std::function<std::function<void()>(Database *db, const QString &error)> work);
+
+// Closes the kept connection and waits for a reading under way (before the
+// books are replaced: an open connection to the file keeps its log).
+void CloseKeptConnection();
+
+} // namespace yx
