@@ -275,7 +275,9 @@ const bool historyRegistered = RegisterCommand(
         args.allowOnly({"name", "phone", "idno"});
         args.atMostPositionals(0);
         const QList<QVariantMap> rows = ListTenantHistory(env.context().database(), args.value(QStringLiteral("name")),
-                                                          args.value(QStringLiteral("phone")), args.value(QStringLiteral("idno")));
+                                                          args.value(QStringLiteral("phone")), args.value(QStringLiteral("idno")))
+                                              .readAll()
+                                              .toMaps();
         QStringList lines;
         for (const QVariantMap &r : rows)
             lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")

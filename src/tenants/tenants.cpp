@@ -145,9 +145,9 @@ Status SetTenantPhotoPath(Context &ctx, int id, const QString &path)
     });
 }
 
-QList<QVariantMap> ListTenantsForPicker(Database &db, const QString &name)
+RowReader ListTenantsForPicker(Database &db, const QString &name)
 {
-    return db.rows(QStringLiteral("select t.id, t.expand8, h.code as house, t.name, t.expand1, t.expand2, t.expand4, t.expand5, t.expand9,"
+    return RowReader(db, QStringLiteral("select t.id, t.expand8, h.code as house, t.name, t.expand1, t.expand2, t.expand4, t.expand5, t.expand9,"
                                   " t.code, t.expand7, t.expand15, t.flag from baseinfo t"
                                   " left join baseinfo h on h.id = t.expand8 and h.flag=4"
                                   " where t.flag=2 and t.istrue=%1")
@@ -207,9 +207,9 @@ Result<int> ChangeTenantOfHouse(Context &ctx, int houseId, const QString &houseC
     });
 }
 
-QList<QVariantMap> ListTenantHistory(Database &db, const QString &name, const QString &phone, const QString &idNumber)
+RowReader ListTenantHistory(Database &db, const QString &name, const QString &phone, const QString &idNumber)
 {
-    return db.rows(QStringLiteral("select id, name, js_man, expand2, expand1, expand5, expand4, expand9, zjyxq, expand3, expand19,"
+    return RowReader(db, QStringLiteral("select id, name, js_man, expand2, expand1, expand5, expand4, expand9, zjyxq, expand3, expand19,"
                                   " js_date, istrue, expand20, tp from baseinfo where flag=2")
                        + kContains.arg(QStringLiteral("name")) + kContains.arg(QStringLiteral("expand4"))
                        + kContains.arg(QStringLiteral("expand2")) + QStringLiteral(" order by id desc"),

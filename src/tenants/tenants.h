@@ -63,7 +63,7 @@ Status SetTenantPhotoPath(Context &ctx, int id, const QString &path);
 
 // Current tenants whose name contains the text, with `house` = the number
 // of the house whose id expand8 holds.
-QList<QVariantMap> ListTenantsForPicker(Database &db, const QString &name = {});
+RowReader ListTenantsForPicker(Database &db, const QString &name = {});
 // The picker's "保存并选择": only the name is required ("客户名称必须输入").
 Result<int> QuickAddTenant(Context &ctx, const TenantInput &in);
 
@@ -83,7 +83,7 @@ Result<int> ChangeTenantOfHouse(Context &ctx, int houseId, const QString &houseC
 
 // Every tenant record ever entered, newest first, filtered by name, phone
 // and ID number (each "contains").
-QList<QVariantMap> ListTenantHistory(Database &db, const QString &name = {}, const QString &phone = {},
+RowReader ListTenantHistory(Database &db, const QString &name = {}, const QString &phone = {},
                                      const QString &idNumber = {});
 // The history's "编辑": check-in and check-out dates of the last tenancy.
 Status SaveTenantHistoryDates(Database &db, int id, const QDate &checkIn, const QDate &checkOut);

@@ -123,8 +123,8 @@ private Q_SLOTS:
         QCOMPARE(ToDate(r.value(QStringLiteral("expand16"))), kToday);
         // Gone from the register and the picker, still in the history.
         QCOMPARE(names(ListTenants(t.db()).readAll().toMaps()), QStringList{QStringLiteral("张三")});
-        QCOMPARE(names(ListTenantsForPicker(t.db())), QStringList{QStringLiteral("张三")});
-        const QList<QVariantMap> history = ListTenantHistory(t.db());
+        QCOMPARE(names(ListTenantsForPicker(t.db()).readAll().toMaps()), QStringList{QStringLiteral("张三")});
+        const QList<QVariantMap> history = ListTenantHistory(t.db()).readAll().toMaps();
         QCOMPARE(names(history), (QStringList{QStringLiteral("李四"), QStringLiteral("张三")}));
         QVERIFY(!history[0].value(QStringLiteral("istrue")).toBool());
     }
@@ -145,8 +145,8 @@ private Q_SLOTS:
         QCOMPARE(names(ListTenants(t.db(), QStringLiteral("0%")).readAll().toMaps()), QStringList{QStringLiteral("李100%")});
         // Ordered by house number, tenants without a house first.
         QCOMPARE(names(ListTenants(t.db()).readAll().toMaps()), (QStringList{QStringLiteral("张三丰"), QStringLiteral("李100%"), QStringLiteral("张三")}));
-        QCOMPARE(names(ListTenantHistory(t.db(), QString(), QStringLiteral("0001"))), QStringList{QStringLiteral("张三")});
-        const QList<QVariantMap> picker = ListTenantsForPicker(t.db(), QStringLiteral("张三"));
+        QCOMPARE(names(ListTenantHistory(t.db(), QString(), QStringLiteral("0001")).readAll().toMaps()), QStringList{QStringLiteral("张三")});
+        const QList<QVariantMap> picker = ListTenantsForPicker(t.db(), QStringLiteral("张三")).readAll().toMaps();
         QCOMPARE(picker.size(), 2);
         for (const QVariantMap &r : picker)
             if (r.value(QStringLiteral("id")).toInt() == aId)
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(TenantRecord(t.db(), gone).value(QStringLiteral("js_date")).isNull());
         QCOMPARE(RemoveTenantRecord(t.db(), housed).message(), QStringLiteral("该客户有对应的房号，不能删除！"));
         YX_VERIFY_OK(RemoveTenantRecord(t.db(), gone));
-        QCOMPARE(names(ListTenantHistory(t.db())), QStringList{QStringLiteral("张三")});
+        QCOMPARE(names(ListTenantHistory(t.db()).readAll().toMaps()), QStringList{QStringLiteral("张三")});
     }
 
     void activeTenancies()

@@ -168,6 +168,8 @@ private Q_SLOTS:
         QTest::newRow("live tenancies") << Lister([](Database &db) { return ListActiveTenancies(db, {}); });
         QTest::newRow("tenancies") << Lister([](Database &db) { return ListTenancies(db, TenancyListScope::All); });
         QTest::newRow("check-outs") << Lister([](Database &db) { return ListCheckoutRecords(db, {}, true); });
+        QTest::newRow("tenant history") << Lister([](Database &db) { return ListTenantHistory(db); });
+        QTest::newRow("tenant picker") << Lister([](Database &db) { return ListTenantsForPicker(db); });
     }
 
     // The footer waits for the last row; then the rows, the count and the
