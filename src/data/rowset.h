@@ -38,8 +38,10 @@ struct RowSet {
 // The rows of a statement read a part at a time: a long list shows its first
 // rows while the rest are still being read. Other statements may run on the
 // same connection meanwhile (the screen reads the record of the row shown):
-// on SQLite the statement steps on where it stopped; a server's driver holds
-// the whole result once the statement has run, and the rows are turned into
+// on SQLite the statement steps on where it stopped (a row written on the
+// connection meanwhile may or may not show among the rows still to come: a
+// screen reads its list again after a change); a server's driver holds the
+// whole result once the statement has run, and the rows are turned into
 // values as they are read. It must not outlive its connection.
 class RowReader {
 public:

@@ -104,6 +104,10 @@ DataGrid::DataGrid(QWidget *parent)
     m_model->onFilled = [this] {
         m_pendingKey = {};
         m_fillTimer->stop();
+        // A list read again whole (its statement broke off) lost its
+        // current row with the reset.
+        if (currentRow() < 0 && rowCount() > 0)
+            setCurrentRow(0);
         m_footer->update();
         Q_EMIT filled();
     };

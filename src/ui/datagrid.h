@@ -94,11 +94,13 @@ public:
     void setRows(RowSet rows);
     void setRows(std::initializer_list<QVariantMap> rows) { setRows(QList<QVariantMap>(rows)); }
     // A long list (ten thousand houses): its first page of rows is shown at
-    // once and the rest are read behind, a few milliseconds at a time
-    // between the window's other work, in the same order. Until the last
-    // row is there the footer shows "记录数：…" and no sums; sorting,
-    // exporting, ticking every row and finding a row not read yet read the
-    // rest first. The next setRows or setColumns abandons what is left.
+    // once and the rest are read behind, some 25 ms at a time between the
+    // window's other work, in the same order. Until the last row is there
+    // the footer shows "记录数：…" and no sums; sorting, exporting, ticking
+    // every row and finding a row not read yet read the rest first; the row
+    // current before becomes current again when it arrives (unless the
+    // operator has moved on). The next setRows or setColumns abandons what
+    // is left.
     void setRows(RowReader rows);
     // Rows of the list are still being read behind the first ones.
     bool isFilling() const;

@@ -40,8 +40,9 @@ public:
     // Reads on for about budgetMs (to the end when negative) and appends
     // what it read; true once every row is there.
     bool fill(int budgetMs);
-    // Called once the last row of a list read behind is there, or when
-    // its statement broke off and could not be read again.
+    // Called once the last row of a list read behind is there (or the last
+    // row read before its statement broke off); onFailed follows when the
+    // statement broke off and could not be read again either.
     std::function<void()> onFilled;
     std::function<void()> onFailed;
     bool isSorted() const { return m_sortColumn >= 0; }
