@@ -201,6 +201,32 @@ private Q_SLOTS:
         }
     }
 
+    // A screen closed while its list is still being read goes cleanly; the
+    // connection serves the next reading whole.
+    void screenClosedWhileFilling()
+    {
+        QWidget host;
+        bool closedFilling = false;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *screen = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!screen || !screen->isVisible())
+                return;
+            const QList<DataGrid *> grids = screen->findChildren<DataGrid *>();
+            closedFilling = std::any_of(grids.begin(), grids.end(), [](DataGrid *g) { return g->isFilling(); });
+            screen->reject();
+        });
+        poll.start();
+        QVERIFY(ExecuteAction(QStringLiteral("act_client_fw"), &host));
+        poll.stop();
+        QVERIFY(closedFilling);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(allHouses(db()).readAll().rowCount(), m_houses);
+        QCOMPARE(Messages::takeShown(), QStringList());
+    }
+
     // Sorting, exporting, ticking every row and finding a row not read yet
     // act on the whole list, never on the rows read so far.
     void wholeListActionsReadTheRest()
