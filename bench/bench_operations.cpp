@@ -34,7 +34,6 @@
 #include "common/dates.h"
 #include "common/ini.h"
 #include "data/installation.h"
-#include "data/kept_connection.h"
 #include "data/schema.h"
 #include "data/sqltext.h"
 #include "meters/bill_lists.h"
@@ -150,23 +149,20 @@ void measureOverview(Engine &e)
     const double ms = timed(runs, [&](int) { months = int(must(ReadOverview(ctx, query), "overview").occupancy.size()); });
     print({QStringLiteral("business overview, one year (ReadOverview)"), ms, bare,
            QStringLiteral("%1 months; money, tenancies, houses, unpaid bills").arg(months)});
-    // As the screen reads it: on the reading thread, whose connection is
-    // opened at the first reading and kept.
+    // As the screen reads it: in two parts at once on the reading threads,
+    // whose connections are opened at the first reading and kept.
     QObject receiver;
     const double kept = timed(runs, [&](int) {
         QEventLoop loop;
         Result<Overview> read = Result<Overview>::refused(QString());
-        StartKeptReading(&receiver, db.address(), e.home, [&](Database *reading, const QString &error) -> std::function<void()> {
-            Result<Overview> r = reading ? ReadOverview(*reading, query) : Result<Overview>::refused(error);
-            return [&, r] {
-                read = r;
-                loop.quit();
-            };
+        StartOverviewReading(&receiver, db.address(), e.home, query, [&](const Result<Overview> &r) {
+            read = r;
+            loop.quit();
         });
         loop.exec();
         must(read, "overview");
     });
-    print({QStringLiteral("  the same on the screens' reading thread"), kept, bare, QStringLiteral("its connection kept")});
+    print({QStringLiteral("  the same on the screens' reading threads"), kept, bare, QStringLiteral("two parts at once, connections kept")});
 }
 
 // Login, the start-of-day refresh and the overdue days.

@@ -4,6 +4,7 @@
 #include "billing/cycles.h"
 #include "common/dates.h"
 #include "common/money.h"
+#include "data/kept_connection.h"
 #include "data/schema.h"
 #include "data/sqltext.h"
 
@@ -86,16 +87,21 @@ public:
     {
     }
 
-    Overview read()
+    // One part of the overview; its buildings' figures are joined with
+    // those of the other part by JoinOverviewParts.
+    Overview read(OverviewPart part)
     {
         Overview o;
         o.query = m_q;
         QMap<QString, BuildingFigures> buildings;
-        readIncome(o, buildings);
-        readHouses(o, buildings);
-        putBuildings(o, buildings);
-        readAging(o);
-        o.depositsHeld = RoundAmount(readDepositsHeld(), false);
+        if (part == OverviewPart::Money) {
+            readIncome(o, buildings);
+            o.depositsHeld = RoundAmount(readDepositsHeld(), false);
+        } else {
+            readHouses(o, buildings);
+            readAging(o);
+        }
+        o.buildings = buildings.values();
         return o;
     }
 
@@ -294,23 +300,6 @@ private:
         }
     }
 
-    // The buildings rounded, by building number; the row of expenses (no
-    // building) last.
-    static void putBuildings(Overview &o, QMap<QString, BuildingFigures> &buildings)
-    {
-        for (BuildingFigures &b : buildings) {
-            b.income = RoundAmount(b.income, false);
-            b.expenses = RoundAmount(b.expenses, false);
-            b.rentRoll = RoundAmount(b.rentRoll, false);
-            b.net = RoundAmount(b.income - b.expenses, false);
-        }
-        for (const BuildingFigures &b : buildings)
-            if (!b.building.isEmpty())
-                o.buildings << b;
-        if (buildings.contains(QString()))
-            o.buildings << buildings.value(QString());
-    }
-
     // What was owed at the date, per house and bucket: bills made by then
     // and unpaid then (unpaid still, or paid after it), and the rest of a
     // bill paid in part while no later bill has taken it over as its
@@ -381,11 +370,33 @@ private:
     QString T, F, P;
 };
 
-Result<Overview> Read(Database &db, const OverviewQuery &q)
+// The buildings rounded, by building number; the row of expenses (no
+// building) last.
+void PutBuildings(Overview &o, QMap<QString, BuildingFigures> &buildings)
+{
+    for (BuildingFigures &b : buildings) {
+        b.income = RoundAmount(b.income, false);
+        b.expenses = RoundAmount(b.expenses, false);
+        b.rentRoll = RoundAmount(b.rentRoll, false);
+        b.net = RoundAmount(b.income - b.expenses, false);
+    }
+    for (const BuildingFigures &b : buildings)
+        if (!b.building.isEmpty())
+            o.buildings << b;
+    if (buildings.contains(QString()))
+        o.buildings << buildings.value(QString());
+}
+
+Result<Overview> Read(Database &db, const OverviewQuery &q, std::optional<OverviewPart> part)
 {
     if (Status s = CheckOverviewQuery(q); !s)
         return Result<Overview>::refused(s.message());
-    return RunOperation<Overview>(db, [&] { return Reader(db, q).read(); });
+    return RunOperation<Overview>(db, [&] {
+        Reader reader(db, q);
+        if (part)
+            return reader.read(*part);
+        return JoinOverviewParts(reader.read(OverviewPart::Money), reader.read(OverviewPart::Houses));
+    });
 }
 
 } // namespace
@@ -481,10 +492,59 @@ Result<Overview> ReadOverview(Context &ctx, const OverviewQuery &q)
 {
     if (Status s = PrepareOverview(ctx, q); !s)
         return Result<Overview>::refused(s.message());
-    return Read(ctx.database(), q);
+    return Read(ctx.database(), q, std::nullopt);
 }
 
-Result<Overview> ReadOverview(Database &db, const OverviewQuery &q) { return Read(db, q); }
+Result<Overview> ReadOverviewPart(Database &db, const OverviewQuery &q, OverviewPart part) { return Read(db, q, part); }
+
+void StartOverviewReading(QObject *receiver, const DbAddress &address, const QString &homeDir, const OverviewQuery &q,
+                          std::function<void(const Result<Overview> &)> done)
+{
+    struct Parts {
+        std::optional<Result<Overview>> money, houses;
+    };
+    auto parts = std::make_shared<Parts>();
+    auto arrived = [parts, done = std::move(done)](OverviewPart part, const Result<Overview> &r) {
+        (part == OverviewPart::Money ? parts->money : parts->houses) = r;
+        if (!parts->money || !parts->houses)
+            return;
+        if (!*parts->money)
+            return done(*parts->money);
+        if (!*parts->houses)
+            return done(*parts->houses);
+        done(JoinOverviewParts(parts->money->value(), parts->houses->value()));
+    };
+    for (const OverviewPart part : {OverviewPart::Houses, OverviewPart::Money}) {
+        StartKeptReading(
+            receiver, address, homeDir,
+            [q, part, arrived](Database *db, const QString &error) -> std::function<void()> {
+                const Result<Overview> r = db ? ReadOverviewPart(*db, q, part)
+                                              : Result<Overview>::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
+                return [arrived, part, r] { arrived(part, r); };
+            },
+            part == OverviewPart::Houses ? 0 : 1);
+    }
+}
+
+Overview JoinOverviewParts(const Overview &money, const Overview &houses)
+{
+    Overview o = houses;
+    o.income = money.income;
+    o.expenses = money.expenses;
+    o.depositsHeld = money.depositsHeld;
+    QMap<QString, BuildingFigures> buildings;
+    for (const BuildingFigures &b : houses.buildings)
+        buildings.insert(b.building, b);
+    for (const BuildingFigures &b : money.buildings) {
+        BuildingFigures &joined = buildings[b.building];
+        joined.building = b.building;
+        joined.income += b.income;
+        joined.expenses += b.expenses;
+    }
+    o.buildings.clear();
+    PutBuildings(o, buildings);
+    return o;
+}
 
 namespace {
 

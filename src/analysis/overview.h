@@ -114,9 +114,20 @@ Status CheckOverviewQuery(const OverviewQuery &query);
 Status PrepareOverview(Context &ctx, const OverviewQuery &query);
 // PrepareOverview, then the overview in a few aggregate statements.
 Result<Overview> ReadOverview(Context &ctx, const OverviewQuery &query);
-// The reading alone on another connection (a worker thread's);
-// PrepareOverview has run on the program's connection.
-Result<Overview> ReadOverview(Database &db, const OverviewQuery &query);
+// The overview read in two parts, which two worker threads may read at
+// once, each on its connection (PrepareOverview has run on the program's):
+// the money (income, expenses, deposits held, the buildings' income and
+// expenses) and the houses (occupancy, the buildings' houses, let houses
+// and rents, arrears). Only the two joined make an overview.
+enum class OverviewPart { Money, Houses };
+Result<Overview> ReadOverviewPart(Database &db, const OverviewQuery &query, OverviewPart part);
+Overview JoinOverviewParts(const Overview &money, const Overview &houses);
+// Reads the two parts at once on the kept reading threads (see
+// data/kept_connection.h) and returns at once; done gets the joined
+// overview, or the first refusal, on receiver's thread unless receiver is
+// gone by then.
+void StartOverviewReading(QObject *receiver, const DbAddress &address, const QString &homeDir, const OverviewQuery &query,
+                          std::function<void(const Result<Overview> &)> done);
 
 // The numbers of an overview as tables, for its workbook, its print and
 // the command line: 概况 (the range and its totals), 出租率, 收入,

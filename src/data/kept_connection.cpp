@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace yx {
@@ -22,7 +24,7 @@ struct Reader {
 };
 
 QMutex readerLock;
-Reader *reader = nullptr;
+Reader *readers[kKeptLanes] = {};
 
 // What tells the books apart from others under the same address: the
 // file itself (a restore renames another file over it), or the schema
@@ -72,39 +74,43 @@ Database *Connection(Reader &r, const DbAddress &address, const QString &homeDir
     return r.db.get();
 }
 
-void StopReader()
+void StopReaders()
 {
     CloseKeptConnection();
     const QMutexLocker locked(&readerLock);
-    if (!reader)
-        return;
-    reader->thread.quit();
-    reader->thread.wait();
-    delete reader->worker;
-    delete reader;
-    reader = nullptr;
+    for (Reader *&r : readers) {
+        if (!r)
+            continue;
+        r->thread.quit();
+        r->thread.wait();
+        delete r->worker;
+        delete r;
+        r = nullptr;
+    }
 }
 
-Reader &TheReader()
+Reader &ReaderOf(int lane)
 {
     const QMutexLocker locked(&readerLock);
-    if (!reader) {
-        reader = new Reader;
-        reader->worker = new QObject;
-        reader->worker->moveToThread(&reader->thread);
-        reader->thread.start();
-        // Ended with the application, before its objects go.
-        qAddPostRoutine(StopReader);
+    Reader *&r = readers[std::clamp(lane, 0, kKeptLanes - 1)];
+    if (!r) {
+        if (std::all_of(std::begin(readers), std::end(readers), [](const Reader *x) { return !x; }))
+            // Ended with the application, before its objects go.
+            qAddPostRoutine(StopReaders);
+        r = new Reader;
+        r->worker = new QObject;
+        r->worker->moveToThread(&r->thread);
+        r->thread.start();
     }
-    return *reader;
+    return *r;
 }
 
 } // namespace
 
 void StartKeptReading(QObject *receiver, const DbAddress &address, const QString &homeDir,
-                      std::function<std::function<void()>(Database *db, const QString &error)> work)
+                      std::function<std::function<void()>(Database *db, const QString &error)> work, int lane)
 {
-    Reader &r = TheReader();
+    Reader &r = ReaderOf(lane);
     QPointer<QObject> target(receiver);
     QMetaObject::invokeMethod(
         r.worker,
@@ -124,18 +130,19 @@ void StartKeptReading(QObject *receiver, const DbAddress &address, const QString
 
 void CloseKeptConnection()
 {
-    Reader *r = nullptr;
+    QList<Reader *> open;
     {
         const QMutexLocker locked(&readerLock);
-        r = reader;
+        for (Reader *r : readers)
+            if (r)
+                open << r;
     }
-    if (!r)
-        return;
-    if (QThread::currentThread() == &r->thread) {
-        r->db.reset();
-        return;
+    for (Reader *r : open) {
+        if (QThread::currentThread() == &r->thread)
+            r->db.reset();
+        else
+            QMetaObject::invokeMethod(r->worker, [r] { r->db.reset(); }, Qt::BlockingQueuedConnection);
     }
-    QMetaObject::invokeMethod(r->worker, [r] { r->db.reset(); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace yx

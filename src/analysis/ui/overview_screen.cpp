@@ -5,7 +5,6 @@
 #include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
-#include "data/kept_connection.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/date_box.h"
@@ -167,9 +166,11 @@ OverviewScreen::OverviewScreen(QWidget *parent) : QDialog(parent)
     top->addWidget(m_summary);
     // The reading of the default months starts at once, while the rest of
     // the window is made, laid out and shown.
+    // The building bar (every building) is filled after: its default is
+    // every building.
     if (AppSession::instance().loggedIn()) {
-        m_bar->reload();
         query();
+        m_bar->reload();
     }
 
     m_tabs = new QTabWidget(this);
@@ -257,28 +258,23 @@ bool OverviewScreen::query()
         return false;
     }
     // A year of ten thousand houses takes a moment: it is read on the
-    // reading thread, whose connection is kept from one reading to the
+    // reading threads, whose connections are kept from one reading to the
     // next; a newer query makes an older one moot.
     const int reading = ++m_readings;
     m_started = q;
     m_reading = true;
     m_summary->setText(QStringLiteral("正在统计…"));
-    StartKeptReading(this, ctx().database().address(), ctx().homeDir,
-                     [this, reading, q](Database *db, const QString &error) -> std::function<void()> {
-                         const Result<Overview> r = db ? ReadOverview(*db, q)
-                                                       : Result<Overview>::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
-                         return [this, reading, r] {
-                             if (reading != m_readings)
-                                 return;
-                             m_reading = false;
-                             if (!r) {
-                                 m_summary->clear();
-                                 Messages::info(this, r.message());
-                                 return;
-                             }
-                             showOverview(r.value());
-                         };
-                     });
+    StartOverviewReading(this, ctx().database().address(), ctx().homeDir, q, [this, reading](const Result<Overview> &r) {
+        if (reading != m_readings)
+            return;
+        m_reading = false;
+        if (!r) {
+            m_summary->clear();
+            Messages::info(this, r.message());
+            return;
+        }
+        showOverview(r.value());
+    });
     return true;
 }
 
