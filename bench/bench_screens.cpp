@@ -179,6 +179,9 @@ int main(int argc, char **argv)
     if (o.engine == QLatin1String("sqlite")) {
         QTemporaryDir work;
         copyFolder(cached, work.path());
+        // Brought to this program's schema before the login is timed: the
+        // cache keeps the version it was made with.
+        open(work.path());
         measureScreens(QStringLiteral("SQLite"), work.path(), o.runs);
         return 0;
     }
