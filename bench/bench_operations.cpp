@@ -149,7 +149,8 @@ void measureOverview(Engine &e)
     const double ms = timed(runs, [&](int) { months = int(must(ReadOverview(ctx, query), "overview").occupancy.size()); });
     print({QStringLiteral("business overview, one year (ReadOverview)"), ms, bare,
            QStringLiteral("%1 months; money, tenancies, houses, unpaid bills").arg(months)});
-    // As the screen reads it: in two parts at once on the reading threads,
+    // As the screen reads it: in two parts on the reading threads (at once
+    // on a server),
     // whose connections are opened at the first reading and kept.
     QObject receiver;
     const double kept = timed(runs, [&](int) {
@@ -162,7 +163,7 @@ void measureOverview(Engine &e)
         loop.exec();
         must(read, "overview");
     });
-    print({QStringLiteral("  the same on the screens' reading threads"), kept, bare, QStringLiteral("two parts at once, connections kept")});
+    print({QStringLiteral("  the same on the screens' reading threads"), kept, bare, QStringLiteral("connections kept; on a server the two parts at once")});
 }
 
 // Login, the start-of-day refresh and the overdue days.

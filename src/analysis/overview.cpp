@@ -522,7 +522,10 @@ void StartOverviewReading(QObject *receiver, const DbAddress &address, const QSt
                                               : Result<Overview>::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
                 return [arrived, part, r] { arrived(part, r); };
             },
-            part == OverviewPart::Houses ? 0 : 1);
+            // Two SQLite connections of one program read no faster at once
+            // than one after the other (measured on ten thousand houses);
+            // two server processes do.
+            address.dialect == Dialect::Sqlite || part == OverviewPart::Houses ? 0 : 1);
     }
 }
 

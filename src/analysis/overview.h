@@ -122,8 +122,8 @@ Result<Overview> ReadOverview(Context &ctx, const OverviewQuery &query);
 enum class OverviewPart { Money, Houses };
 Result<Overview> ReadOverviewPart(Database &db, const OverviewQuery &query, OverviewPart part);
 Overview JoinOverviewParts(const Overview &money, const Overview &houses);
-// Reads the two parts at once on the kept reading threads (see
-// data/kept_connection.h) and returns at once; done gets the joined
+// Reads the two parts on the kept reading threads (see
+// data/kept_connection.h), at once on a server, and returns at once; done gets the joined
 // overview, or the first refusal, on receiver's thread unless receiver is
 // gone by then.
 void StartOverviewReading(QObject *receiver, const DbAddress &address, const QString &homeDir, const OverviewQuery &query,
