@@ -150,8 +150,8 @@ void measureOverview(Engine &e)
     print({QStringLiteral("business overview, one year (ReadOverview)"), ms, bare,
            QStringLiteral("%1 months; money, tenancies, houses, unpaid bills").arg(months)});
     // As the screen reads it: in two parts on the reading threads (at once
-    // on a server),
-    // whose connections are opened at the first reading and kept.
+    // on a server), whose connections are opened at the first reading and
+    // kept.
     QObject receiver;
     const double kept = timed(runs, [&](int) {
         QEventLoop loop;
