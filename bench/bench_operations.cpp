@@ -34,7 +34,7 @@
 #include "common/dates.h"
 #include "common/ini.h"
 #include "data/installation.h"
-#include "data/schema.h"
+#include "data/paid_month_sums.h"
 #include "data/sqltext.h"
 #include "meters/bill_lists.h"
 #include "meters/fee_collection.h"

@@ -4,6 +4,7 @@
 #include "app/backup_engine.h"
 
 #include "data/installation.h"
+#include "data/paid_month_sums.h"
 #include "data/schema.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 // renames a checked copy over fw.db.
 #include "app/backup_engine.h"
 
+#include "data/paid_month_sums.h"
 #include "data/schema.h"
 
 #include <QDir>

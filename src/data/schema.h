@@ -12,6 +12,13 @@ int CurrentSchemaVersion();
 // database holds tables but none of ours (a foreign file).
 int StoredSchemaVersion(Database &db);
 
+// Runs migrations 1 … version on an empty database without recording
+// them (to see what they make).
+void ApplyMigrationsUpTo(Database &db, int version);
+
+// Whether the books have the table (in the schema in use on a server).
+bool HasTable(Database &db, const QString &name);
+
 // Why the tables and columns of db differ from those that the migrations up
 // to `version` make (a backup whose tables do not fit its recorded version
 // would break the migrations that follow); empty when they are the same.
@@ -40,19 +47,6 @@ void CreateSessionWorkTables(Database &db);
 // on PostgreSQL); longer text is refused before it is written.
 constexpr int kShortTextLength = 255;
 bool IsShortTextColumn(const QString &table, const QString &column);
-
-// The paid bills' money by payment month (yyyymm) and building (glc, ''
-// without one) in the table kPaidMonthTable: the number of bills and the
-// sums of PaidMonthColumns (late_fee: the late fee the bills charged), kept
-// by triggers on the bills.
-extern const QString kPaidMonthTable;
-const QStringList &PaidMonthColumns();
-// The names of those triggers (and on PostgreSQL of their function), which
-// a backup holds and a restore makes anew.
-QStringList PaidMonthTriggerNames();
-QString PaidMonthFunctionName();
-// Makes the triggers anew and sums every paid bill again.
-void RebuildPaidMonthSums(Database &db);
 
 // Column names of a table, in order (for the tidy and checks of later work).
 QStringList TableColumns(const QString &table);

@@ -2,7 +2,7 @@
 #include "app/backup.h"
 #include "data/installation.h"
 #include "data/newid.h"
-#include "data/schema.h"
+#include "data/paid_month_sums.h"
 #include "support/ctl.h"
 #include "support/testdb.h"
 

@@ -6,6 +6,7 @@
 #include "data/baseinfo_record.h"
 #include "data/checks.h"
 #include "data/newid.h"
+#include "data/paid_month_sums.h"
 #include "data/repairs.h"
 #include "data/schema.h"
 #include "data/sqltext.h"
