@@ -7,7 +7,7 @@ namespace {
 
 const bool importLegacyRegistered = RegisterCommand(
     QStringLiteral("import-legacy"), QStringLiteral("import-legacy PATH (fw.mdb, its folder, .jbk or .Jbk)"),
-    QStringLiteral("yanxiactl --home ~/檐下账 import-legacy /mnt/c/fwwin/fw.mdb"),
+    QStringLiteral("--home ~/檐下账 import-legacy /mnt/c/fwwin/fw.mdb"),
     [](Env &env, const QStringList &words) {
         Args args(words, {});
         args.allowOnly({});
@@ -17,9 +17,9 @@ const bool importLegacyRegistered = RegisterCommand(
         if (!r)
             return Refused(env, r.message());
         env.print(LegacyReportJson(r.value()), LegacyReportText(r.value()));
-        // Every row arrived and the money adds up: anything less is reported
-        // as a failure for scripts to notice.
-        return r->refusedRows() == 0 && r->before == r->after ? 0 : 1;
+        // Every row and every value arrived and the money adds up: anything
+        // less is reported as a failure for scripts to notice.
+        return r->refusedRows() == 0 && r->valuesNotConverted() == 0 && r->before == r->after ? 0 : 1;
     });
 
 } // namespace

@@ -591,4 +591,25 @@ QStringList TableColumns(const QString &table)
     return {};
 }
 
+ColumnKind ColumnKindOf(const QString &table, const QString &column)
+{
+    for (const Table &t : businessTables())
+        if (t.name == table)
+            for (const Col &c : t.cols)
+                if (c.name == column)
+                    switch (c.type) {
+                    case T::Key:
+                    case T::Auto:
+                    case T::Int: return ColumnKind::Integer;
+                    case T::Num: return ColumnKind::Number;
+                    case T::Bool:
+                    case T::BoolTrue: return ColumnKind::Bool;
+                    case T::Date: return ColumnKind::Date;
+                    case T::Memo: return ColumnKind::Memo;
+                    case T::Blob: return ColumnKind::Binary;
+                    case T::Text: return ColumnKind::Text;
+                    }
+    return ColumnKind::Text;
+}
+
 } // namespace yx

@@ -51,4 +51,10 @@ bool IsShortTextColumn(const QString &table, const QString &column);
 // Column names of a table, in order (for the tidy and checks of later work).
 QStringList TableColumns(const QString &table);
 
+// How a column keeps its values, for code that brings values from elsewhere
+// (the import of the old books converts each value to its column's kind).
+enum class ColumnKind { Integer, Number, Bool, Date, Text, Memo, Binary };
+// The kind of table.column; Text for a column the schema does not have.
+ColumnKind ColumnKindOf(const QString &table, const QString &column);
+
 } // namespace yx

@@ -2,8 +2,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <unistd.h>
 
 // libmdb's header pulls in glib; it stays inside this file.
 #include <mdbtools.h>
@@ -12,10 +17,12 @@ namespace yx {
 
 namespace {
 
-// Texts are converted into a buffer of the handle's bind size; memo values
-// may be far longer than a text column (the old program's remarks).
+// Jet 3 texts go through libmdb's code page conversion into a buffer of the
+// handle's bind size; Jet 4 texts and every memo are decoded here.
 constexpr size_t kTextBindSize = 16 * 1024;
-constexpr size_t kMemoBindSize = 1024 * 1024;
+// A long value's header: its length with the kind of storage in the top
+// bits, then where it is stored.
+constexpr int kMemoHeader = 12;
 
 AccessFile::Kind kindOf(int type)
 {
@@ -24,7 +31,8 @@ AccessFile::Kind kindOf(int type)
     case MDB_BYTE:
     case MDB_INT:
     case MDB_LONGINT: return AccessFile::Kind::Integer;
-    case MDB_MONEY: return AccessFile::Kind::Money;
+    case MDB_MONEY:
+    case MDB_NUMERIC: return AccessFile::Kind::Money;
     case MDB_FLOAT:
     case MDB_DOUBLE: return AccessFile::Kind::Number;
     case MDB_DATETIME: return AccessFile::Kind::Date;
@@ -53,12 +61,129 @@ QDateTime accessDate(double td)
     return QDateTime(d, QTime(0, 0).addSecs(int(seconds % 86400)));
 }
 
-QString takeText(char *text)
+// A Single holds about seven digits: 8407.8 is kept as 8407.7998046875. The
+// shortest decimal that gives back the same Single is what was typed.
+double singleValue(float f)
 {
-    QString s = QString::fromUtf8(text ? text : "");
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, f);
+    return QByteArray(text, int(r.ptr - text)).toDouble();
+}
+
+// A Decimal is read through the decimal text libmdb makes of it with the
+// column's scale, so that 12.3456 is the double nearest 12.3456 as the
+// currency columns are. (libmdb keeps a Decimal column's precision and
+// scale in each other's fields and its own export passes them crossed; the
+// call is made as that export makes it.)
+QVariant decimalValue(MdbHandle *mdb, int start, const MdbColumn *col)
+{
+    char *text = mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec);
+    bool ok = false;
+    const double v = QByteArray(text ? text : "").trimmed().toDouble(&ok);
     g_free(text);
+    return ok ? QVariant(v) : QVariant();
+}
+
+// Jet 4 keeps a text as UTF-16 units, or, where that is shorter,
+// "compressed": after FF FE one byte a character, a zero byte switching
+// to two bytes a character and back. Decoded here as the units stand, so
+// that a character outside the basic plane (a surrogate pair) arrives
+// whole; half a pair on its own is replaced by U+FFFD and counted.
+QString jet4Text(const unsigned char *p, size_t n, int *replaced)
+{
+    QString s;
+    s.reserve(int(n / 2 + 1));
+    if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
+        bool compressed = true;
+        for (size_t i = 2; i < n;) {
+            if (p[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                s += QChar(char16_t(p[i]));
+                ++i;
+            } else if (i + 1 < n) {
+                s += QChar(char16_t(p[i] | p[i + 1] << 8));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+    } else {
+        for (size_t i = 0; i + 1 < n; i += 2)
+            s += QChar(char16_t(p[i] | p[i + 1] << 8));
+    }
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            s[i] = QChar::ReplacementCharacter;
+            ++*replaced;
+        }
+    }
     return s;
 }
+
+// libmdb tells what it cannot read with fprintf on stderr. Those words are
+// for the error log, not for the user, and they are the surest sign that a
+// file is damaged; so while libmdb works, file descriptor 2 points at a
+// temporary file and what arrives there is collected. Descriptor 2 belongs
+// to the whole process: one lock keeps two readers (the desktop imports on
+// a worker thread) from swapping it under each other, and the window is
+// kept to one library call or one row, so that little else that another
+// thread prints in it ends in the log instead of the terminal.
+std::mutex &stderrLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+class LibraryWords {
+public:
+    LibraryWords() : m_file(std::tmpfile()) {}
+    ~LibraryWords()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    LibraryWords(const LibraryWords &) = delete;
+    LibraryWords &operator=(const LibraryWords &) = delete;
+
+    // Runs call with stderr caught; what the library printed meanwhile.
+    QByteArray during(const std::function<void()> &call)
+    {
+        if (!m_file) {
+            call();
+            return {};
+        }
+        const int fd = fileno(m_file);
+        std::lock_guard<std::mutex> lock(stderrLock());
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        const bool caught = ::dup2(fd, STDERR_FILENO) >= 0;
+        call();
+        std::fflush(stderr);
+        if (saved >= 0) {
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+        } else if (caught) {
+            ::close(STDERR_FILENO);   // it was closed before
+        }
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        if (end <= m_seen)
+            return {};
+        QByteArray words(qsizetype(end - m_seen), '\0');
+        const ssize_t got = ::pread(fd, words.data(), size_t(words.size()), m_seen);
+        m_seen = end;
+        words.resize(got > 0 ? qsizetype(got) : 0);
+        return words.isEmpty() ? QByteArray("?") : words.trimmed();
+    }
+
+private:
+    FILE *m_file;
+    off_t m_seen = 0;
+};
 
 } // namespace
 
@@ -72,29 +197,46 @@ QString DamagedAccessFileText()
     return QStringLiteral("旧版数据文件已损坏,不能导入!");
 }
 
+QString DamagedAccessTableText(const QString &table, const QString &why)
+{
+    return QStringLiteral("旧版数据文件已损坏(表 %1: %2),不能导入!").arg(table, why);
+}
+
 struct AccessFile::Impl {
     MdbHandle *mdb = nullptr;
+    LibraryWords words;
+    QStringList complaints;
     ~Impl()
     {
         if (mdb)
-            mdb_close(mdb);
+            words.during([this] { mdb_close(mdb); });
+    }
+    // Runs a libmdb call; true when the library kept quiet.
+    bool quietly(const std::function<void()> &call)
+    {
+        const QByteArray said = words.during(call);
+        if (said.isEmpty())
+            return true;
+        complaints << QString::fromLocal8Bit(said);
+        return false;
     }
 };
 
 struct AccessFile::Reader::Impl {
-    MdbHandle *mdb = nullptr;
+    AccessFile::Impl *file = nullptr;
     MdbTableDef *table = nullptr;
     ~Impl()
     {
         if (table)
-            mdb_free_tabledef(table);
+            file->quietly([this] { mdb_free_tabledef(table); });
     }
+    bool rowOk(std::vector<QVariant> &values, std::vector<int> &replaced, QString *why);
 };
 
 AccessFile::~AccessFile() = default;
 AccessFile::Reader::~Reader() = default;
 
-std::unique_ptr<AccessFile> AccessFile::open(const QString &path, QString *error)
+std::unique_ptr<AccessFile> AccessFile::open(const QString &path, QString *error, QStringList *complaints)
 {
     // The database page starts with 00 01 00 00 and "Standard Jet DB";
     // anything else is not a file of the old program.
@@ -111,13 +253,27 @@ std::unique_ptr<AccessFile> AccessFile::open(const QString &path, QString *error
     }
     std::unique_ptr<AccessFile> file(new AccessFile);
     file->d = std::make_unique<Impl>();
-    file->d->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-    if (!file->d->mdb || !mdb_read_catalog(file->d->mdb, MDB_TABLE)) {
-        *error = DamagedAccessFileText();
+    Impl &d = *file->d;
+    bool opened = false;
+    const bool quiet = d.quietly([&] {
+        d.mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+        opened = d.mdb && mdb_read_catalog(d.mdb, MDB_TABLE);
+    });
+    if (complaints)
+        *complaints = d.complaints;
+    // A catalog read with complaints is a catalog read in part.
+    if (!opened || !quiet) {
+        *error = opened ? DamagedAccessTableText(QStringLiteral("MSysObjects"), QStringLiteral("目录不能完整读取"))
+                        : DamagedAccessFileText();
         return nullptr;
     }
-    mdb_set_bind_size(file->d->mdb, kTextBindSize);
+    mdb_set_bind_size(d.mdb, kTextBindSize);
     return file;
+}
+
+QStringList AccessFile::complaints() const
+{
+    return d->complaints;
 }
 
 QStringList AccessFile::tables() const
@@ -146,16 +302,21 @@ std::unique_ptr<AccessFile::Reader> AccessFile::read(const QString &tableName, Q
     }
     std::unique_ptr<Reader> r(new Reader);
     r->d = std::make_unique<Reader::Impl>();
-    r->d->mdb = d->mdb;
-    r->d->table = found ? mdb_read_table(found) : nullptr;
-    if (!r->d->table || !mdb_read_columns(r->d->table) || r->d->table->num_cols > 255) {
-        *error = DamagedAccessFileText();
+    r->d->file = d.get();
+    bool columnsRead = false;
+    const bool quiet = d->quietly([&] {
+        r->d->table = found ? mdb_read_table(found) : nullptr;
+        columnsRead = r->d->table && mdb_read_columns(r->d->table) && r->d->table->num_cols <= 255;
+    });
+    if (!columnsRead || !quiet) {
+        *error = DamagedAccessTableText(tableName, QStringLiteral("表的定义不能读取"));
         return nullptr;
     }
     for (guint i = 0; i < r->d->table->num_cols; ++i) {
         auto *col = static_cast<MdbColumn *>(g_ptr_array_index(r->d->table->columns, i));
         r->m_columns.push_back({QString::fromUtf8(col->name).toLower(), kindOf(col->col_type)});
     }
+    r->m_replaced.assign(r->m_columns.size(), 0);
     mdb_rewind_table(r->d->table);
     return r;
 }
@@ -165,22 +326,82 @@ int AccessFile::Reader::rowCount() const
     return int(d->table->num_rows);
 }
 
-bool AccessFile::Reader::next(std::vector<QVariant> &values)
+namespace {
+
+// The stored bytes of a memo: inline in the row, in one row of a long-value
+// page, or in a chain of such rows, each led by the address of the next.
+// False when the chain cannot be followed to the length the header gives.
+bool memoBytes(MdbHandle *mdb, int start, int size, QByteArray *out)
 {
-    MdbTableDef *table = d->table;
-    MdbHandle *mdb = d->mdb;
-    if (!mdb_fetch_row(table))
+    out->clear();
+    if (size < kMemoHeader)
+        return size == 0;
+    const quint32 header = readLe<quint32>(mdb->pg_buf + start);
+    const quint32 length = header & 0x3fffffff;
+    const qint32 first = readLe<qint32>(mdb->pg_buf + start + 4);
+    void *buf = nullptr;
+    int offset = 0;
+    size_t len = 0;
+    if (header & 0x80000000) {
+        out->append(reinterpret_cast<const char *>(mdb->pg_buf + start + kMemoHeader), size - kMemoHeader);
+        return true;
+    }
+    if (header & 0x40000000) {
+        if (mdb_find_pg_row(mdb, first, &buf, &offset, &len) != 0 || len < length)
+            return false;
+        out->append(static_cast<const char *>(buf) + (offset & 0x1fff), qsizetype(length));
+        return true;
+    }
+    if (header & 0xff000000)
         return false;
-    // The row just fetched is cracked again for its null flags, which the
-    // bound texts cannot tell from empty text, and for the raw bytes of
-    // numbers, currency and dates.
+    qint32 next = first;
+    // Every link carries at least one byte, so a chain longer than the
+    // length is a loop.
+    for (quint32 links = 0; next != 0 && links <= length; ++links) {
+        if (mdb_find_pg_row(mdb, next, &buf, &offset, &len) != 0 || len < 4)
+            return false;
+        const char *row = static_cast<const char *>(buf) + (offset & 0x1fff);
+        if (quint32(out->size()) + quint32(len - 4) > length)
+            return false;
+        out->append(row + 4, qsizetype(len - 4));
+        next = readLe<qint32>(row);
+    }
+    return quint32(out->size()) == length && next == 0;
+}
+
+QString textOf(MdbHandle *mdb, const QByteArray &bytes, int *replaced)
+{
+    if (!IS_JET3(mdb))
+        return jet4Text(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), replaced);
+    // Jet 3 keeps texts in the file's code page, which libmdb converts.
+    QByteArray utf8(bytes.size() * 4 + 16, '\0');
+    mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), utf8.data(), size_t(utf8.size()));
+    return QString::fromUtf8(utf8.constData());
+}
+
+} // namespace
+
+// Reads the row libmdb has just fetched: it is cracked again for its null
+// flags, which the bound texts cannot tell from empty text, and for the
+// raw bytes of every value.
+bool AccessFile::Reader::Impl::rowOk(std::vector<QVariant> &values, std::vector<int> &replaced, QString *why)
+{
+    MdbHandle *mdb = file->mdb;
     int start = 0;
     size_t size = 0;
-    mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size);
+    if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size) != 0) {
+        *why = QStringLiteral("行的位置不正确");
+        return false;
+    }
     start &= 0x1fff;
+    const unsigned rowColumns = IS_JET3(mdb) ? mdb->pg_buf[start] : readLe<quint16>(mdb->pg_buf + start);
     MdbField fields[256];
-    mdb_crack_row(table, start, size, fields);
+    if (rowColumns == 0 || rowColumns > table->num_cols || mdb_crack_row(table, start, size, fields) < 0) {
+        *why = QStringLiteral("行的内容不能解读");
+        return false;
+    }
     values.assign(table->num_cols, QVariant());
+    QByteArray bytes;
     for (guint i = 0; i < table->num_cols; ++i) {
         auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));
         const MdbField &f = fields[i];
@@ -191,27 +412,100 @@ bool AccessFile::Reader::next(std::vector<QVariant> &values)
         if (f.is_null)
             continue;
         const unsigned char *p = mdb->pg_buf + f.start;
+        auto fits = [&](int n) {
+            if (f.siz >= n)
+                return true;
+            *why = QStringLiteral("列 %1 的值不完整").arg(QString::fromUtf8(col->name));
+            return false;
+        };
         switch (col->col_type) {
-        case MDB_BYTE: values[i] = int(p[0]); break;
-        case MDB_INT: values[i] = int(readLe<qint16>(p)); break;
-        case MDB_LONGINT: values[i] = int(readLe<qint32>(p)); break;
+        case MDB_BYTE:
+            if (!fits(1))
+                return false;
+            values[i] = int(p[0]);
+            break;
+        case MDB_INT:
+            if (!fits(2))
+                return false;
+            values[i] = int(readLe<qint16>(p));
+            break;
+        case MDB_LONGINT:
+            if (!fits(4))
+                return false;
+            values[i] = int(readLe<qint32>(p));
+            break;
         // Currency is a count of ten-thousandths: exact to the cent.
-        case MDB_MONEY: values[i] = double(readLe<qint64>(p)) / 10000.0; break;
-        case MDB_FLOAT: values[i] = double(readLe<float>(p)); break;
-        case MDB_DOUBLE: values[i] = readLe<double>(p); break;
-        case MDB_DATETIME: values[i] = accessDate(readLe<double>(p)); break;
+        case MDB_MONEY:
+            if (!fits(8))
+                return false;
+            values[i] = double(readLe<qint64>(p)) / 10000.0;
+            break;
+        case MDB_NUMERIC:
+            if (!fits(17))
+                return false;
+            values[i] = decimalValue(mdb, f.start, col);
+            break;
+        case MDB_FLOAT:
+            if (!fits(4))
+                return false;
+            values[i] = singleValue(readLe<float>(p));
+            break;
+        case MDB_DOUBLE:
+            if (!fits(8))
+                return false;
+            values[i] = readLe<double>(p);
+            break;
+        case MDB_DATETIME:
+            if (!fits(8))
+                return false;
+            values[i] = accessDate(readLe<double>(p));
+            break;
         case MDB_TEXT:
-            values[i] = f.siz > 0 ? takeText(mdb_col_to_string(mdb, mdb->pg_buf, f.start, MDB_TEXT, f.siz)) : QStringLiteral("");
+        case MDB_MEMO: {
+            if (col->col_type == MDB_TEXT)
+                bytes = QByteArray(reinterpret_cast<const char *>(p), std::max(0, f.siz));
+            else if (!memoBytes(mdb, f.start, f.siz, &bytes)) {
+                *why = QStringLiteral("列 %1 的长文字不能完整读取").arg(QString::fromUtf8(col->name));
+                return false;
+            }
+            int bad = 0;
+            values[i] = textOf(mdb, bytes, &bad);
+            if (bad > 0)
+                ++replaced[i];
             break;
-        case MDB_MEMO:
-            mdb_set_bind_size(mdb, kMemoBindSize);
-            values[i] = takeText(mdb_col_to_string(mdb, mdb->pg_buf, f.start, MDB_MEMO, f.siz));
-            mdb_set_bind_size(mdb, kTextBindSize);
+        }
+        case MDB_OLE:
+            values[i] = QByteArray();   // pictures are not read, only seen
             break;
-        default: break;   // pictures and other kinds are not read
+        default:
+            // A kind we do not read: its bytes, so that the value is seen.
+            values[i] = QByteArray(reinterpret_cast<const char *>(p), std::max(0, f.siz));
+            break;
         }
     }
     return true;
+}
+
+bool AccessFile::Reader::next(std::vector<QVariant> &values)
+{
+    if (!m_damage.isEmpty())
+        return false;
+    bool fetched = false, ok = true;
+    QString why;
+    const bool quiet = d->file->quietly([&] {
+        fetched = mdb_fetch_row(d->table);
+        if (fetched)
+            ok = d->rowOk(values, m_replaced, &why);
+    });
+    if (fetched)
+        ++m_read;
+    if (!quiet)
+        m_damage = QStringLiteral("读取第 %1 行时出错").arg(m_read + (fetched ? 0 : 1));
+    else if (!ok)
+        m_damage = QStringLiteral("第 %1 行: %2").arg(m_read).arg(why);
+    else if (!fetched && m_read != rowCount())
+        m_damage = QStringLiteral("登记有 %1 行,只读到 %2 行").arg(rowCount()).arg(m_read);
+    return fetched && m_damage.isEmpty();
 }
 
 } // namespace yx

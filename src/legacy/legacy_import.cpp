@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSet>
 #include <cmath>
 
@@ -97,6 +98,149 @@ QString kindCaption(int flag)
     }
 }
 
+using SourceKind = AccessFile::Kind;
+
+QString kindName(SourceKind k)
+{
+    switch (k) {
+    case SourceKind::Bool: return QStringLiteral("是/否");
+    case SourceKind::Integer: return QStringLiteral("整数");
+    case SourceKind::Money: return QStringLiteral("货币/小数");
+    case SourceKind::Number: return QStringLiteral("数字");
+    case SourceKind::Date: return QStringLiteral("日期");
+    case SourceKind::Text: return QStringLiteral("文字");
+    case SourceKind::Memo: return QStringLiteral("备注");
+    case SourceKind::Binary: return QStringLiteral("图片");
+    case SourceKind::Other: break;
+    }
+    return QStringLiteral("其他类型");
+}
+
+QString kindName(ColumnKind k)
+{
+    switch (k) {
+    case ColumnKind::Integer: return QStringLiteral("整数");
+    case ColumnKind::Number: return QStringLiteral("数字");
+    case ColumnKind::Bool: return QStringLiteral("是/否");
+    case ColumnKind::Date: return QStringLiteral("日期");
+    case ColumnKind::Text: return QStringLiteral("文字");
+    case ColumnKind::Memo: return QStringLiteral("备注");
+    case ColumnKind::Binary: return QStringLiteral("图片");
+    }
+    return {};
+}
+
+// A value brought to the kind of the column that takes it. change says how
+// it was changed (empty when it arrives as stored); failed when it fits no
+// value of that kind and stays out.
+struct Converted {
+    QVariant value;
+    QString change;
+    bool failed = false;
+};
+
+bool textAsBool(const QString &text, bool *value)
+{
+    static const QStringList yes = {QStringLiteral("是"), QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("y"),
+                                    QStringLiteral("t"), QStringLiteral("on")};
+    static const QStringList no = {QStringLiteral("否"), QStringLiteral("false"), QStringLiteral("no"), QStringLiteral("n"),
+                                   QStringLiteral("f"), QStringLiteral("off")};
+    const QString t = text.trimmed().toLower();
+    bool number = false;
+    const double d = t.toDouble(&number);
+    if (number) {
+        *value = d != 0;
+        return true;
+    }
+    *value = yes.contains(t);
+    return *value || no.contains(t);
+}
+
+// The old program's reserved columns (and an edited file's others) may be
+// held in another Access kind than ours: what converts is converted, the
+// rest is left out; the column is named either way.
+Converted toColumnKind(ColumnKind to, SourceKind from, const QVariant &v, bool yearColumn)
+{
+    const bool numeric = from == SourceKind::Integer || from == SourceKind::Money || from == SourceKind::Number;
+    const bool textual = from == SourceKind::Text || from == SourceKind::Memo;
+    const QString how = QStringLiteral("由%1转换为%2").arg(kindName(from), kindName(to));
+    auto changed = [&](const QVariant &x) { return Converted{x, how, false}; };
+    auto asStored = [&](const QVariant &x) { return Converted{x, QString(), false}; };
+    auto failed = [&] {
+        return Converted{QVariant(), QStringLiteral("%1的值不能转换为%2,没有导入").arg(kindName(from), kindName(to)), true};
+    };
+    // An empty text where a number, a flag or a date belongs is no value.
+    if (textual && to != ColumnKind::Text && to != ColumnKind::Memo && v.toString().trimmed().isEmpty())
+        return changed(QVariant());
+    switch (to) {
+    case ColumnKind::Bool: {
+        if (from == SourceKind::Bool)
+            return asStored(v);
+        if (numeric)
+            return {v.toDouble() != 0, QStringLiteral("由%1转换为是/否(非零为是)").arg(kindName(from)), false};
+        bool b = false;
+        if (textual && textAsBool(v.toString(), &b))
+            return changed(b);
+        return failed();
+    }
+    case ColumnKind::Integer: {
+        if (from == SourceKind::Integer)
+            return asStored(v);
+        if (from == SourceKind::Bool)
+            return changed(v.toBool() ? 1 : 0);
+        if (from == SourceKind::Date && yearColumn)
+            return {v.toDateTime().date().year(), QStringLiteral("由日期转换为年份"), false};
+        bool ok = numeric;
+        const double d = textual ? v.toString().trimmed().toDouble(&ok) : v.toDouble();
+        if (ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 2147483647.0)
+            return changed(int(d));
+        return failed();
+    }
+    case ColumnKind::Number: {
+        if (numeric)
+            return asStored(v.toDouble());
+        if (from == SourceKind::Bool)
+            return changed(v.toBool() ? 1.0 : 0.0);
+        bool ok = false;
+        const double d = textual ? v.toString().trimmed().toDouble(&ok) : 0.0;
+        if (ok && std::isfinite(d))
+            return changed(d);
+        return failed();
+    }
+    case ColumnKind::Date: {
+        if (from == SourceKind::Date)
+            return asStored(v);
+        if (textual) {
+            const QString t = v.toString().trimmed();
+            for (const QString &format : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd"),
+                                          QStringLiteral("yyyy/M/d H:mm:ss"), QStringLiteral("yyyy/M/d")}) {
+                const QDateTime dt = QDateTime::fromString(t, format);
+                if (dt.isValid())
+                    return changed(dt);
+            }
+        }
+        return failed();
+    }
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+        if (textual)
+            return asStored(v);
+        if (from == SourceKind::Integer)
+            return changed(QString::number(v.toInt()));
+        if (numeric)
+            return changed(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest));
+        if (from == SourceKind::Bool)
+            return changed(v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (from == SourceKind::Date) {
+            const QDateTime dt = v.toDateTime();
+            return changed(dt.time() == QTime(0, 0) ? DateText(dt.date()) : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
+        return failed();
+    case ColumnKind::Binary: break;
+    }
+    return failed();
+}
+
 struct Importer {
     Context &ctx;
     Database &db;
@@ -106,10 +250,25 @@ struct Importer {
     QSet<int> houseIds;
     QHash<QString, int> sequenceMax;    // largest id the old allocator handed out
 
+    QHash<QString, qsizetype> changeIndex;   // "table.column\nchange" -> in report.changes
+
     LegacyTableReport &tableReport(const QString &name)
     {
         report.tables.append({name, 0, 0, 0, {}});
         return report.tables.last();
+    }
+
+    void noteChange(const QString &table, const QString &column, const QString &change, int values = 1,
+                    bool notConverted = false)
+    {
+        const QString key = table + u'.' + column + u'\n' + change;
+        const auto it = changeIndex.constFind(key);
+        if (it != changeIndex.constEnd()) {
+            report.changes[*it].values += values;
+            return;
+        }
+        changeIndex.insert(key, report.changes.size());
+        report.changes.append({table, column, change, values, notConverted});
     }
 
     static void refuse(LegacyTableReport &t, const QVariant &id, const QString &reason)
@@ -119,28 +278,50 @@ struct Importer {
             t.reasons << (id.isValid() ? QStringLiteral("编号 %1: %2").arg(id.toString(), reason) : reason);
     }
 
-    // The value as our column keeps it; an invalid text names the fault.
-    static QVariant convert(const QString &column, bool shortText, AccessFile::Kind kind, const QVariant &v,
-                            QString *fault)
+    // Changes to the values of the row being converted: noted once the
+    // row is taken.
+    struct PendingChange {
+        QString column;
+        QString change;
+        bool notConverted = false;
+    };
+    std::vector<PendingChange> rowChanges;
+
+    // The value as our column keeps it, every change of it noted; an
+    // invalid text names the fault that leaves the row out.
+    QVariant convert(const QString &table, const QString &column, ColumnKind to, AccessFile::Kind kind,
+                     const QVariant &v, QString *fault)
     {
         if (!v.isValid())
             return v;
-        switch (kind) {
-        case AccessFile::Kind::Date: {
-            const QDateTime t = v.toDateTime();
+        const Converted c = toColumnKind(to, kind, v, table == QLatin1String("cs") && column == QLatin1String("start_y"));
+        if (!c.change.isEmpty())
+            rowChanges.push_back({column, c.change, c.failed});
+        if (!c.value.isValid())
+            return c.value;
+        switch (to) {
+        case ColumnKind::Date: {
+            const QDateTime t = c.value.toDateTime();
+            const bool timeOfDay = t.time() != QTime(0, 0);
             // Access shows the day zero as a bare time: it stands for no date.
-            if (t.date() == QDate(1899, 12, 30))
+            if (t.date() == QDate(1899, 12, 30)) {
+                if (timeOfDay)
+                    rowChanges.push_back({column, QStringLiteral("只有时刻、没有日期,作为空日期导入")});
                 return QVariant();
-            if (t.date().year() < 1900 || t.date().year() > 2999)
+            }
+            if (t.date().year() < 1900 || t.date().year() > 2999) {
                 *fault = QStringLiteral("日期超出范围(%1 = %2)").arg(column, DateText(t.date()));
+                return QVariant();
+            }
+            if (timeOfDay)
+                rowChanges.push_back({column, QStringLiteral("时刻没有导入(本系统只保存日期)")});
             return t.date();
         }
-        case AccessFile::Kind::Text:
-        case AccessFile::Kind::Memo:
-            if (shortText && v.toString().size() > kShortTextLength)
+        case ColumnKind::Text:
+            if (c.value.toString().size() > kShortTextLength)
                 *fault = QStringLiteral("文字超过 %1 个字(%2)").arg(kShortTextLength).arg(column);
-            return v;
-        default: return v;
+            return c.value;
+        default: return c.value;
         }
     }
 
@@ -156,16 +337,24 @@ struct Importer {
         if (!reader)
             throw Refusal(error);
         const QStringList ours = TableColumns(name);
-        // Source column index -> position in the insert.
+        // Source column index -> position in the insert, or why it stays out.
         std::vector<int> target;
-        std::vector<bool> shortText;
+        std::vector<ColumnKind> kinds;
+        QStringList leftOut;
         QStringList columns;
         for (const AccessFile::Column &c : reader->columns()) {
-            const bool known = ours.contains(c.name) && !columns.contains(c.name) && c.kind != AccessFile::Kind::Other
-                && c.kind != AccessFile::Kind::Binary;
-            target.push_back(known ? int(columns.size()) : -1);
-            shortText.push_back(IsShortTextColumn(name, c.name));
-            if (known)
+            const ColumnKind kind = ColumnKindOf(name, c.name);
+            QString why;
+            if (!ours.contains(c.name))
+                why = QStringLiteral("本系统没有这一列,没有导入");
+            else if (columns.contains(c.name))
+                why = QStringLiteral("列名重复,没有导入");
+            else if (kind == ColumnKind::Binary)
+                why = QStringLiteral("图片不导入");
+            target.push_back(why.isEmpty() ? int(columns.size()) : -1);
+            kinds.push_back(kind);
+            leftOut << why;
+            if (why.isEmpty())
                 columns << c.name;
         }
         const auto &src = reader->columns();
@@ -188,6 +377,7 @@ struct Importer {
         auto col = [&](const char *n) { return indexOf(n); };
         const int codeCol = col("code"), expand4Col = col("expand4"), passwordCol = col("expand1");
         const int ssjeCol = col("ssje"), hjCol = col("hj"), yskyeCol = col("yskye"), sbyjCol = col("sbyj");
+        const int ysjeCol = col("ysje"), isOverCol = col("isover");
 
         BatchInsert insert(db, name, columns);
         QSet<int> ids;
@@ -204,9 +394,14 @@ struct Importer {
             auto num = [&](int c) { return c >= 0 && values[c].isValid() ? values[c].toDouble() : 0.0; };
             auto isTrue = [&](int c) { return c < 0 || values[c].toBool(); };
             // Money as the old books hold it, whether or not the row arrives.
+            // The old program fills in the amount paid of every new bill
+            // (with the amount due): only a paid bill has received it.
             const int flag = flagCol >= 0 ? values[flagCol].toInt() : 0;
-            if (isBill && isTrue(istrueCol))
+            const bool paid = isOverCol >= 0 && values[isOverCol].toBool();
+            if (isBill && paid)
                 report.before.received += num(ssjeCol);
+            if (isBill && !paid && isTrue(istrueCol))
+                report.before.unpaidDue += num(ysjeCol);
             if (isTenancy) {
                 report.before.received += num(hjCol);
                 if (isTrue(istrueCol))
@@ -252,14 +447,20 @@ struct Importer {
             }
             row.clear();
             row.reserve(columns.size());
+            rowChanges.clear();
             QString fault;
-            for (size_t i = 0; i < values.size(); ++i)
+            for (size_t i = 0; i < values.size(); ++i) {
                 if (target[i] >= 0)
-                    row << convert(src[i].name, shortText[i], src[i].kind, values[i], &fault);
+                    row << convert(name, src[i].name, kinds[i], src[i].kind, values[i], &fault);
+                else if (values[i].isValid())
+                    rowChanges.push_back({src[i].name, leftOut[i], false});
+            }
             if (!fault.isEmpty()) {
                 refuse(t, id, fault);
                 continue;
             }
+            for (const PendingChange &c : rowChanges)
+                noteChange(name, c.column, c.change, 1, c.notConverted);
             if (isBase) {
                 // The old program kept passwords in plain text; ours keeps a hash.
                 if (flag == 9 && passwordCol >= 0 && target[passwordCol] >= 0) {
@@ -280,8 +481,13 @@ struct Importer {
             ++t.written;
         }
         insert.flush();
-        if (total > t.read)
-            report.notes << QStringLiteral("表 %1 登记有 %2 行,只读到 %3 行(旧版数据文件可能已损坏)").arg(name).arg(total).arg(t.read);
+        // A table read in part is a damaged file, never books in part.
+        if (!reader->damage().isEmpty())
+            throw Refusal(DamagedAccessTableText(name, reader->damage()));
+        for (size_t i = 0; i < src.size(); ++i)
+            if (reader->replacedCharacters(i) > 0)
+                noteChange(name, src[i].name, QStringLiteral("有不能识别的字符(不成对的代理项),换成了 U+FFFD"),
+                           reader->replacedCharacters(i));
         if (progress)
             progress(name, t.read, std::max(total, t.read));
     }
@@ -307,6 +513,8 @@ struct Importer {
                 const QString seq = values[nameCol].toString().trimmed().toLower();
                 sequenceMax[seq] = std::max(sequenceMax.value(seq), values[idCol].toInt());
             }
+        if (!reader->damage().isEmpty())
+            throw Refusal(DamagedAccessTableText(QStringLiteral("maxvalue"), reader->damage()));
     }
 
     // The allocator goes on after the highest id, whichever is higher: the
@@ -325,8 +533,11 @@ struct Importer {
     LegacyMoney moneyNow()
     {
         LegacyMoney m;
-        m.received = db.firstField(QStringLiteral("select coalesce(sum(ssje),0) from cb where istrue=%1").arg(db.trueLit())).toDouble()
+        m.received = db.firstField(QStringLiteral("select coalesce(sum(ssje),0) from cb where isover=%1").arg(db.trueLit())).toDouble()
             + db.firstField(QStringLiteral("select coalesce(sum(hj),0) from client_into")).toDouble();
+        m.unpaidDue = db.firstField(QStringLiteral("select coalesce(sum(ysje),0) from cb where isover=%1 and istrue=%2")
+                                        .arg(db.falseLit(), db.trueLit()))
+                          .toDouble();
         m.balances = db.firstField(QStringLiteral("select coalesce(sum(yskye),0) from baseinfo where flag=4")).toDouble();
         m.deposits = db.firstField(QStringLiteral("select coalesce(sum(sbyj),0) from client_into where istrue=%1").arg(db.trueLit())).toDouble();
         return m;
@@ -396,13 +607,24 @@ int copyPhotos(const LegacySource &src, const QString &homeDir)
 
 // The grid layouts of bd_fields.mdb go into bd_fields.db, in a transaction
 // of their own (another database file).
+// What the reading library printed about a file goes to the error log,
+// never to the user.
+void logLibraryWords(const QString &homeDir, const QString &file, const QStringList &words)
+{
+    for (const QString &w : words)
+        LogFailure(homeDir, QStringLiteral("读取旧版数据文件 %1 时 libmdb 的提示").arg(QDir::toNativeSeparators(file)), w);
+}
+
 Result<int> copyGridLayouts(Context &ctx, const QString &fieldsFile)
 {
     using R = Result<int>;
     if (fieldsFile.isEmpty() || !ctx.fieldsDb)
         return R(0);
     QString error;
-    std::unique_ptr<AccessFile> f = AccessFile::open(fieldsFile, &error);
+    QStringList words;
+    std::unique_ptr<AccessFile> f = AccessFile::open(fieldsFile, &error, &words);
+    // Read to the end or not: what the library said is logged.
+    const auto logWords = qScopeGuard([&] { logLibraryWords(ctx.homeDir, fieldsFile, f ? f->complaints() : words); });
     if (!f || !f->hasTable(QStringLiteral("cxgrid_fields")))
         return R::refused(error.isEmpty() ? QStringLiteral("bd_fields.mdb 中没有表格布局") : error);
     std::unique_ptr<AccessFile::Reader> reader = f->read(QStringLiteral("cxgrid_fields"), &error);
@@ -433,6 +655,8 @@ Result<int> copyGridLayouts(Context &ctx, const QString &fieldsFile)
             ++n;
         }
         insert.flush();
+        if (!reader->damage().isEmpty())
+            throw Refusal(DamagedAccessTableText(QStringLiteral("cxgrid_fields"), reader->damage()));
         return n;
     });
 }
@@ -445,6 +669,7 @@ QString moneyText(double v)
 QJsonObject moneyJson(const LegacyMoney &m)
 {
     return {{QStringLiteral("received"), cents(m.received)},
+            {QStringLiteral("unpaid_due"), cents(m.unpaidDue)},
             {QStringLiteral("balances"), cents(m.balances)},
             {QStringLiteral("deposits"), cents(m.deposits)}};
 }
@@ -453,7 +678,8 @@ QJsonObject moneyJson(const LegacyMoney &m)
 
 bool LegacyMoney::operator==(const LegacyMoney &o) const
 {
-    return cents(received) == cents(o.received) && cents(balances) == cents(o.balances)
+    return cents(received) == cents(o.received) && cents(unpaidDue) == cents(o.unpaidDue)
+        && cents(balances) == cents(o.balances)
         && cents(deposits) == cents(o.deposits);
 }
 
@@ -462,6 +688,15 @@ int LegacyImportReport::refusedRows() const
     int n = 0;
     for (const LegacyTableReport &t : tables)
         n += t.refused;
+    return n;
+}
+
+int LegacyImportReport::valuesNotConverted() const
+{
+    int n = 0;
+    for (const LegacyColumnChange &c : changes)
+        if (c.notConverted)
+            n += c.values;
     return n;
 }
 
@@ -495,7 +730,9 @@ Result<LegacyImportReport> ImportLegacyBooks(Context &ctx, const QString &path, 
         return R::refused(found.message());
     const LegacySource &src = found.value();
     QString error;
-    std::unique_ptr<AccessFile> file = AccessFile::open(src.mdbFile, &error);
+    QStringList words;
+    std::unique_ptr<AccessFile> file = AccessFile::open(src.mdbFile, &error, &words);
+    const auto logWords = qScopeGuard([&] { logLibraryWords(ctx.homeDir, src.mdbFile, file ? file->complaints() : words); });
     if (!file)
         return R::refused(error);
     QStringList missing;
@@ -515,10 +752,10 @@ Result<LegacyImportReport> ImportLegacyBooks(Context &ctx, const QString &path, 
             throw Refusal(BooksNotEmptyText());
         for (const char *t : {"baseinfo", "cs", "dx", "bfy"})
             db.exec(QStringLiteral("delete from %1").arg(QString::fromLatin1(t)));
-        Importer im{ctx, db, *file, progress, report, {}, {}};
-        im.readAllocator();
+        Importer im{ctx, db, *file, progress, report, {}, {}, {}, {}};
         for (const char *t : kTables)
             im.copyTable(QString::fromLatin1(t));
+        im.readAllocator();
         if (report.writtenRows() == 0)
             throw Refusal(QStringLiteral("旧版数据文件中没有数据,没有导入任何内容。"));
         // A parameter row is needed by every screen: the new one stays when
@@ -570,12 +807,20 @@ QJsonObject LegacyReportJson(const LegacyImportReport &report)
     QJsonArray checks;
     for (const auto &c : report.checks)
         checks.append(QJsonObject{{QStringLiteral("check"), c.first}, {QStringLiteral("rows"), c.second}});
+    QJsonArray changes;
+    for (const LegacyColumnChange &c : report.changes)
+        changes.append(QJsonObject{{QStringLiteral("table"), c.table},
+                                   {QStringLiteral("column"), c.column},
+                                   {QStringLiteral("change"), c.change},
+                                   {QStringLiteral("values"), c.values},
+                                   {QStringLiteral("not_converted"), c.notConverted}});
     return {{QStringLiteral("source"), report.source},
             {QStringLiteral("tables"), tables},
             {QStringLiteral("money_before"), moneyJson(report.before)},
             {QStringLiteral("money_after"), moneyJson(report.after)},
             {QStringLiteral("money_equal"), report.before == report.after},
             {QStringLiteral("checks"), checks},
+            {QStringLiteral("changes"), changes},
             {QStringLiteral("grid_layout_rows"), report.gridLayoutRows},
             {QStringLiteral("settings_copied"), report.settingsCopied},
             {QStringLiteral("photos_copied"), report.photosCopied},
@@ -602,8 +847,14 @@ QString LegacyReportText(const LegacyImportReport &report)
                      .arg(cents(a) == cents(b) ? QString() : QStringLiteral("  不相等"));
     };
     money(QStringLiteral("实收金额合计"), report.before.received, report.after.received);
+    money(QStringLiteral("未交账单应收合计"), report.before.unpaidDue, report.after.unpaidDue);
     money(QStringLiteral("房屋结余合计"), report.before.balances, report.after.balances);
     money(QStringLiteral("押金合计"), report.before.deposits, report.after.deposits);
+    if (!report.changes.isEmpty()) {
+        lines << QStringLiteral("没有原样导入的值:");
+        for (const LegacyColumnChange &c : report.changes)
+            lines << QStringLiteral("    %1.%2: %3 个值%4").arg(c.table, c.column).arg(c.values).arg(c.change);
+    }
     if (!report.checks.isEmpty()) {
         lines << QStringLiteral("数据检查:");
         for (const auto &c : report.checks)

@@ -110,7 +110,14 @@ private Q_SLOTS:
         QCOMPARE(rep.refusedRows(), 0);
         QVERIFY(rep.before == rep.after);
         const QJsonObject totals = f->expect[QStringLiteral("totals")].toObject();
+        // Received is what the paid bills and the check-ins took, though
+        // the old program wrote the amount due into every unpaid bill's
+        // amount paid; the unpaid bills' amount due has a line of its own.
         QCOMPARE(rep.after.received, totals[QStringLiteral("received")].toDouble());
+        QCOMPARE(rep.before.unpaidDue, totals[QStringLiteral("unpaid_due")].toDouble());
+        QVERIFY(rep.after.unpaidDue > 0);
+        QVERIFY(LegacyReportText(rep).contains(QStringLiteral("未交账单应收合计")));
+        QVERIFY(rep.changes.isEmpty());
         QCOMPARE(rep.after.balances, totals[QStringLiteral("balances")].toDouble());
         QCOMPARE(rep.after.deposits, totals[QStringLiteral("deposits")].toDouble());
         const QJsonObject rows = f->expect[QStringLiteral("rows")].toObject();
@@ -220,6 +227,106 @@ private Q_SLOTS:
         QCOMPARE(r->after.balances, r->before.balances);
     }
 
+    // A file that does not read whole is refused with the table named and
+    // nothing written: never books in part. What libmdb printed on the way
+    // is in the error log.
+    void damagedFileIsRefusedWhole_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut at a page boundary") << "cut-page";
+        QTest::newRow("cut inside a page") << "cut-inside";
+        QTest::newRow("a page of zeros") << "zero-page";
+        QTest::newRow("garbled row offsets") << "garble-offsets";
+    }
+    void damagedFileIsRefusedWhole()
+    {
+        QFETCH(QString, damage);
+        auto f = MakeFixture({QStringLiteral("--damage"), damage});
+        TestInstallation t(kToday);
+        Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), f->path(QStringLiteral("fw.mdb")));
+        QVERIFY(!r);
+        QVERIFY2(r.message().startsWith(QStringLiteral("旧版数据文件已损坏(表 cb: ")), qPrintable(r.message()));
+        VerifyNothingWritten(t);
+        if (damage == QLatin1String("cut-page")) {
+            QFile log(QDir(t.home()).filePath(QStringLiteral("log/%1Log.Txt").arg(DateText(kToday))));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(log.readAll().contains("beyond EOF"));
+        }
+    }
+
+    // Values that cannot arrive as they were stored are named column by
+    // column with their number: times of day in dates that keep a day,
+    // columns this system does not have, reserved columns of the parameter
+    // row held in other kinds (converted where they convert), half a
+    // surrogate pair. The rest of the row arrives.
+    void changedValuesAreReported_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("notConverted");
+        QTest::newRow("times of day") << "times" << 0;
+        QTest::newRow("unknown column") << "unknown-column" << 0;
+        QTest::newRow("parameter row in other kinds") << "cs-types" << 1;
+        QTest::newRow("characters") << "wide-chars" << 0;
+    }
+    void changedValuesAreReported()
+    {
+        QFETCH(QString, variant);
+        QFETCH(int, notConverted);
+        auto f = MakeFixture({QStringLiteral("--variant"), variant});
+        TestInstallation t(kToday);
+        Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), f->path(QStringLiteral("fw.mdb")));
+        YX_VERIFY_OK(r);
+        QCOMPARE(r->refusedRows(), 0);
+        QVERIFY(r->before == r->after);
+        QCOMPARE(r->valuesNotConverted(), notConverted);
+        const QJsonObject want = f->expect[QStringLiteral("changes")].toObject();
+        QMap<QString, int> got;
+        for (const LegacyColumnChange &c : r->changes)
+            got[c.table + u'.' + c.column] += c.values;
+        QCOMPARE(got.keys(), want.keys());
+        const QString text = LegacyReportText(r.value());
+        for (auto it = want.begin(); it != want.end(); ++it) {
+            QCOMPARE(got.value(it.key()), it.value().toInt());
+            QVERIFY2(text.contains(QStringLiteral("%1: %2 个值").arg(it.key()).arg(it.value().toInt())), qPrintable(text));
+        }
+    }
+
+    // What used to be rounded, cut or dropped arrives as stored: Decimal
+    // amounts, Single readings as typed, a remark over 1 MiB, a name
+    // outside the basic plane, the parameter row's reserved columns
+    // converted to their kinds.
+    void storedValuesArriveExact()
+    {
+        auto f = MakeFixture({QStringLiteral("--variant"), QStringLiteral("decimal"), QStringLiteral("--variant"),
+                              QStringLiteral("single"), QStringLiteral("--variant"), QStringLiteral("big-memo"),
+                              QStringLiteral("--variant"), QStringLiteral("wide-chars"), QStringLiteral("--variant"),
+                              QStringLiteral("cs-types")});
+        TestInstallation t(kToday);
+        Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), f->path(QStringLiteral("fw.mdb")));
+        YX_VERIFY_OK(r);
+        QCOMPARE(r->refusedRows(), 0);
+        Database &db = t.db();
+        QVERIFY(Number(db, QStringLiteral("select count(*) from cb where id % 3 = 0")) > 0);
+        QCOMPARE(Number(db, QStringLiteral("select count(*) from cb where otherfy = 12.3456")),
+                 Number(db, QStringLiteral("select count(*) from cb where id % 3 = 0")));
+        // Readings typed with a tenth arrive as typed (8407.8, not 8407.7998046875).
+        const QList<QVariantMap> readings = db.rows(QStringLiteral("select df, upydl, ls, ydl from cb"));
+        QVERIFY(!readings.isEmpty());
+        QVERIFY(readings.first()[QStringLiteral("df")].toDouble() != std::trunc(readings.first()[QStringLiteral("df")].toDouble()));
+        for (const QVariantMap &reading : readings)
+            for (const QVariant &v : reading)
+                QCOMPARE(v.toDouble(), QString::number(v.toDouble(), 'f', 1).toDouble());
+        QCOMPARE(db.firstField(QStringLiteral("select memo from client_into where fw_code='01#101'")).toString().size(),
+                 5 + 20 * 20000);
+        QCOMPARE(Number(db, QStringLiteral("select count(*) from client_into where zkhname=?"), {QStringLiteral("吉\U00020BB7")}), 1.0);
+        const QVariantMap cs = db.row(QStringLiteral("select kf, tqflag, znl, start_y, start_n from cs"));
+        QCOMPARE(cs[QStringLiteral("kf")].toBool(), true);
+        QCOMPARE(cs[QStringLiteral("tqflag")].toBool(), false);
+        QCOMPARE(cs[QStringLiteral("znl")].toDouble(), 1.0);
+        QCOMPARE(cs[QStringLiteral("start_y")].toInt(), 2025);
+        QVERIFY(cs[QStringLiteral("start_n")].isNull());
+    }
+
     // A .Jbk backup is a RAR archive holding the database under the
     // backup's own name: it is read from the archive alone.
     void importsJbkArchive()
@@ -298,6 +405,23 @@ private Q_SLOTS:
         const CtlRun again = RunCtl(t.home(), kToday, {QStringLiteral("import-legacy"), f->path(QStringLiteral("fw.mdb"))});
         QCOMPARE(again.code, 1);
         QVERIFY2(again.err.contains(BooksNotEmptyText()), qPrintable(again.err));
+        const CtlRun help = RunCtl(t.home(), kToday, {QStringLiteral("help"), QStringLiteral("import-legacy")});
+        QVERIFY2(help.out.contains(QStringLiteral("yanxiactl --home ~/檐下账 import-legacy")) && !help.out.contains(QStringLiteral("yanxiactl yanxiactl")),
+                 qPrintable(help.out));
+    }
+
+    // A damaged file on the command line: our message, exit 1, and none of
+    // libmdb's own lines on the terminal.
+    void commandRefusesDamagedFile()
+    {
+        auto f = MakeFixture({QStringLiteral("--damage"), QStringLiteral("cut-page")});
+        TestInstallation t(kToday);
+        t.closeConnection();
+        const CtlRun r = RunCtl(t.home(), kToday, {QStringLiteral("import-legacy"), f->path(QStringLiteral("fw.mdb"))});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.trimmed().startsWith(QStringLiteral("旧版数据文件已损坏(表 cb: ")) && !r.err.contains(QStringLiteral("EOF")),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
     }
 };
 

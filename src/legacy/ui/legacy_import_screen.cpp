@@ -123,8 +123,12 @@ void LegacyImportScreen::runImport()
     m_report->setPlainText(LegacyReportText(*report));
     if (report->refusedRows() > 0)
         Messages::info(this, QStringLiteral("旧版数据已导入,有 %1 行数据没有导入,请查看导入报告!").arg(report->refusedRows()));
+    else if (report->valuesNotConverted() > 0)
+        Messages::info(this, QStringLiteral("旧版数据已导入,有 %1 个值不能转换,没有导入,请查看导入报告!").arg(report->valuesNotConverted()));
     else if (!(report->before == report->after))
         Messages::info(this, QStringLiteral("旧版数据已导入,但导入前后的金额不相等,请查看导入报告!"));
+    else if (!report->changes.isEmpty())
+        Messages::info(this, QStringLiteral("旧版数据导入完成,有些值没有原样导入,请查看导入报告!"));
     else
         Messages::info(this, QStringLiteral("旧版数据导入完成!"));
 }

@@ -88,6 +88,37 @@ private Q_SLOTS:
         QCOMPARE(run.t.db().firstField(QStringLiteral("select count(*) from baseinfo")).toInt(), 1);
     }
 
+    // Values that did not arrive as stored are named in the report shown,
+    // and the message says to read it.
+    void reportShowsChangedValues()
+    {
+        Run run;
+        QTemporaryDir dir;
+        const QString file = WriteBooks(dir, {QStringLiteral("--variant"), QStringLiteral("times")});
+        LegacyImportScreen screen;
+        screen.findChild<QLineEdit *>(QStringLiteral("edtPath"))->setText(file);
+        screen.runImport();
+        QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("旧版数据导入完成,有些值没有原样导入,请查看导入报告!")});
+        const QString report = screen.findChild<QPlainTextEdit *>(QStringLiteral("memReport"))->toPlainText();
+        QVERIFY2(report.contains(QStringLiteral("cb.cldate: ")) && report.contains(QStringLiteral("时刻没有导入")), qPrintable(report));
+    }
+
+    // A damaged file is refused on the worker thread with the table named,
+    // and nothing is written.
+    void damagedFileIsRefused()
+    {
+        Run run;
+        QTemporaryDir dir;
+        const QString file = WriteBooks(dir, {QStringLiteral("--damage"), QStringLiteral("cut-page")});
+        LegacyImportScreen screen;
+        screen.findChild<QLineEdit *>(QStringLiteral("edtPath"))->setText(file);
+        screen.runImport();
+        const QStringList shown = Messages::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("旧版数据文件已损坏(表 cb: ")), qPrintable(shown.first()));
+        QCOMPARE(run.t.db().firstField(QStringLiteral("select count(*) from baseinfo")).toInt(), 1);
+    }
+
     // The restore given the old program's backup offers the import instead
     // of refusing it; declined, nothing happens.
     void restoreOffersTheImport()
