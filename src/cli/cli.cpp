@@ -5,6 +5,8 @@
 #include "data/installation.h"
 #include "data/settings.h"
 
+#include <QRegularExpression>
+
 namespace yx::cli {
 
 namespace {
@@ -62,23 +64,72 @@ QString Args::positional(int i, const QString &what) const
 
 QString Args::optionalPositional(int i) const { return m_pos.value(i); }
 
-double Args::number(const QString &name, double fallback, NumberKind kind) const
+double AmountValue(const QString &what, const QString &text, NumberKind kind)
 {
-    if (!has(name))
-        return fallback;
-    const QString text = value(name).trimmed();
+    const QString t = text.trimmed();
     // An empty box counts as 0 on the screens and a third decimal is
     // rounded away there; on the command line both are mistakes that would
     // otherwise be stored as something else than was typed.
-    const qsizetype point = text.indexOf(u'.');
-    Result<double> v = ParseAmount(text, kind);
-    if (text.isEmpty())
+    const qsizetype point = t.indexOf(u'.');
+    Result<double> v = ParseAmount(t, kind);
+    if (t.isEmpty())
         v = Result<double>::refused(NumberRefusalText());
-    else if (v && point >= 0 && text.size() - point - 1 > 2)
+    else if (v && point >= 0 && t.size() - point - 1 > 2)
         v = Result<double>::refused(QStringLiteral("最多只能输入两位小数!"));
     if (!v)
-        throw UsageError(QStringLiteral("--%1: ").arg(name) + v.message());
+        throw UsageError(what + QStringLiteral(": ") + v.message());
     return v.value();
+}
+
+QDate DateValue(const QString &what, const QString &text)
+{
+    const Result<QDate> d = ParseDate(text);
+    if (!d)
+        throw UsageError(what + QStringLiteral(": ") + d.message());
+    return d.value();
+}
+
+int WholeValue(const QString &what, const QString &text, int min, int max)
+{
+    static const QRegularExpression digits(QStringLiteral("^[+-]?\\d{1,10}$"));
+    const QString t = text.trimmed();
+    bool ok = digits.match(t).hasMatch();
+    const qlonglong n = ok ? t.toLongLong(&ok) : 0;
+    if (!ok)
+        throw UsageError(what + QStringLiteral(": 输入不正确,请输入整数!"));
+    if (n < min || n > max)
+        throw UsageError(what + QStringLiteral(": 应在 %1 至 %2 之间").arg(min).arg(max));
+    return int(n);
+}
+
+int MonthValue(const QString &what, const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = t.size() == 6;
+    const int m = ok ? t.toInt(&ok) : 0;
+    if (!ok || m < 190001 || m > 209912 || m % 100 < 1 || m % 100 > 12)
+        throw UsageError(QStringLiteral("%1 应为六位年月 YYYYMM: %2").arg(what, text));
+    return m;
+}
+
+void CheckColumnValue(const QString &column, const QString &text, const ColumnKinds &kinds)
+{
+    const QString what = QStringLiteral("--") + column;
+    if (kinds.others.contains(column))
+        return;
+    if (kinds.dates.contains(column))
+        DateValue(what, text);
+    else if (kinds.readings.contains(column))
+        AmountValue(what, text, NumberKind::Reading);
+    else if (kinds.usages.contains(column))
+        AmountValue(what, text, NumberKind::Usage);
+    else
+        AmountValue(what, text);
+}
+
+double Args::number(const QString &name, double fallback, NumberKind kind) const
+{
+    return has(name) ? AmountValue(QStringLiteral("--") + name, value(name), kind) : fallback;
 }
 
 QString Args::amountText(const QString &name, NumberKind kind) const
@@ -91,12 +142,12 @@ QString Args::amountText(const QString &name, NumberKind kind) const
 
 QDate Args::date(const QString &name, const QDate &fallback) const
 {
-    if (!has(name))
-        return fallback;
-    const Result<QDate> d = ParseDate(value(name));
-    if (!d)
-        throw UsageError(QStringLiteral("--%1: ").arg(name) + d.message());
-    return d.value();
+    return has(name) ? DateValue(QStringLiteral("--") + name, value(name)) : fallback;
+}
+
+int Args::whole(const QString &name, int fallback, int min, int max) const
+{
+    return has(name) ? WholeValue(QStringLiteral("--") + name, value(name), min, max) : fallback;
 }
 
 void Args::allowOnly(const QStringList &names) const
@@ -114,11 +165,7 @@ void Args::atMostPositionals(int n) const
 
 int Args::id(int i, const QString &what) const
 {
-    bool ok = false;
-    const int v = positional(i, what).trimmed().toInt(&ok);
-    if (!ok || v <= 0)
-        throw UsageError(QStringLiteral("%1 应为正整数: %2").arg(what, m_pos[i]));
-    return v;
+    return WholeValue(what, positional(i, what), 1, std::numeric_limits<int>::max());
 }
 
 Context &Env::context()

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -47,11 +48,37 @@ public:
     void atMostPositionals(int n) const;
     // Positional i as a record id (a positive whole number); a usage error otherwise.
     int id(int i, const QString &what) const;
+    // A whole number within [min, max]; a usage error otherwise.
+    int whole(const QString &name, int fallback, int min, int max) const;
 
 private:
     QStringList m_pos;
     QMap<QString, QString> m_opts;
 };
+
+// The one check of a value given on the command line, shared by every
+// option and every column of the edit commands; `what` names the option in
+// the message. Each throws a UsageError (exit 2) for a value that is not one.
+// An amount or reading: at most two decimals within the kind's range; empty
+// is refused (on the screens an empty box is 0, here it is a mistake).
+double AmountValue(const QString &what, const QString &text, NumberKind kind = NumberKind::Amount);
+// A yyyy-mm-dd date within the accepted range.
+QDate DateValue(const QString &what, const QString &text);
+// A whole number within [min, max].
+int WholeValue(const QString &what, const QString &text, int min, int max);
+// A billing month yyyymm.
+int MonthValue(const QString &what, const QString &text);
+
+// The columns of an edit command (--COLUMN VALUE) by the kind of value they
+// take; a column in none of the lists takes an amount.
+struct ColumnKinds {
+    QStringList dates;
+    QStringList readings;
+    QStringList usages;         // a changed meter's usage, which may be negative
+    QStringList others;         // checked by the service: texts, ids, switches
+};
+// Checks one column's value with the checks above ("--COLUMN: …", exit 2).
+void CheckColumnValue(const QString &column, const QString &text, const ColumnKinds &kinds);
 
 class Env {
 public:

@@ -48,6 +48,11 @@ const bool checkinEditRegistered = RegisterCommand(
         const int id = args.id(0, QStringLiteral("TENANCY_ID"));
         Context &ctx = env.context();
         Database &db = ctx.database();
+        const ColumnKinds kinds{.dates = {"startdate", "zjyxq_zx", "enddate", "kdrq"}, .readings = {"ls", "df"},
+                                .others = {"kh_id", "jfdate", "memo", "istrue"}};
+        for (const QString &c : columns)
+            if (args.has(c))
+                CheckColumnValue(c, args.value(c), kinds);
         Tenancy t = storedTenancy(db, id);
         // In the order of the screen's fields, each as if typed and left.
         for (const QString &c : columns)
@@ -90,6 +95,9 @@ const bool checkoutEditRegistered = RegisterCommand(
         args.atMostPositionals(1);
         const int id = args.id(0, QStringLiteral("CHECKOUT_ID"));
         Context &ctx = env.context();
+        for (const QString &c : columns)
+            if (args.has(c))
+                CheckColumnValue(c, args.value(c), {.dates = {QStringLiteral("tfdate")}});
         CheckoutRecord r = storedCheckout(ctx.database(), id);
         for (const QString &c : columns)
             if (args.has(c))
@@ -130,8 +138,10 @@ const bool checkoutReadingsRegistered = RegisterCommand(
         const int id = args.id(0, QStringLiteral("CHECKOUT_ID"));
         FieldEdits edits;
         for (qsizetype i = 0; i < options.size(); ++i)
-            if (args.has(options[i]))
+            if (args.has(options[i])) {
+                args.number(options[i], 0, options[i].endsWith(QLatin1String("-usage")) ? NumberKind::Usage : NumberKind::Reading);
                 edits.append({columns[i], args.value(options[i])});
+            }
         Context &ctx = env.context();
         storedCheckout(ctx.database(), id);
         if (Status s = EditCheckoutReadings(ctx, id, edits); !s)

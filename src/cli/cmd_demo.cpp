@@ -15,11 +15,7 @@ int wholeOption(const Args &args, const QString &name, bool required, int fallba
             throw UsageError(QStringLiteral("缺少选项 --%1").arg(name));
         return fallback;
     }
-    bool ok = false;
-    const int n = args.value(name).trimmed().toInt(&ok);
-    if (!ok)
-        throw Refusal(QStringLiteral("--%1: 输入不正确,请输入数值型!").arg(name));
-    return n;
+    return args.whole(name, fallback, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 QJsonObject countsJson(const DemoCounts &c)

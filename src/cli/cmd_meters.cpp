@@ -20,7 +20,7 @@ int billId(const QString &text)
     bool ok = false;
     const int id = text.toInt(&ok);
     if (!ok || id <= 0)
-        throw Refusal(QStringLiteral("收费记录号应为正整数: %1").arg(text));
+        throw UsageError(QStringLiteral("收费记录号应为正整数: %1").arg(text));
     return id;
 }
 
@@ -70,10 +70,9 @@ const bool readRegistered = RegisterCommand(
                         QStringLiteral("elec-usage")});
         MeterReadingInput in;
         in.houseCode = args.positional(0, QStringLiteral("HOUSE"));
-        bool ok = false;
-        in.month = args.value(QStringLiteral("month")).toInt(&ok);
-        if (!ok || args.value(QStringLiteral("month")).size() != 6)
-            throw UsageError(QStringLiteral("--month 应为 YYYYMM"));
+        if (!args.has(QStringLiteral("month")))
+            throw UsageError(QStringLiteral("缺少选项 --month"));
+        in.month = MonthValue(QStringLiteral("--month"), args.value(QStringLiteral("month")));
         for (const QString &m : args.value(QStringLiteral("meter-changed")).split(u',', Qt::SkipEmptyParts)) {
             if (m == QLatin1String("cold"))
                 in.coldChanged = true;
@@ -185,6 +184,12 @@ const bool billEditRegistered = RegisterCommand(
         }
         if (edits.isEmpty())
             throw UsageError(QStringLiteral("没有要修改的字段"));
+        const ColumnKinds kinds{.dates = {QStringLiteral("cb_update"), QStringLiteral("zjyxq"), QStringLiteral("cldate")},
+                                .readings = {QStringLiteral("ls"), QStringLiteral("upls"), QStringLiteral("df"), QStringLiteral("upydl")},
+                                .usages = {QStringLiteral("lsyl"), QStringLiteral("ydl")}};
+        for (const FieldEdit &e : edits)
+            if (EditableColumns(BillEditKind::Paid).contains(e.column) || BillReadingColumns().contains(e.column))
+                CheckColumnValue(e.column, e.text, kinds);
 
         Context &ctx = env.context();
         const QVariantMap stored = BillRecord(ctx.database(), id);
@@ -233,15 +238,6 @@ const bool billDeleteRegistered = RegisterCommand(
         return 0;
     });
 
-int billingMonth(const QString &text)
-{
-    bool ok = false;
-    const int m = text.toInt(&ok);
-    if (!ok || text.size() != 6 || m % 100 < 1 || m % 100 > 12)
-        throw UsageError(QStringLiteral("--month 应为六位年月 YYYYMM: %1").arg(text));
-    return m;
-}
-
 const bool readingsListRegistered = RegisterCommand(
     QStringLiteral("readings list"), QStringLiteral("readings list --month YYYYMM [--out FILE]"),
     QStringLiteral("readings list --month 202501 --out 抄表.xlsx"), [](Env &env, const QStringList &words) {
@@ -250,7 +246,7 @@ const bool readingsListRegistered = RegisterCommand(
         CheckOutName(args);
         if (!args.has(QStringLiteral("month")))
             throw UsageError(QStringLiteral("缺少选项 --month"));
-        const int month = billingMonth(args.value(QStringLiteral("month")));
+        const int month = MonthValue(QStringLiteral("--month"), args.value(QStringLiteral("month")));
         Context &ctx = env.context();
         const Result<QList<QVariantMap>> rows = ListDueReadings(ctx, month);
         if (!rows)
@@ -290,17 +286,6 @@ const bool readingsImportRegistered = RegisterCommand(
         return run.refused == 0 ? 0 : 1;
     });
 
-int wholeNumberOption(const Args &args, const QString &name, int fallback)
-{
-    if (!args.has(name))
-        return fallback;
-    bool ok = false;
-    const int v = args.value(name).trimmed().toInt(&ok);
-    if (!ok)
-        throw Refusal(QStringLiteral("--%1: 输入不正确,请输入整数!").arg(name));
-    return v;
-}
-
 // The electricity meters of the month's reading list read over the bus; the
 // filled sheet is written, no bill is made (readings import makes them).
 const bool readingsPollRegistered = RegisterCommand(
@@ -314,14 +299,14 @@ const bool readingsPollRegistered = RegisterCommand(
         CheckOutName(args);
         if (!args.has(QStringLiteral("month")))
             throw UsageError(QStringLiteral("缺少选项 --month"));
-        const int month = billingMonth(args.value(QStringLiteral("month")));
+        const int month = MonthValue(QStringLiteral("--month"), args.value(QStringLiteral("month")));
         MeterLinkSettings link = LoadMeterLinkSettings(env.home);
         link.link = args.value(QStringLiteral("link"), link.link);
         if (link.link.trimmed().isEmpty())
             throw UsageError(QStringLiteral("缺少选项 --link (串口或 tcp://主机:端口)"));
-        link.baud = wholeNumberOption(args, QStringLiteral("baud"), link.baud);
+        link.baud = args.whole(QStringLiteral("baud"), link.baud, 1, 10000000);
         link.parity = args.value(QStringLiteral("parity"), link.parity);
-        link.timeoutMs = wholeNumberOption(args, QStringLiteral("timeout"), link.timeoutMs);
+        link.timeoutMs = args.whole(QStringLiteral("timeout"), link.timeoutMs, 1, 3600000);
         Context &ctx = env.context();
         const Result<QList<MeterPollOutcome>> polled = PollMonthReadings(ctx, month, link);
         if (!polled)

@@ -166,10 +166,8 @@ const bool orderRegistered = RegisterCommand(
         }
         args.atMostPositionals(2);
         const QString code = args.positional(0, QStringLiteral("HOUSE"));
-        bool ok = false;
-        const int order = args.positional(1, QStringLiteral("N")).toInt(&ok);
-        if (!ok)
-            throw Refusal(QStringLiteral("N: 输入不正确,请输入数值型!"));
+        const int order = WholeValue(QStringLiteral("N"), args.positional(1, QStringLiteral("N")), std::numeric_limits<int>::min(),
+                                     std::numeric_limits<int>::max());
         Context &ctx = env.context();
         if (Status s = SetHouseOrder(ctx.database(), HouseIdOf(ctx.database(), code), order); !s)
             return Refused(env, s.message());
@@ -209,11 +207,14 @@ const bool editRegistered = RegisterCommand(
         in.number = args.value(QStringLiteral("number"), in.number);
         if (args.has(QStringLiteral("type")))
             in.typeId = typeIdOf(db, args.value(QStringLiteral("type")));
-        const std::pair<const char *, QString *> fields[] = {
-            {"rent", &in.rent},       {"fee1", &in.fee1},       {"fee2", &in.fee2}, {"field1", &in.field1},
-            {"field2", &in.field2},   {"cold-price", &in.coldPrice}, {"elec-price", &in.elecPrice}, {"area", &in.area},
-            {"code", &in.internalCode}, {"details", &in.details}};
-        for (const auto &[option, field] : fields)
+        const std::pair<const char *, QString *> amounts[] = {
+            {"rent", &in.rent},     {"fee1", &in.fee1},         {"fee2", &in.fee2},           {"field1", &in.field1},
+            {"field2", &in.field2}, {"cold-price", &in.coldPrice}, {"elec-price", &in.elecPrice}};
+        for (const auto &[option, field] : amounts)
+            if (args.has(QString::fromLatin1(option)))
+                *field = args.amountText(QString::fromLatin1(option));
+        const std::pair<const char *, QString *> texts[] = {{"area", &in.area}, {"code", &in.internalCode}, {"details", &in.details}};
+        for (const auto &[option, field] : texts)
             *field = args.value(QString::fromLatin1(option), *field);
         auto r = SaveHouse(ctx, in);
         if (!r)

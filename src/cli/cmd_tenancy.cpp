@@ -16,15 +16,6 @@
 namespace yx::cli {
 namespace {
 
-int wholeNumber(const QString &text, const QString &what)
-{
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw Refusal(QStringLiteral("%1: 输入不正确,请输入数值型!").arg(what));
-    return n;
-}
-
 QJsonObject tenancyJson(Database &db, int id) { return ToJson(RecordRow(LoadTenancy(db, id))); }
 
 const bool checkinRegistered = RegisterCommand(
@@ -34,10 +25,11 @@ const bool checkinRegistered = RegisterCommand(
         Args args(words, {});
         args.allowOnly({"date", "end", "cycle", "settle-day", "received"});
         const QString house = args.positional(0, QStringLiteral("HOUSE"));
-        const int tenantId = wholeNumber(args.positional(1, QStringLiteral("TENANT_ID")), QStringLiteral("TENANT_ID"));
+        const int tenantId = args.id(1, QStringLiteral("TENANT_ID"));
         const QDate start = args.date(QStringLiteral("date"), QDate());
         const QDate end = args.date(QStringLiteral("end"), QDate());
         const double received = args.number(QStringLiteral("received"), 0);
+        const int settleDay = args.whole(QStringLiteral("settle-day"), 0, 0, 31);
         Context &ctx = env.context();
         Database &db = ctx.database();
 
@@ -58,7 +50,7 @@ const bool checkinRegistered = RegisterCommand(
         if (args.has(QStringLiteral("cycle")))
             t.jzlx = args.value(QStringLiteral("cycle"));
         if (args.has(QStringLiteral("settle-day")))
-            t.jfdate = wholeNumber(args.value(QStringLiteral("settle-day")), QStringLiteral("--settle-day"));
+            t.jfdate = settleDay;
         RecomputeFirstPayment(form.value(), ctx.settings.ismoney);
         if (args.has(QStringLiteral("received"))) {
             t.hj = received;

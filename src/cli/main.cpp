@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace yx::cli {
@@ -70,7 +71,8 @@ int main(int argc, char **argv)
     UseChineseLanguage();
     cli::Env env;
     QStringList words = app.arguments().mid(1);
-    QString home, today;
+    QString home;
+    std::optional<QString> today;     // given, even empty
     if (qEnvironmentVariableIsSet("YANXIA_OPERATOR")) {
         env.operatorCode = qEnvironmentVariable("YANXIA_OPERATOR");
         env.operatorGiven = true;
@@ -110,8 +112,8 @@ int main(int argc, char **argv)
         env.err.flush();
         return 2;
     }
-    if (!today.isEmpty()) {
-        const Result<QDate> d = ParseDate(today);
+    if (today) {
+        const Result<QDate> d = ParseDate(*today);
         if (!d) {
             env.err << QStringLiteral("--today: %1\n").arg(d.message());
             env.err.flush();

@@ -1,6 +1,7 @@
 #include "meters/bill_edits.h"
 
 #include "billing/bill_rules.h"
+#include "common/amount.h"
 #include "common/money.h"
 
 #include <utility>
@@ -26,20 +27,7 @@ double Bill::*amountMember(const QString &column)
     return nullptr;
 }
 
-Result<QDate> dateFromText(const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed(), Qt::ISODate);
-    if (!d.isValid())
-        return Result<QDate>::refused(DateRefusalText());
-    return d;
-}
-
 } // namespace
-
-QString DateRefusalText()
-{
-    return QStringLiteral("日期格式不正确,请输入yyyy-mm-dd格式的日期!");
-}
 
 QStringList ChargeColumns()
 {
@@ -79,7 +67,7 @@ Status ApplyBillEdit(Bill &b, const FieldEdit &edit, BillEditKind kind, const Se
         b.yskye = RoundAmount(b.ysje - b.ssje, false);
         return done();
     }
-    const Result<QDate> d = dateFromText(edit.text);
+    const Result<QDate> d = ParseDate(edit.text);
     if (!d)
         return Status::refused(d.message());
     if (c == QLatin1String("cldate"))

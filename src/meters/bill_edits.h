@@ -36,14 +36,12 @@ QStringList EditableColumns(BillEditKind kind);
 //   its start and the closing date its end;
 // - ssje (paid bills): the amount paid, and the balance yskye = ysje - ssje;
 // - cldate (paid bills): the payment date.
-// Refuses a non-number ("输入不正确,请输入数值型!"), a bad date and a column
+// Refuses a non-number ("输入不正确,请输入数值型!"), a date that is not
+// yyyy-mm-dd within the accepted years, and a column
 // the kind does not edit; the bill is unchanged then.
 Status ApplyBillEdit(Bill &bill, const FieldEdit &edit, BillEditKind kind, const Settings &settings);
 // Applies the edits in their order; stops at the first refusal.
 Status ApplyBillEdits(Bill &bill, const FieldEdits &edits, BillEditKind kind, const Settings &settings);
 
-
-// The message of a date field that does not hold a date.
-QString DateRefusalText();
 
 } // namespace yx

@@ -4,6 +4,7 @@
 #include "app/login.h"
 #include "common/ini.h"
 #include "support/ctl.h"
+#include "support/small_disk.h"
 #include "support/testdb.h"
 #include "tenancy/tenancy_fixture.h"
 
@@ -71,19 +72,40 @@ private Q_SLOTS:
             QStringLiteral("读数超出范围"));
         row("read: negative reading", {"read", "A#101", "--month", "202403", "--cold", "-1", "--elec", "1"}, 2,
             QStringLiteral("读数超出范围"));
-        row("read: month 13", {"read", "A#101", "--month", "202513", "--cold", "1", "--elec", "1"}, 1,
-            QStringLiteral("抄表月份不正确"));
+        row("read: month 13", {"read", "A#101", "--month", "202513", "--cold", "1", "--elec", "1"}, 2,
+            QStringLiteral("六位年月"));
         row("checkin: date 9999", {"checkin", "A#102", "1", "--date", "9999-12-31"}, 2, range);
         row("checkin: date malformed", {"checkin", "A#102", "1", "--date", "2024-13-01"}, 2, form);
         row("checkin: no such tenant", {"checkin", "A#102", "999999"}, 1, QStringLiteral("该客户不存在,请核对!"));
-        row("checkin: tenant id not a number", {"checkin", "A#102", "x"}, 1, bad);
+        row("checkin: tenant id not a number", {"checkin", "A#102", "x"}, 2, QStringLiteral("请输入整数"));
+        row("checkin: settlement day not a number", {"checkin", "A#102", "1", "--settle-day", "5x"}, 2, QStringLiteral("请输入整数"));
         row("extend: end 9999", {"extend", "A#101", "--end", "9999-01-01"}, 2, range);
         row("extend: end 2100", {"extend", "A#101", "--end", "2100-01-01"}, 2, range);
         row("today: 2100", {"--today", "2100-01-01", "house", "list"}, 2, range);
         row("today: 1899", {"--today", "1899-12-31", "house", "list"}, 2, range);
         row("today: slashes", {"--today", "2026/12/01", "house", "list"}, 2, form);
         row("today: with a tail", {"--today", "2026-12-01' or '1'='1", "checkin", "A#102", "1"}, 2, form);
-        row("bill: id not a number", {"bill", "delete", "x"}, 1, QStringLiteral("收费记录号应为正整数"));
+        row("today: empty", {"--today", "", "house", "list"}, 2, form);
+        row("bill: id not a number", {"bill", "delete", "x"}, 2, QStringLiteral("收费记录号应为正整数"));
+        row("pay: id not a number", {"pay", "1x"}, 2, QStringLiteral("收费记录号应为正整数"));
+        // The edit commands check every column's value as the options do.
+        row("bill edit: end 2100", {"bill", "edit", "1", "--zjyxq", "2100-01-01"}, 2, range);
+        row("bill edit: end 1899", {"bill", "edit", "1", "--zjyxq", "1899-12-31"}, 2, range);
+        row("bill edit: end with slashes", {"bill", "edit", "1", "--zjyxq", "2026/12/01"}, 2, form);
+        row("bill edit: end with a tail", {"bill", "edit", "1", "--cldate", "2026-12-01' or '1'='1"}, 2, form);
+        row("bill edit: rent three decimals", {"bill", "edit", "1", "--fwzj", "12.345"}, 2, decimals);
+        row("bill edit: paid empty", {"bill", "edit", "1", "--ssje", ""}, 2, bad);
+        row("bill edit: reading negative", {"bill", "edit", "1", "--ls", "-5"}, 2, QStringLiteral("读数超出范围"));
+        row("house edit: rent three decimals", {"house", "edit", "A#101", "--rent", "12.345"}, 2, decimals);
+        row("house edit: rent empty", {"house", "edit", "A#101", "--rent", ""}, 2, bad);
+        row("house order: not a number", {"house", "order", "A#101", "x"}, 2, QStringLiteral("请输入整数"));
+        row("checkin-correction: deposit three decimals", {"checkin-correction", "edit", "1", "--yj1", "1.001"}, 2, decimals);
+        row("checkout-correction: refund three decimals", {"checkout-correction", "edit", "1", "--yskye", "12.345"}, 2, decimals);
+        row("checkout-correction: date 9999", {"checkout-correction", "edit", "1", "--tfdate", "9999-12-31"}, 2, range);
+        row("checkout-correction: reading empty", {"checkout-correction", "readings", "1", "--cold", ""}, 2, bad);
+        row("demo: houses not a number", {"demo", "--houses", "ten", "--months", "1"}, 2, QStringLiteral("请输入整数"));
+        row("readings poll: baud not a number", {"readings", "poll", "--month", "202403", "--link", "tcp://127.0.0.1:9", "--baud", "fast"},
+            2, QStringLiteral("请输入整数"));
         // Text longer than a column holds: the system's sentence, never the driver's.
         row("tenant: name too long", {"tenant", "add", QString(256, u'张'), "--id", "11010519491231002X"}, 1,
             QStringLiteral("客户名称太长(最多255个字)"));
@@ -109,6 +131,33 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(Count(db, QStringLiteral("select count(*) from client_into")), tenancies);
         QCOMPARE(Count(db, QStringLiteral("select count(*) from baseinfo where flag=4")), 2);
+    }
+
+    // A list written to a full disk: exit 1 with our sentence (never the
+    // writer library's own lines), and no file, cut or empty, is left.
+    void listOnAFullDisk_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("house list, csv") << QStringList{"house", "list", "--out", "房屋.csv"};
+        QTest::newRow("house list, xlsx") << QStringList{"house", "list", "--out", "房屋.xlsx"};
+        QTest::newRow("ledger, csv") << QStringList{"ledger", "--from", "2024-01-01", "--to", "2024-12-31", "--out", "台账.csv"};
+        QTest::newRow("ledger, xlsx") << QStringList{"ledger", "--from", "2024-01-01", "--to", "2024-12-31", "--out", "台账.xlsx"};
+    }
+    void listOnAFullDisk()
+    {
+        QFETCH(QStringList, args);
+        SmallDisk disk(SmallDisk::Full);
+        if (!disk.available())
+            QSKIP("a small disk cannot be mounted here (it takes root)");
+        TestInstallation t(kToday);
+        AddBuilding(t.db(), QStringLiteral("A"), QStringLiteral("幸福路1号"));
+        for (int i = 101; i < 140; ++i)
+            AddHouse(t.db(), QStringLiteral("A#%1").arg(i));
+        args.last() = disk.filePath(args.last());
+        const Run r = Ctl(t, args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("磁盘空间已满")) && !r.err.contains(QStringLiteral("[ERROR]")), qPrintable(r.err));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("fill")});
     }
 
     // Only init makes an installation: a mistyped --home, a lost fw.db and a

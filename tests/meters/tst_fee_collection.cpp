@@ -285,6 +285,11 @@ private Q_SLOTS:
                  QStringLiteral("输入不正确,请输入数值型!"));
         QCOMPARE(SaveUnpaidBillEdit(ctx, b.id, {{QStringLiteral("ssje"), QStringLiteral("1")}}).message(),
                  QStringLiteral("该字段不能修改: ssje"));
+        // A rent period end is a real yyyy-mm-dd date within the accepted years.
+        b = *LoadBill(t.db(), b.id);
+        for (const char *bad : {"2100-01-01", "1899-12-31", "2026/12/01", "2026-12-01' or '1'='1"})
+            QVERIFY2(!SaveUnpaidBillEdit(ctx, b.id, {{QStringLiteral("zjyxq"), QString::fromUtf8(bad)}}), bad);
+        QVERIFY(*LoadBill(t.db(), b.id) == b);
         const Result<Bill> r = SaveUnpaidBillEdit(ctx, b.id, edits);
         YX_VERIFY_OK(r);
         QCOMPARE(r->lsfy, 45.0);
