@@ -36,7 +36,7 @@ namespace {
 int writeRecord(Database &db, int kind, int id, const QVariantMap &values)
 {
     checkColumns(values);
-    CheckTextLengths(QStringLiteral("baseinfo"), kind, values);
+    CheckTextValues(QStringLiteral("baseinfo"), kind, values);
     QVariantMap v = values;
     v.remove(QStringLiteral("id"));
     v.remove(QStringLiteral("flag"));

@@ -33,9 +33,21 @@ bool IsCodeFreeForEdit(Database &db, int kind, const QString &newCode, const QSt
 
 bool IsInUse(Database &db, int kind, int id)
 {
-    if (kind != Kind::HouseType)
+    switch (kind) {
+    case Kind::HouseType:
+        return db.hasRows(QStringLiteral("select 1 from baseinfo where flag=4 and expand8 = ?"), {id});
+    case Kind::Building:
+        // Houses name their building by its number: without it they fall
+        // out of every building filter, list and sum.
+        return db.hasRows(QStringLiteral("select 1 from baseinfo b join baseinfo h on h.flag = 4 and h.expand7 = b.expand4"
+                                         " where b.id = ? and b.flag = 16"),
+                          {id});
+    case Kind::ExpenseType:
+        // An expense keeps its type's id; the ledger and its sums group by it.
+        return db.hasRows(QStringLiteral("select 1 from baseinfo where flag=23 and main_tree = ?"), {id});
+    default:
         return false;
-    return db.hasRows(QStringLiteral("select 1 from baseinfo where flag=4 and expand8 = ?"), {id});
+    }
 }
 
 namespace {
@@ -102,12 +114,26 @@ QString columnCaption(const QString &table, int kind, const QString &column)
 }
 } // namespace
 
-void CheckTextLengths(const QString &table, int kind, const QVariantMap &values)
+bool HasUnusableCharacters(const QString &text)
 {
-    for (auto it = values.begin(); it != values.end(); ++it)
-        if (it.value().metaType().id() == QMetaType::QString && it.value().toString().size() > kShortTextLength
-            && IsShortTextColumn(table, it.key()))
+    for (const QChar c : text) {
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            return true;
+    }
+    return false;
+}
+
+void CheckTextValues(const QString &table, int kind, const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().metaType().id() != QMetaType::QString)
+            continue;
+        const QString text = it.value().toString();
+        if (text.size() > kShortTextLength && IsShortTextColumn(table, it.key()))
             throw Refusal(columnCaption(table, kind, it.key()) + QStringLiteral("太长(最多%1个字)").arg(kShortTextLength));
+        if (HasUnusableCharacters(text))
+            throw Refusal(columnCaption(table, kind, it.key()) + QStringLiteral("含有不能使用的字符"));
+    }
 }
 
 QString DuplicateText(const QString &caption)

@@ -34,7 +34,8 @@ Status CheckNumberText(const QString &text);
 bool IsCodeFree(Database &db, int kind, const QString &code);
 // No other row of that kind has the new code (the old code is the row's own).
 bool IsCodeFreeForEdit(Database &db, int kind, const QString &newCode, const QString &oldCode);
-// A house type is in use when a house refers to it; nothing else is.
+// A house type or a building is in use when a house refers to it, an
+// expense type when an expense does; records of other kinds never are.
 bool IsInUse(Database &db, int kind, int id);
 
 // Shared lookups.
@@ -45,9 +46,13 @@ QString BuildingHouseType(Database &db, const QString &buildingNumber);
 bool IsHouseVacant(Database &db, int houseId);
 
 // Refuses text longer than its column holds: caption + "太长(最多255个字)",
-// with the caption of the column where it is known (kind: the baseinfo
-// record kind, 0 for other tables).
-void CheckTextLengths(const QString &table, int kind, const QVariantMap &values);
+// and text with U+FFFE or U+FFFF, which are no characters and which no
+// workbook can carry: caption + "含有不能使用的字符"; with the caption of the
+// column where it is known (kind: the baseinfo record kind, 0 for other
+// tables).
+void CheckTextValues(const QString &table, int kind, const QVariantMap &values);
+// Whether a text holds such a character.
+bool HasUnusableCharacters(const QString &text);
 
 // Composite message texts.
 QString DuplicateText(const QString &caption);     // caption + "已经存在,请输入其他" + caption

@@ -20,7 +20,7 @@ QVariantMap checkedValues(const QString &table, const QVariantMap &values)
     for (auto c = v.cbegin(); c != v.cend(); ++c)
         if (!it->contains(c.key()))
             throw std::invalid_argument("unknown column " + table.toStdString() + "." + c.key().toStdString());
-    CheckTextLengths(table, 0, v);
+    CheckTextValues(table, 0, v);
     v.insert(QStringLiteral("clientflag"), RecordStamp());
     return v;
 }

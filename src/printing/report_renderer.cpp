@@ -1,6 +1,7 @@
 #include "printing/report_renderer.h"
 
 #include "common/money.h"
+#include "common/write_failure.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <optional>
@@ -303,13 +305,35 @@ struct ReportRenderer::Impl {
                                              unloadableText(name)));
     }
 
+    // Whether a text puts anything on paper: spaces, zero-width spaces and
+    // joiners, byte order marks and other format or control characters do
+    // not. A picture lays out as U+FFFC, which does.
+    static bool hasVisibleMarks(const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c.isSpace() || c.isNull())
+                continue;
+            switch (c.category()) {
+            case QChar::Other_Format:
+            case QChar::Other_Control:
+            case QChar::Separator_Space:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                continue;
+            default:
+                return true;
+            }
+        }
+        return false;
+    }
+
     // A laid-out row that asked for what could not be loaded, or would
     // print as a blank page.
     Status checkLaidOut(const RowDocument &doc) const
     {
         if (Status s = checkResources(doc); !s)
             return s;
-        if (doc.toPlainText().trimmed().isEmpty())
+        if (!hasVisibleMarks(doc.toPlainText()))
             return Status::refused(QStringLiteral("打印模板有错误: %1: 打印出来是空白页，模板中没有可打印的内容").arg(file));
         return done();
     }
@@ -443,21 +467,32 @@ Status PrintToPdf(const QString &homeDir, const PrintJob &job, const QString &pd
     const auto renderer = ReportRenderer::prepare(homeDir, job);
     if (!renderer)
         return Status::refused(renderer.message());
-    // QPdfWriter reports an unwritable file only through a failing painter;
-    // check first so that the message names the file.
-    QFile probe(pdfFile);
-    if (!probe.open(QIODevice::WriteOnly))
-        return Status::refused(QStringLiteral("PDF 文件不能写入: %1 (%2)").arg(pdfFile, probe.errorString()));
-    probe.close();
-    QPdfWriter writer(pdfFile);
-    writer.setCreator(QStringLiteral("檐下账"));
-    writer.setTitle(job.templateName);
-    writer.setResolution(300);
-    writer.setPageLayout(renderer.value()->pageLayout());
-    Status s = renderer.value()->paint(&writer, progress);
-    if (!s)
-        QFile::remove(pdfFile);
-    return s;
+    // The pages go to a temporary file beside the target, which takes its
+    // name only when whole: a full disk or a failed page never leaves a cut
+    // PDF, nor spoils one that was there. QPdfWriter reports an unwritable
+    // file only through a failing painter, so the file is opened first and
+    // the message names it.
+    QSaveFile file(pdfFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::refused(WriteFailureText(QStringLiteral("PDF 文件不能写入"), pdfFile));
+    Status s = done();
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("檐下账"));
+        writer.setTitle(job.templateName);
+        writer.setResolution(300);
+        writer.setPageLayout(renderer.value()->pageLayout());
+        s = renderer.value()->paint(&writer, progress);
+    }
+    if (!s) {
+        file.cancelWriting();
+        return s;
+    }
+    if (!file.flush() || !file.commit()) {
+        file.cancelWriting();
+        return Status::refused(WriteFailureText(QStringLiteral("PDF 文件不能写入"), pdfFile));
+    }
+    return done();
 }
 
 } // namespace yx

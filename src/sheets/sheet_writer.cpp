@@ -2,6 +2,8 @@
 
 #include "common/dates.h"
 #include "common/money.h"
+#include "common/quiet_stderr.h"
+#include "common/write_failure.h"
 #include "sheets/sheet_values.h"
 
 #include <QDate>
@@ -9,14 +11,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace yx {
 
 namespace {
+
+// Text as a workbook can carry it: XML has no place for control characters
+// other than tab and line breaks, nor for U+FFFE and U+FFFF (books written
+// before they were refused on input may still hold them); they are dropped
+// rather than make a file that spreadsheet programs refuse whole.
+QString Carried(QString text)
+{
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+    });
+    return text;
+}
 
 // Display width of a text in spreadsheet character units: Chinese
 // characters take two.
@@ -108,7 +125,10 @@ public:
     int sheets = 0;
     // csv
     QSaveFile file;
-    // xlsx
+    // xlsx: written under a temporary name beside the target and renamed
+    // when whole, so that a full disk or a killed program never leaves a
+    // cut workbook under the name asked for
+    QString partPath;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     lxw_format *bold = nullptr, *money = nullptr, *date = nullptr, *integer = nullptr;
@@ -143,26 +163,24 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
     // The rows go to temporary files until the workbook is closed; a
     // hundred thousand rows never sit in memory.
     // The library says on stderr by itself that it cannot create the file,
-    // and only when the workbook is closed: the target is tried first, so
+    // and only when the workbook is closed: the folder is tried first, so
     // that the user reads our sentence instead (an existing file is kept as
     // it is until the workbook replaces it).
     {
-        QFile probe(path);
-        const bool existed = probe.exists();
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            d->error = probe.errorString();
+        QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
+        part.setAutoRemove(false);
+        if (!part.open()) {
+            d->error = part.errorString();
             return;
         }
-        probe.close();
-        if (!existed)
-            probe.remove();
+        d->partPath = part.fileName();
     }
     d->tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = d->tmpdir.data();
     options.use_zip64 = LXW_TRUE;
-    d->book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    d->book = workbook_new_opt(QFile::encodeName(d->partPath).constData(), &options);
     if (!d->book) {
         d->error = QStringLiteral("无法创建工作簿");
         return;
@@ -179,8 +197,12 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
 
 SheetWriter::~SheetWriter()
 {
-    if (d->book)
+    if (d->book) {
+        QuietStderr quiet;
         workbook_close(d->book);     // an unfinished writer still frees its temporary files
+    }
+    if (!d->partPath.isEmpty())
+        QFile::remove(d->partPath);
     if (d->csv && d->file.isOpen())
         d->file.cancelWriting();
 }
@@ -193,7 +215,7 @@ void SheetWriter::addSheet(const QString &name, const QList<SheetColumn> &column
         d->widths << TextWidth(c.caption);
     QStringList captions;
     for (const SheetColumn &c : columns)
-        captions << c.caption;
+        captions << Carried(c.caption);
     const int index = d->sheets++;
     if (d->csv) {
         if (!d->error.isEmpty())
@@ -211,7 +233,7 @@ void SheetWriter::addSheet(const QString &name, const QList<SheetColumn> &column
     if (!d->book)
         return;
     d->endSheet();
-    d->sheet = workbook_add_worksheet(d->book, SheetName(name, index).toUtf8().constData());
+    d->sheet = workbook_add_worksheet(d->book, SheetName(Carried(name), index).toUtf8().constData());
     if (!d->sheet)
         d->sheet = workbook_add_worksheet(d->book, nullptr);
     d->row = 0;
@@ -230,7 +252,7 @@ void SheetWriter::addRow(const QVariantList &values)
         QStringList cells;
         for (int c = 0; c < n; ++c) {
             const SheetCellKind kind = d->columns[c].kind;
-            QString t = CellText(kind, c < values.size() ? values[c] : QVariant());
+            QString t = Carried(CellText(kind, c < values.size() ? values[c] : QVariant()));
             if (kind == SheetCellKind::Text && LooksLikeFormula(t))
                 t.prepend(u'\'');
             cells << CsvField(t);
@@ -246,7 +268,7 @@ void SheetWriter::addRow(const QVariantList &values)
             continue;
         const SheetCellKind kind = d->columns[c].kind;
         const lxw_col_t col = lxw_col_t(c);
-        const QString text = CellText(kind, v);
+        const QString text = Carried(CellText(kind, v));
         if (text.isEmpty())
             continue;
         d->widths[c] = std::max(d->widths[c], TextWidth(text));
@@ -283,10 +305,15 @@ void SheetWriter::addRow(const QVariantList &values)
 
 Status SheetWriter::finish()
 {
-    const QString failed = QStringLiteral("文件写入失败: %1").arg(QDir::toNativeSeparators(d->path));
+    const QString failed = WriteFailureText(QStringLiteral("文件写入失败"), d->path);
     if (d->csv) {
-        if (!d->error.isEmpty() || !d->file.commit())
+        // The last rows may still sit in the file's buffer: a commit alone
+        // would not see that they could not be written (a full disk) and
+        // would put an empty file in place.
+        if (!d->error.isEmpty() || !d->file.flush() || !d->file.commit()) {
+            d->file.cancelWriting();
             return Status::refused(failed);
+        }
         return done();
     }
     if (!d->book)
@@ -294,11 +321,19 @@ Status SheetWriter::finish()
     d->endSheet();
     if (d->sheets == 0)
         workbook_add_worksheet(d->book, nullptr);
-    const lxw_error e = workbook_close(d->book);
+    lxw_error e;
+    {
+        QuietStderr quiet;
+        e = workbook_close(d->book);
+    }
     d->book = nullptr;
-    if (e != LXW_NO_ERROR)
-        return Status::refused(failed);
-    return done();
+    // rename() replaces an existing file in one step.
+    const bool written = e == LXW_NO_ERROR
+        && std::rename(QFile::encodeName(d->partPath).constData(), QFile::encodeName(d->path).constData()) == 0;
+    if (!written)
+        QFile::remove(d->partPath);
+    d->partPath.clear();
+    return written ? done() : Status::refused(failed);
 }
 
 } // namespace yx

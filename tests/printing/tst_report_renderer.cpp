@@ -2,6 +2,7 @@
 // refers to is loaded from beside it or the print is refused naming the
 // template and the reference, and a print that comes out blank is refused.
 #include "printing/report_renderer.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,8 @@ private Q_SLOTS:
                                                      << QStringLiteral("第 2 行: 引用的文件无法载入: gone.css");
         QTest::newRow("missing picture") << QByteArray("<html><body><p>{{name}}</p>\n\n<img src=\"images/seal.png\"></body></html>")
                                          << QStringLiteral("第 3 行: 引用的文件无法载入: images/seal.png");
+        QTest::newRow("only invisible characters") << QByteArray("<html><body><p>\xE2\x80\x8B&#8203;&#xFEFF;&#x200D; </p>{{#none}}{{name}}{{/none}}</body></html>")
+                                                   << QStringLiteral("空白页");
         QTest::newRow("nothing shown") << QByteArray("<html><head><style>p { color: red; }</style></head><body>{{#none}}<p>{{name}}</p>{{/none}}</body></html>")
                                        << QStringLiteral("空白页");
     }
@@ -83,6 +86,34 @@ private Q_SLOTS:
         for (const QString &message : {printed.message(), prepared.message()})
             QVERIFY2(message.contains(reportFile(QStringLiteral("t.html"))) && message.contains(refusal), qPrintable(message));
         QVERIFY(!printed && !QFileInfo::exists(pdf));
+    }
+
+    // A PDF that cannot be written: the reason in the program's words (not
+    // the system's English), and nothing left on the disk.
+    void pdfOnADiskThatTakesNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only") << int(test::SmallDisk::ReadOnly) << QStringLiteral("文件夹是只读的");
+        QTest::newRow("full") << int(test::SmallDisk::Full) << QStringLiteral("磁盘空间已满");
+    }
+    void pdfOnADiskThatTakesNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        test::SmallDisk disk{test::SmallDisk::Kind(kind)};
+        if (!disk.available())
+            QSKIP("a small disk cannot be mounted here (it takes root)");
+        writeReport(QStringLiteral("t.html"), "<html><body><p>{{name}}</p></body></html>");
+        QList<QVariantMap> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.append({{QStringLiteral("name"), QStringLiteral("张三%1").arg(i)}});
+        const QString pdf = disk.filePath(QStringLiteral("t.pdf"));
+        const Status s = PrintToPdf(home.path(), job(rows), pdf);
+        QVERIFY(!s);
+        QVERIFY2(s.message().contains(reason) && s.message().contains(pdf), qPrintable(s.message()));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(QDir(disk.path()).entryList(QDir::Files).filter(QStringLiteral("t.pdf")).isEmpty());
     }
 
     // A reference made from a row's data is only known when that row is

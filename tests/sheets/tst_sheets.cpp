@@ -5,6 +5,7 @@
 #include "sheets/sheet_fixtures.h"
 #include "sheets/sheet_reader.h"
 #include "sheets/sheet_writer.h"
+#include "support/small_disk.h"
 #include "support/testdb.h"
 
 #include <QDate>
@@ -74,6 +75,44 @@ private Q_SLOTS:
     {
         writeSample(path("types.xlsx"));
         YX_FIXTURE("sheets", QStringLiteral("check_workbook.py"), path("types.xlsx"));
+    }
+
+    // Characters XML has no place for (kept in books from before they were
+    // refused) are dropped: the workbook still opens.
+    void charactersNoWorkbookCarries()
+    {
+        const QString file = path(QStringLiteral("odd.xlsx"));
+        SheetWriter w(file);
+        w.addSheet(QStringLiteral("名单\uFFFF"), {{QStringLiteral("客户\x01名称")}});
+        w.addRow({QStringLiteral("张\uFFFE三\x02")});
+        YX_VERIFY_OK(w.finish());
+        const Result<SheetRows> r = ReadFirstSheet(file);
+        YX_VERIFY_OK(r);
+        QCOMPARE(r->rows, (QList<QStringList>{{QStringLiteral("客户名称")}, {QStringLiteral("张三")}}));
+    }
+
+    // A disk that fills up: our sentence, and no file is left, neither under
+    // the name asked for nor under a temporary one.
+    void fullDiskLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << "清单.xlsx";
+        QTest::newRow("csv") << "清单.csv";
+    }
+    void fullDiskLeavesNoFile()
+    {
+        QFETCH(QString, name);
+        test::SmallDisk disk(test::SmallDisk::Full);
+        if (!disk.available())
+            QSKIP("a small disk cannot be mounted here (it takes root)");
+        SheetWriter w(disk.filePath(name));
+        w.addSheet(QStringLiteral("台账"), columns());
+        for (int i = 0; i < 2000; ++i)
+            w.addRow({QStringLiteral("1#%1").arg(i), 202403, 123.5, 1200.0, QDate(2024, 3, 5), true});
+        const Status s = w.finish();
+        QVERIFY(!s);
+        QVERIFY2(s.message().contains(QStringLiteral("磁盘空间已满")) && s.message().contains(name), qPrintable(s.message()));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("fill")});
     }
 
     // Text a spreadsheet would run as a formula gets an apostrophe in .csv.
