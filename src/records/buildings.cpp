@@ -63,9 +63,14 @@ Result<int> SaveBuilding(Database &db, const BuildingInput &in)
     });
 }
 
+Status CanDeleteBuilding(Database &db, int id)
+{
+    return CanDeleteBaseinfoRecord(db, Kind::Building, id, true, QStringLiteral("房屋地址"));
+}
+
 Status DeleteBuilding(Database &db, int id)
 {
-    return DeleteBaseinfoRecord(db, Kind::Building, id, false, QStringLiteral("房屋地址"));
+    return DeleteBaseinfoRecord(db, Kind::Building, id, true, QStringLiteral("房屋地址"));
 }
 
 } // namespace yx

@@ -32,7 +32,9 @@ QStringList BuildingNumbers(Database &db);
 // must not contain "#" (it separates building and room in house numbers)
 // and must be new among buildings. An edit keeps the stored number.
 Result<int> SaveBuilding(Database &db, const BuildingInput &in);
-// Deleting a building does not look at its houses.
+// A building that houses refer to cannot be deleted:
+// "房屋地址已经使用,不能进行删除!".
+Status CanDeleteBuilding(Database &db, int id);
 Status DeleteBuilding(Database &db, int id);
 
 } // namespace yx

@@ -28,9 +28,14 @@ Result<int> SaveExpenseType(Database &db, int id, const QString &name)
                           QStringLiteral("update baseinfo set expand2=? where flag=23 and main_tree=?"));
 }
 
+Status CanDeleteExpenseType(Database &db, int id)
+{
+    return CanDeleteBaseinfoRecord(db, Kind::ExpenseType, id, true, kTypeItem);
+}
+
 Status DeleteExpenseType(Database &db, int id)
 {
-    return DeleteBaseinfoRecord(db, Kind::ExpenseType, id, false, kTypeItem);
+    return DeleteBaseinfoRecord(db, Kind::ExpenseType, id, true, kTypeItem);
 }
 
 // The columns of the expense list. An expense whose type was deleted still

@@ -17,6 +17,9 @@ int FindExpenseType(Database &db, const QString &name);
 // Saves an expense type under its name (required, unique). A renamed type
 // renames the copy its expenses keep.
 Result<int> SaveExpenseType(Database &db, int id, const QString &name);
+// A type that an expense refers to cannot be deleted:
+// "支出类型已经使用,不能进行删除!".
+Status CanDeleteExpenseType(Database &db, int id);
 Status DeleteExpenseType(Database &db, int id);
 
 struct ExpenseQuery {

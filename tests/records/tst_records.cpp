@@ -93,8 +93,12 @@ private Q_SLOTS:
         YX_VERIFY_OK(SaveBuilding(db, building(QStringLiteral("A栋"))));
         QCOMPARE(BuildingNumbers(db), (QStringList{QStringLiteral("1号楼"), QStringLiteral("A栋")}));
         QCOMPARE(ListBuildings(db).size(), 2);
-        // A building is deleted even when houses refer to it.
-        WriteBaseinfoRecord(db, Kind::House, 0, {{QStringLiteral("code"), QStringLiteral("1号楼#101")}, {QStringLiteral("expand7"), QStringLiteral("1号楼")}});
+        // A building that a house refers to stays; without its houses it goes.
+        const int house = WriteBaseinfoRecord(db, Kind::House, 0,
+                                              {{QStringLiteral("code"), QStringLiteral("1号楼#101")}, {QStringLiteral("expand7"), QStringLiteral("1号楼")}});
+        QCOMPARE(DeleteBuilding(db, first.value()).message(), QStringLiteral("房屋地址已经使用,不能进行删除!"));
+        QCOMPARE(BuildingNumbers(db).size(), 2);
+        db.exec(QStringLiteral("delete from baseinfo where id = ?"), {house});
         YX_VERIFY_OK(DeleteBuilding(db, first.value()));
         QCOMPARE(BuildingNumbers(db), QStringList{QStringLiteral("A栋")});
         // An edit of a building deleted meanwhile is refused, not re-created.
@@ -198,8 +202,10 @@ private Q_SLOTS:
         add(QStringLiteral("四月中 50%折扣"), QDate(2024, 4, 15));
         add(QStringLiteral("四月底"), QDate(2024, 4, 30));
         add(QStringLiteral("五月"), QDate(2024, 5, 1));
-        // An expense type deleted later still shows its saved name.
-        YX_VERIFY_OK(DeleteExpenseType(db, type));
+        // A type in use stays; one gone from older books (its expenses
+        // kept) still shows the name the expenses saved.
+        QCOMPARE(DeleteExpenseType(db, type).message(), QStringLiteral("支出类型已经使用,不能进行删除!"));
+        db.exec(QStringLiteral("delete from baseinfo where id = ?"), {type});
 
         const QList<QVariantMap> april = ListExpenses(db, {QDate(2024, 4, 1), QDate(2024, 4, 30)});
         QCOMPARE(titles(april), (QStringList{QStringLiteral("四月一日"), QStringLiteral("四月中 50%折扣"), QStringLiteral("四月底")}));

@@ -80,6 +80,7 @@ Result<int> BuildingPage::save(int id)
 }
 
 QString BuildingPage::deleteItem() const { return QStringLiteral("房屋地址"); }
+Status BuildingPage::canDelete(int id) { return CanDeleteBuilding(db(), id); }
 Status BuildingPage::remove(int id) { return DeleteBuilding(db(), id); }
 
 } // namespace yx::ui

@@ -18,6 +18,7 @@ public:
     QWidget *firstField() const override;
     Result<int> save(int id) override;
     QString deleteItem() const override;
+    Status canDelete(int id) override;
     Status remove(int id) override;
 
 private:

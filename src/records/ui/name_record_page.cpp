@@ -17,7 +17,8 @@ NameRecordService NameRecordPage::houseTypes()
 
 NameRecordService NameRecordPage::expenseTypes()
 {
-    return {QStringLiteral("支出类型输入框"), QStringLiteral("支出类型"), ListExpenseTypes, SaveExpenseType, {}, DeleteExpenseType};
+    return {QStringLiteral("支出类型输入框"), QStringLiteral("支出类型"), ListExpenseTypes, SaveExpenseType, CanDeleteExpenseType,
+            DeleteExpenseType};
 }
 
 NameRecordPage::NameRecordPage(Context &ctx, NameRecordService service, QWidget *parent)

@@ -184,6 +184,36 @@ private Q_SLOTS:
         QCOMPARE(grid(s)->rowCount(), 1);
     }
 
+    // A building its houses belong to and an expense type its expenses
+    // refer to are refused as a house type in use is, without a question.
+    void buildingAndExpenseTypeInUse_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("building") << 81 << QStringLiteral("房屋地址已经使用,不能进行删除!");
+        QTest::newRow("expense type") << 83 << QStringLiteral("支出类型已经使用,不能进行删除!");
+    }
+    void buildingAndExpenseTypeInUse()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, message);
+        Run run;
+        BuildingInput building;
+        building.number = QStringLiteral("A栋");
+        building.address = QStringLiteral("幸福路1号");
+        const int used = mode == 81 ? SaveBuilding(run.db(), building).value() : SaveExpenseType(run.db(), 0, QStringLiteral("维修")).value();
+        if (mode == 81)
+            WriteBaseinfoRecord(run.db(), Kind::House, 0, {{QStringLiteral("code"), QStringLiteral("A栋#101")}, {QStringLiteral("expand7"), QStringLiteral("A栋")}});
+        else
+            WriteBaseinfoRecord(run.db(), Kind::Expense, 0, {{QStringLiteral("name"), QStringLiteral("换锁")}, {QStringLiteral("main_tree"), used}});
+        const int kind = mode == 81 ? Kind::Building : Kind::ExpenseType;
+        RecordEditorScreen s(mode, nullptr);
+        QVERIFY(grid(s)->selectKey(used));
+        click(s, "btnDel");
+        QCOMPARE(Messages::takeShown(), QStringList{message});
+        QCOMPARE(count(run.db(), kind), 1);
+    }
+
     void expenses()
     {
         Run run(QDate(2024, 5, 1));
