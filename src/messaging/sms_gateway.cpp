@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace yx {
@@ -105,8 +106,9 @@ SmsSettings LoadSmsSettings(const QString &homeDir)
     s.account = ini.value(kSection, QStringLiteral("loginname"));
     bool ok = false;
     const int seconds = ini.value(kSection, QStringLiteral("timeout")).toInt(&ok);
+    // A hand-edited huge value would overflow into a wait without end.
     if (ok && seconds > 0)
-        s.timeoutSeconds = seconds;
+        s.timeoutSeconds = std::min(seconds, kMaxSmsTimeoutSeconds);
     return s;
 }
 
@@ -264,18 +266,23 @@ HttpAnswer postOnce(const QUrl &url, const QByteArray &body, const QByteArray &c
 
 } // namespace
 
-SmsGateway::SmsGateway(QUrl endpoint, int timeoutMs) : m_endpoint(std::move(endpoint)), m_timeoutMs(timeoutMs) {}
+SmsGateway::SmsGateway(QUrl endpoint, int timeoutMs)
+    : m_endpoint(std::move(endpoint)), m_timeoutMs(std::clamp(timeoutMs, 1, kMaxSmsTimeoutSeconds * 1000))
+{
+}
 
 SmsGateway::~SmsGateway() = default;
 
 SmsAnswer SmsGateway::send(const SmsAccount &account, const QString &phone, const QString &message)
 {
     const QByteArray body = SmsRequestBody(account, phone, message);
-    // A redirect sends the form to the new address (never from https to
-    // http), five times at the most.
-    QUrl url = m_endpoint;
+    // The form goes out once. A redirect is not followed: posting the same
+    // message to another address may send it a second time (a gateway that
+    // points back at itself would get it again and again); the operator is
+    // told where the gateway points instead.
+    const QUrl &url = m_endpoint;
     SmsAnswer answer;
-    for (int hop = 0; hop <= 5; ++hop) {
+    {
         QByteArray cookies;
         for (auto it = m_cookies.cbegin(); it != m_cookies.cend(); ++it)
             cookies += (cookies.isEmpty() ? "" : "; ") + it.key() + '=' + it.value();
@@ -291,18 +298,10 @@ SmsAnswer SmsGateway::send(const SmsAccount &account, const QString &phone, cons
             answer.text = reply.failure;
             return answer;
         }
-        if (reply.status >= 300 && reply.status < 400 && !reply.location.isEmpty()) {
+        if (reply.status >= 300 && reply.status < 400) {
             const QUrl next = url.resolved(QUrl::fromEncoded(reply.location));
-            if (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")) {
-                answer.text = QStringLiteral("网关转向了不安全的地址: %1").arg(next.toString());
-                return answer;
-            }
-            if (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https")) {
-                answer.text = QStringLiteral("网关转向了不能使用的地址: %1").arg(next.toString());
-                return answer;
-            }
-            url = next;
-            continue;
+            answer.text = QStringLiteral("网关要求转到其他地址(%1),短信没有按该地址再发送,请核对网关地址").arg(next.toString());
+            return answer;
         }
         if (reply.status < 200 || reply.status >= 300) {
             answer.text = QStringLiteral("网关出错(HTTP %1)").arg(reply.status);
@@ -313,8 +312,6 @@ SmsAnswer SmsGateway::send(const SmsAccount &account, const QString &phone, cons
         answer.text = text.trimmed();
         return answer;
     }
-    answer.text = QStringLiteral("网关转向次数太多");
-    return answer;
 }
 
 } // namespace yx

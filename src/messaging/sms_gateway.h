@@ -41,13 +41,16 @@ bool SmsAccepted(const QString &answer);
 // /sms/putMt/. Refused with a message when empty or malformed.
 Result<QUrl> SmsEndpoint(const QString &address);
 
+// The longest wait for the gateway's answer to one message.
+constexpr int kMaxSmsTimeoutSeconds = 300;
+
 // The gateway settings of the SMS screens, kept in fwwin_mf_dx.ini of the home
 // folder (the password is not among them).
 struct SmsSettings {
     QString gateway;            // scheme, host and port
     QString corp;
     QString account;
-    int timeoutSeconds = 30;    // per request
+    int timeoutSeconds = 30;    // per request, at most kMaxSmsTimeoutSeconds
 };
 SmsSettings LoadSmsSettings(const QString &homeDir);
 // Keeps the gateway, enterprise code and account name; false when the file

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace yx {
 
 namespace {
@@ -90,42 +92,54 @@ QByteArray Dlt645ReadRequest(const QByteArray &address, quint32 dataIdentifier)
 
 QByteArray Dlt645ReadAddressRequest() { return Dlt645Frame(BroadcastMeterAddress(), Dlt645::kReadAddress, {}); }
 
-Dlt645Parse ParseDlt645(const QByteArray &received)
+Dlt645Parse ParseDlt645(const QByteArray &received, bool ended)
 {
     Dlt645Parse p;
-    qsizetype at = 0;
-    while (at < received.size() && quint8(received[at]) == kWake)
-        ++at;
-    if (at == received.size())
-        return p;
-    if (quint8(received[at]) != kStart) {
+    // More than the lead-in allows and the longest frame: whatever it is,
+    // it is no answer, and waiting for more would let a babbling line hold
+    // the poll for ever.
+    if (received.size() > kDlt645MaxLeadIn + kHead + 255 + kTail) {
         p.state = Dlt645Parse::Garbled;
         return p;
     }
-    const QByteArray f = received.mid(at);
-    if (f.size() >= 8 && quint8(f[7]) != kStart) {
-        p.state = Dlt645Parse::Garbled;
+    // The frame starts at a 68 within the lead-in: wake-up bytes, and on
+    // RS-485 a few bytes of noise while the transceivers turn round. A 68
+    // inside the noise that does not begin a sound frame is passed over.
+    bool badChecksum = false;
+    const qsizetype last = std::min<qsizetype>(received.size() - 1, kDlt645MaxLeadIn);
+    for (qsizetype at = 0; at <= last; ++at) {
+        if (quint8(received[at]) != kStart)
+            continue;
+        const QByteArray f = received.mid(at);
+        if (f.size() >= 8 && quint8(f[7]) != kStart)
+            continue;
+        if (f.size() < kHead || f.size() < kHead + quint8(f[9]) + kTail) {
+            if (!ended)
+                return p;   // this one may still become a frame
+            continue;
+        }
+        const int length = quint8(f[9]);
+        if (checksum(f, 0, kHead + length) != quint8(f[kHead + length])) {
+            badChecksum = true;
+            continue;
+        }
+        if (quint8(f[kHead + length + 1]) != kEnd)
+            continue;
+        // Bytes after the end mark belong to nobody: the answer is not clean.
+        if (f.size() > kHead + length + kTail) {
+            p.state = Dlt645Parse::Garbled;
+            return p;
+        }
+        p.state = Dlt645Parse::Complete;
+        p.message.address = f.mid(1, 6);
+        p.message.control = quint8(f[8]);
+        for (int i = 0; i < length; ++i)
+            p.message.data.append(char(quint8(f[kHead + i]) - kOffset));
         return p;
     }
-    if (f.size() < kHead)
-        return p;
-    const int length = quint8(f[9]);
-    if (f.size() < kHead + length + kTail)
-        return p;
-    if (checksum(f, 0, kHead + length) != quint8(f[kHead + length])) {
-        p.state = Dlt645Parse::BadChecksum;
-        return p;
-    }
-    // Bytes after the end mark belong to nobody: the answer is not clean.
-    if (quint8(f[kHead + length + 1]) != kEnd || f.size() > kHead + length + kTail) {
-        p.state = Dlt645Parse::Garbled;
-        return p;
-    }
-    p.state = Dlt645Parse::Complete;
-    p.message.address = f.mid(1, 6);
-    p.message.control = quint8(f[8]);
-    for (int i = 0; i < length; ++i)
-        p.message.data.append(char(quint8(f[kHead + i]) - kOffset));
+    // No frame begins within the lead-in: once the lead-in is full, none can.
+    if (ended || received.size() > kDlt645MaxLeadIn)
+        p.state = badChecksum ? Dlt645Parse::BadChecksum : Dlt645Parse::Garbled;
     return p;
 }
 

@@ -48,13 +48,21 @@ struct Dlt645Message {
     QByteArray data;
 };
 
-// What the bytes received so far hold. Any number of FE may come first;
-// anything else before the first 68 makes the answer garbled.
+// The most bytes before an answer's frame: its wake-up bytes (FE) and line
+// noise. A longer lead-in is no answer.
+constexpr int kDlt645MaxLeadIn = 16;
+
+// What the bytes received so far hold. The frame may follow up to
+// kDlt645MaxLeadIn bytes of wake-up bytes or noise, and starts at a 68 that
+// begins a frame whose second 68, length, checksum and end mark hold; bytes
+// after its end make it garbled. NeedMore while a frame may still come;
+// with `ended` (nothing more will be read) what is there is the answer.
+// Anything longer than the lead-in and the longest frame is garbled.
 struct Dlt645Parse {
     enum State { NeedMore, Complete, Garbled, BadChecksum } state = NeedMore;
     Dlt645Message message;      // when Complete
 };
-Dlt645Parse ParseDlt645(const QByteArray &received);
+Dlt645Parse ParseDlt645(const QByteArray &received, bool ended = false);
 
 // The reasons a meter gave no reading; the texts are shown beside the house.
 enum class MeterFailure {

@@ -193,9 +193,13 @@ MeterBus::Exchange MeterBus::exchange(const QByteArray &request, Dlt645Message *
     auto connectionGone = [&] { return socket && socket->state() != QAbstractSocket::ConnectedState; };
     if (!isOpen() || connectionGone())
         return lost(QStringLiteral("串口服务器已断开连接"));
-    // A late answer to an earlier request must not pass for this one's.
+    // A late answer to an earlier request must not pass for this one's. A
+    // line that never falls silent is not waited for: what it sends next
+    // makes this answer garbled.
     m_device->readAll();
-    while (m_device->waitForReadyRead(0))
+    QElapsedTimer draining;
+    draining.start();
+    while (draining.elapsed() < m_settings.timeoutMs && !expired() && m_device->waitForReadyRead(0))
         m_device->readAll();
     if (connectionGone())
         return lost(QStringLiteral("串口服务器已断开连接"));
@@ -234,15 +238,18 @@ MeterBus::Exchange MeterBus::exchange(const QByteArray &request, Dlt645Message *
             // Let the rest of a bad answer go by before the next request.
             QElapsedTimer quiet;
             quiet.start();
-            while (quiet.elapsed() < m_settings.timeoutMs && m_device->waitForReadyRead(kQuietMs))
+            while (quiet.elapsed() < m_settings.timeoutMs && !expired() && m_device->waitForReadyRead(kQuietMs))
                 m_device->readAll();
             return p.state == Dlt645Parse::BadChecksum ? Exchange::Checksum : Exchange::Garbled;
         }
-        const qint64 left = wait - clock.elapsed();
+        const qint64 left = std::min<qint64>(wait - clock.elapsed(),
+                                             m_deadline.isForever() ? wait : m_deadline.remainingTime());
         if (left <= 0) {
             // Nothing but wake-up bytes is no answer; part of a frame is a
             // short answer.
-            return received.count(char(0xFE)) == received.size() ? Exchange::Silence : Exchange::Garbled;
+            if (received.count(char(0xFE)) == received.size())
+                return Exchange::Silence;
+            return ParseDlt645(received, true).state == Dlt645Parse::BadChecksum ? Exchange::Checksum : Exchange::Garbled;
         }
         if (stopped())
             return Exchange::Stopped;
@@ -281,6 +288,15 @@ bool MeterBus::worthRetrying(MeterFailure f)
     return f != MeterFailure::None && f != MeterFailure::MeterError && f != MeterFailure::LinkLost && f != MeterFailure::Stopped;
 }
 
+void MeterBus::startMeterDeadline()
+{
+    // Each attempt: the silence before the answer and after it, and the
+    // longest answer at the line's speed (11 bits a byte at most).
+    const int longest = kDlt645MaxLeadIn + 10 + 255 + 2;
+    const qint64 line = qint64(longest) * 11 * 1000 / std::max(m_settings.baud, 300);
+    m_deadline.setRemainingTime(qint64(m_settings.attempts) * (2 * m_settings.timeoutMs + line) + kConnectMs);
+}
+
 MeterReadResult MeterBus::readEnergy(const QString &address)
 {
     MeterReadResult r;
@@ -290,6 +306,7 @@ MeterReadResult MeterBus::readEnergy(const QString &address)
         return r;
     }
     const QByteArray request = Dlt645ReadRequest(*bytes, Dlt645::kTotalForwardActiveEnergy);
+    startMeterDeadline();
     do {
         ++r.attempts;
         Dlt645Message answer;
@@ -301,7 +318,7 @@ MeterReadResult MeterBus::readEnergy(const QString &address)
             r.kwh = energy.kwh;
             r.errorByte = energy.errorByte;
         }
-    } while (worthRetrying(r.failure) && r.attempts < m_settings.attempts);
+    } while (worthRetrying(r.failure) && r.attempts < m_settings.attempts && !expired());
     return r;
 }
 
@@ -309,6 +326,7 @@ MeterAddressResult MeterBus::readAddress()
 {
     MeterAddressResult r;
     const QByteArray request = Dlt645ReadAddressRequest();
+    startMeterDeadline();
     int attempts = 0;
     do {
         ++attempts;
@@ -320,7 +338,7 @@ MeterAddressResult MeterBus::readAddress()
             r.failure = a ? MeterFailure::None : MeterFailure::Garbled;
             r.address = a.value_or(QString());
         }
-    } while (worthRetrying(r.failure) && attempts < m_settings.attempts);
+    } while (worthRetrying(r.failure) && attempts < m_settings.attempts && !expired());
     return r;
 }
 

@@ -6,8 +6,9 @@
 //
 // One request at a time: a request is sent with the wake-up preamble, its
 // answer awaited until the time-out after the last byte sent or received,
-// and a failed request is tried again, up to three attempts. A garbled,
-// short or foreign answer is a failure of that meter, never a reading.
+// and a failed request is tried again, up to three attempts, all within a
+// deadline per meter. A garbled, short or foreign answer is a failure of
+// that meter, never a reading; noise before the frame is passed over.
 //
 // The bus blocks while it waits and is meant for a worker thread; it
 // touches no database.
@@ -17,6 +18,8 @@
 //   MeterReadResult r = bus.readEnergy("000012345678");  // r.kwh or r.failure
 #include "common/result.h"
 #include "meters/dlt645.h"
+
+#include <QDeadlineTimer>
 
 #include <atomic>
 #include <memory>
@@ -97,11 +100,16 @@ private:
     static MeterFailure failureOf(Exchange e);
     static bool worthRetrying(MeterFailure f);
     bool stopped() const { return m_stop && m_stop->load(); }
+    // A meter has so long for all its attempts, whatever its line sends: a
+    // line that babbles or drips wake-up bytes cannot hold the poll.
+    void startMeterDeadline();
+    bool expired() const { return m_deadline.hasExpired(); }
 
     MeterLinkSettings m_settings;
     std::unique_ptr<QIODevice> m_device;
     QString m_linkError;
     const std::atomic_bool *m_stop = nullptr;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
 };
 
 } // namespace yx

@@ -83,7 +83,7 @@ private Q_SLOTS:
         QTest::newRow("UTF-16 body") << 200 << QByteArray("1\0000\0000\000", 6) << false << false;
         QTest::newRow("HTTP error with 100") << 500 << QByteArray("100") << false << false;
         QTest::newRow("connection closed") << 200 << QByteArray("100") << true << false;
-        QTest::newRow("redirect followed") << 307 << QByteArray() << false << true;
+        QTest::newRow("redirect not followed") << 307 << QByteArray() << false << false;
     }
     void gatewayAnswers()
     {
@@ -104,9 +104,11 @@ private Q_SLOTS:
         QVERIFY2(a.accepted == accepted, qPrintable(a.text));
         // A form is sent once: a connection dropped without an answer is a
         // failure, never a reason to post the message again.
-        QCOMPARE(gateway.requests().size(), status == 307 ? 2 : 1);
+        // Nor is a redirect: the message might go out twice (a gateway that
+        // points back at itself would get it again and again).
+        QCOMPARE(gateway.requests().size(), 1);
         if (status == 307)
-            QCOMPARE(gateway.requests().last().path, QByteArray("/moved/"));
+            QVERIFY2(a.text.contains(QStringLiteral("/moved/")), qPrintable(a.text));
         if (body == "-100")
             QCOMPARE(a.text, QStringLiteral("-100"));
     }
@@ -172,6 +174,11 @@ private Q_SLOTS:
         QCOMPARE(back.corp, s.corp);
         QCOMPARE(back.account, s.account);
         QCOMPARE(back.timeoutSeconds, 30);
+        // A time-out edited by hand is capped, not overflowed into a wait without end.
+        IniFile ini(home.filePath(QStringLiteral("fwwin_mf_dx.ini")));
+        ini.setValue(QStringLiteral("dx"), QStringLiteral("timeout"), QStringLiteral("2147484"));
+        QVERIFY(ini.save());
+        QCOMPARE(LoadSmsSettings(home.path()).timeoutSeconds, kMaxSmsTimeoutSeconds);
     }
 
     // Bill 1 goes out, bill 2 has no phone, the gateway refuses bill 3's short number.

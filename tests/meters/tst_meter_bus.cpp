@@ -93,9 +93,15 @@ private Q_SLOTS:
         QByteArray badEnd = good;
         badEnd[badEnd.size() - 1] = char(0x17);
         QTest::newRow("wrong end mark") << badEnd << G << ok << 0.0;
-        QTest::newRow("noise before the frame") << hex("00") + good << G << ok << 0.0;
+        // Line noise before the frame (a stray 68 among it) is passed over,
+        // within a lead-in of a few bytes; a longer one is no answer.
+        QTest::newRow("noise before the frame") << hex("00 41 68 E5") + good << C << ok << 1234.56;
+        QTest::newRow("noise among wake-up bytes") << hex("FE 00 FE FE") + good << C << ok << 1234.56;
+        QTest::newRow("noise, still within the lead-in") << hex("00 41") << N << ok << 0.0;
+        QTest::newRow("wake-up bytes past the lead-in") << QByteArray(kDlt645MaxLeadIn + 1, char(0xFE)) << G << ok << 0.0;
+        QTest::newRow("noise past the lead-in") << QByteArray(kDlt645MaxLeadIn + 1, char(0x00)) + good << G << ok << 0.0;
         QTest::newRow("bytes after the end") << good + hex("16") << G << ok << 0.0;
-        QTest::newRow("second 68 missing") << hex("68 78 56 34 12 00 00 69 91") << G << ok << 0.0;
+        QTest::newRow("second 68 missing") << hex("68 78 56 34 12 00 00 69 91") + QByteArray(kDlt645MaxLeadIn, char(0x11)) << G << ok << 0.0;
         QTest::newRow("another meter's answer") << Dlt645Frame(*MeterAddressBytes(QStringLiteral("000012345679")), 0x91, energy)
                                                 << C << int(MeterFailure::ForeignAddress) << 0.0;
         QTest::newRow("error answer") << Dlt645Frame(own, 0xD1, hex("02")) << C << int(MeterFailure::MeterError) << 0.0;
@@ -122,6 +128,36 @@ private Q_SLOTS:
         const EnergyAnswer e = EnergyFromAnswer(p.message, *MeterAddressBytes(kMeter));
         QCOMPARE(int(e.failure), failure);
         QCOMPARE(e.kwh, kwh);
+    }
+
+    // Bytes that end before a frame: garbled, or a bad checksum when a
+    // frame's checksum did not hold.
+    void answerOverTooSoon()
+    {
+        QCOMPARE(int(ParseDlt645(hex("00 41")).state), int(Dlt645Parse::NeedMore));
+        QCOMPARE(int(ParseDlt645(hex("00 41"), true).state), int(Dlt645Parse::Garbled));
+        QByteArray badSum = Dlt645Frame(*MeterAddressBytes(kMeter), 0x91, hex("00 00 01 00 56 34 12 00"));
+        badSum[badSum.size() - 2] = char(badSum[badSum.size() - 2] + 1);
+        QCOMPARE(int(ParseDlt645(hex("00") + badSum, true).state), int(Dlt645Parse::BadChecksum));
+    }
+
+    // A line that drips wake-up bytes or floods them ends that meter's
+    // attempts as garbled, each attempt after its lead-in; the poll goes on.
+    void babblingLineEndsTheMeter_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("drip") << int(SimFault::Drip);
+        QTest::newRow("flood") << int(SimFault::Flood);
+    }
+    void babblingLineEndsTheMeter()
+    {
+        QFETCH(int, fault);
+        MeterSimulator sim({{kMeter, 1, SimFault(fault)}});
+        MeterBus bus(linkTo(sim.listenTcp()));
+        YX_VERIFY_OK(bus.open());
+        const MeterReadResult r = bus.readEnergy(kMeter);
+        QCOMPARE(int(r.failure), int(MeterFailure::Garbled));
+        QVERIFY(r.attempts >= 1 && r.attempts <= 3);
     }
 
     void meterErrorsInWords()
@@ -158,6 +194,7 @@ private Q_SLOTS:
             {QStringLiteral("000000000007"), SimFault::ForeignAddress, MeterFailure::ForeignAddress, 3},
             {QStringLiteral("000000000008"), SimFault::Short, MeterFailure::Garbled, 3},
             {QStringLiteral("000000000009"), SimFault::SilentOnce, MeterFailure::None, 2},
+            {QStringLiteral("000000000010"), SimFault::Noise, MeterFailure::None, 1},
             {QStringLiteral("000012345678"), SimFault::None, MeterFailure::None, 1},
         };
         QList<SimMeter> meters;

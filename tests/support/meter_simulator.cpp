@@ -150,6 +150,8 @@ struct MeterSimulator::State {
         }
         if (meter->fault == SimFault::Preamble)
             out.prepend(Bytes(4, char(0xFE)));
+        if (meter->fault == SimFault::Noise)
+            out.prepend(Bytes("\x00\x41\x68\xE5", 4));
         if (meter->fault == SimFault::Short)
             out.truncate(out.size() / 2);
         return out;
@@ -203,6 +205,22 @@ struct MeterSimulator::State {
                 writeAll(fd, out.mid(third, third));
                 sleepMs(30);
                 writeAll(fd, out.mid(2 * third));
+            } else if (fault == SimFault::Drip) {
+                for (int i = 0; i < 40 && !stop; ++i) {
+                    writeAll(fd, Bytes(1, char(0xFE)));
+                    sleepMs(100);
+                }
+            } else if (fault == SimFault::Flood) {
+                // Never blocks: the reader may stop reading long before.
+                const Bytes burst(4096, char(0xFE));
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (!stop && std::chrono::steady_clock::now() < end) {
+                    ssize_t n = ::send(fd, burst.constData(), size_t(burst.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+                    if (n < 0 && errno == ENOTSOCK)
+                        n = ::write(fd, burst.constData(), size_t(burst.size()));
+                    if (n <= 0)
+                        sleepMs(1);
+                }
             } else if (!out.isEmpty()) {
                 writeAll(fd, out);
             }

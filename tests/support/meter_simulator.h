@@ -26,6 +26,9 @@ enum class SimFault {
     ErrorFrame,         // C = D1 with the meter's error byte
     ForeignAddress,     // answers with another address
     Short,              // half of the answer, then nothing
+    Noise,              // a few bytes of line noise (a stray 68 among them) before the answer
+    Drip,               // instead of an answer, one FE every 100 ms for four seconds
+    Flood,              // instead of an answer, FE as fast as the line takes them for a second
 };
 
 struct SimMeter {
