@@ -1,14 +1,13 @@
 #include "legacy/access_reader.h"
 
+#include "common/quiet_stderr.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <unistd.h>
 
 // libmdb's header pulls in glib; it stays inside this file.
 #include <mdbtools.h>
@@ -91,8 +90,9 @@ QVariant decimalValue(MdbHandle *mdb, int start, const MdbColumn *col)
 // whole; half a pair on its own is replaced by U+FFFD and counted.
 QString jet4Text(const unsigned char *p, size_t n, int *replaced)
 {
-    QString s;
-    s.reserve(int(n / 2 + 1));
+    QString s(qsizetype(n), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(s.data());
+    qsizetype len = 0;
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
         bool compressed = true;
         for (size_t i = 2; i < n;) {
@@ -100,10 +100,10 @@ QString jet4Text(const unsigned char *p, size_t n, int *replaced)
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
-                s += QChar(char16_t(p[i]));
+                out[len++] = char16_t(p[i]);
                 ++i;
             } else if (i + 1 < n) {
-                s += QChar(char16_t(p[i] | p[i + 1] << 8));
+                out[len++] = char16_t(p[i] | p[i + 1] << 8);
                 i += 2;
             } else {
                 break;
@@ -111,79 +111,20 @@ QString jet4Text(const unsigned char *p, size_t n, int *replaced)
         }
     } else {
         for (size_t i = 0; i + 1 < n; i += 2)
-            s += QChar(char16_t(p[i] | p[i + 1] << 8));
+            out[len++] = char16_t(p[i] | p[i + 1] << 8);
     }
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = out[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(out[i + 1])) {
             ++i;
-        } else if (c.isSurrogate()) {
-            s[i] = QChar::ReplacementCharacter;
+        } else if (QChar::isSurrogate(c)) {
+            out[i] = QChar::ReplacementCharacter;
             ++*replaced;
         }
     }
+    s.truncate(len);
     return s;
 }
-
-// libmdb tells what it cannot read with fprintf on stderr. Those words are
-// for the error log, not for the user, and they are the surest sign that a
-// file is damaged; so while libmdb works, file descriptor 2 points at a
-// temporary file and what arrives there is collected. Descriptor 2 belongs
-// to the whole process: one lock keeps two readers (the desktop imports on
-// a worker thread) from swapping it under each other, and the window is
-// kept to one library call or one row, so that little else that another
-// thread prints in it ends in the log instead of the terminal.
-std::mutex &stderrLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-class LibraryWords {
-public:
-    LibraryWords() : m_file(std::tmpfile()) {}
-    ~LibraryWords()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    LibraryWords(const LibraryWords &) = delete;
-    LibraryWords &operator=(const LibraryWords &) = delete;
-
-    // Runs call with stderr caught; what the library printed meanwhile.
-    QByteArray during(const std::function<void()> &call)
-    {
-        if (!m_file) {
-            call();
-            return {};
-        }
-        const int fd = fileno(m_file);
-        std::lock_guard<std::mutex> lock(stderrLock());
-        std::fflush(stderr);
-        const int saved = ::dup(STDERR_FILENO);
-        const bool caught = ::dup2(fd, STDERR_FILENO) >= 0;
-        call();
-        std::fflush(stderr);
-        if (saved >= 0) {
-            ::dup2(saved, STDERR_FILENO);
-            ::close(saved);
-        } else if (caught) {
-            ::close(STDERR_FILENO);   // it was closed before
-        }
-        const off_t end = ::lseek(fd, 0, SEEK_END);
-        if (end <= m_seen)
-            return {};
-        QByteArray words(qsizetype(end - m_seen), '\0');
-        const ssize_t got = ::pread(fd, words.data(), size_t(words.size()), m_seen);
-        m_seen = end;
-        words.resize(got > 0 ? qsizetype(got) : 0);
-        return words.isEmpty() ? QByteArray("?") : words.trimmed();
-    }
-
-private:
-    FILE *m_file;
-    off_t m_seen = 0;
-};
 
 } // namespace
 
@@ -204,20 +145,29 @@ QString DamagedAccessTableText(const QString &table, const QString &why)
 
 struct AccessFile::Impl {
     MdbHandle *mdb = nullptr;
-    LibraryWords words;
     QStringList complaints;
     ~Impl()
     {
         if (mdb)
-            words.during([this] { mdb_close(mdb); });
+            quietly([this] { mdb_close(mdb); });
     }
-    // Runs a libmdb call; true when the library kept quiet.
+    // Runs libmdb's work; true when the library kept quiet. libmdb tells
+    // what it cannot read with fprintf on stderr: those words are for the
+    // error log, not for the user, and they are the surest sign of a
+    // damaged file. stderr belongs to the whole process (the desktop reads
+    // on a worker thread), so it is taken for one call or one row at a
+    // time, and little that another thread prints meanwhile is taken too.
     bool quietly(const std::function<void()> &call)
     {
-        const QByteArray said = words.during(call);
+        QString said;
+        {
+            QuietStderr quiet;
+            call();
+            said = quiet.text().trimmed();
+        }
         if (said.isEmpty())
             return true;
-        complaints << QString::fromLocal8Bit(said);
+        complaints << said;
         return false;
     }
 };

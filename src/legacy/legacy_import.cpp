@@ -163,8 +163,9 @@ Converted toColumnKind(ColumnKind to, SourceKind from, const QVariant &v, bool y
 {
     const bool numeric = from == SourceKind::Integer || from == SourceKind::Money || from == SourceKind::Number;
     const bool textual = from == SourceKind::Text || from == SourceKind::Memo;
-    const QString how = QStringLiteral("由%1转换为%2").arg(kindName(from), kindName(to));
-    auto changed = [&](const QVariant &x) { return Converted{x, how, false}; };
+    auto changed = [&](const QVariant &x) {
+        return Converted{x, QStringLiteral("由%1转换为%2").arg(kindName(from), kindName(to)), false};
+    };
     auto asStored = [&](const QVariant &x) { return Converted{x, QString(), false}; };
     auto failed = [&] {
         return Converted{QVariant(), QStringLiteral("%1的值不能转换为%2,没有导入").arg(kindName(from), kindName(to)), true};
@@ -289,12 +290,12 @@ struct Importer {
 
     // The value as our column keeps it, every change of it noted; an
     // invalid text names the fault that leaves the row out.
-    QVariant convert(const QString &table, const QString &column, ColumnKind to, AccessFile::Kind kind,
-                     const QVariant &v, QString *fault)
+    QVariant convert(const QString &column, ColumnKind to, AccessFile::Kind kind, bool yearColumn, const QVariant &v,
+                     QString *fault)
     {
         if (!v.isValid())
             return v;
-        const Converted c = toColumnKind(to, kind, v, table == QLatin1String("cs") && column == QLatin1String("start_y"));
+        const Converted c = toColumnKind(to, kind, v, yearColumn);
         if (!c.change.isEmpty())
             rowChanges.push_back({column, c.change, c.failed});
         if (!c.value.isValid())
@@ -340,6 +341,7 @@ struct Importer {
         // Source column index -> position in the insert, or why it stays out.
         std::vector<int> target;
         std::vector<ColumnKind> kinds;
+        std::vector<bool> yearColumn;
         QStringList leftOut;
         QStringList columns;
         for (const AccessFile::Column &c : reader->columns()) {
@@ -353,6 +355,7 @@ struct Importer {
                 why = QStringLiteral("图片不导入");
             target.push_back(why.isEmpty() ? int(columns.size()) : -1);
             kinds.push_back(kind);
+            yearColumn.push_back(name == QLatin1String("cs") && c.name == QLatin1String("start_y"));
             leftOut << why;
             if (why.isEmpty())
                 columns << c.name;
@@ -451,7 +454,7 @@ struct Importer {
             QString fault;
             for (size_t i = 0; i < values.size(); ++i) {
                 if (target[i] >= 0)
-                    row << convert(name, src[i].name, kinds[i], src[i].kind, values[i], &fault);
+                    row << convert(src[i].name, kinds[i], src[i].kind, yearColumn[i], values[i], &fault);
                 else if (values[i].isValid())
                     rowChanges.push_back({src[i].name, leftOut[i], false});
             }
