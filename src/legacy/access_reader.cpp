@@ -361,6 +361,12 @@ bool AccessFile::Reader::Impl::rowOk(std::vector<QVariant> &values, std::vector<
         }
         if (f.is_null)
             continue;
+        // A garbled row can crack into values that lie outside it (libmdb
+        // lets a negative length through).
+        if (f.siz < 0 || f.start < start || size_t(f.start) + size_t(f.siz) > size_t(start) + size) {
+            *why = QStringLiteral("行的内容不能解读");
+            return false;
+        }
         const unsigned char *p = mdb->pg_buf + f.start;
         auto fits = [&](int n) {
             if (f.siz >= n)

@@ -856,7 +856,7 @@ QString LegacyReportText(const LegacyImportReport &report)
     if (!report.changes.isEmpty()) {
         lines << QStringLiteral("没有原样导入的值:");
         for (const LegacyColumnChange &c : report.changes)
-            lines << QStringLiteral("    %1.%2: %3 个值%4").arg(c.table, c.column).arg(c.values).arg(c.change);
+            lines << QStringLiteral("    %1.%2: %3 个值, %4").arg(c.table, c.column).arg(c.values).arg(c.change);
     }
     if (!report.checks.isEmpty()) {
         lines << QStringLiteral("数据检查:");
