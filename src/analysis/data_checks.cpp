@@ -25,12 +25,25 @@ void RepairRentedFlags(Database &db)
 // The settlement day of a live tenancy follows the day its house is paid
 // until: that day for the 1st to the 28th, month end (0) for later days. A
 // tenancy without a settlement day gets one too. A house without a real
-// date (the empty-date marker) says nothing about it.
-void RepairSettlementDays(Database &db)
+// date (the empty-date marker) says nothing about it. Returns what changed,
+// so that no settlement day moves without a word.
+QList<SettlementDayChange> RepairSettlementDays(Database &db)
 {
     const Dialect d = db.dialect();
     const QString T = db.trueLit(), P = SqlText::DateParam(d);
     const QString day = SqlText::DayOfMonth(d, QStringLiteral("a.zjyxq"));
+    QList<SettlementDayChange> changes;
+    db.query(QStringLiteral("select client_into.fw_code, client_into.jfdate, %1 from client_into join baseinfo a on a.flag=4 "
+                            "and a.code = client_into.fw_code where client_into.istrue=%2 and a.zjyxq <> %3 "
+                            "and ((%1 <= 28 and %1 <> coalesce(client_into.jfdate, -1)) "
+                            "or (%1 > 28 and coalesce(client_into.jfdate, -1) <> 0)) "
+                            "order by a.bm_id, a.id, client_into.id").arg(day, T, P),
+             {EmptyDateMarker()}, [&](QSqlQuery &q) {
+                 while (q.next()) {
+                     const int paidDay = q.value(2).toInt();
+                     changes.append({q.value(0).toString(), q.value(1).isNull() ? -1 : q.value(1).toInt(), paidDay <= 28 ? paidDay : 0});
+                 }
+             });
     db.exec(QStringLiteral("update client_into set jfdate = %1 from baseinfo a where a.flag=4 "
                            "and a.code = client_into.fw_code and client_into.istrue=%2 and a.zjyxq <> %3 "
                            "and %1 <> coalesce(client_into.jfdate, -1) and %1 <= 28").arg(day, T, P),
@@ -38,6 +51,7 @@ void RepairSettlementDays(Database &db)
     db.exec(QStringLiteral("update client_into set jfdate = 0 from baseinfo a where a.flag=4 "
                            "and a.code = client_into.fw_code and client_into.istrue=%2 "
                            "and coalesce(client_into.jfdate, -1) <> 0 and %1 > 28").arg(day, T));
+    return changes;
 }
 
 // Scan 1: the rent-paid-until date of each let house against the period end
@@ -304,8 +318,8 @@ Result<ScanResults> RunFullScan(Context &ctx)
     Database &db = ctx.database();
     return RunOperation<ScanResults>(db, [&] {
         RepairRentedFlags(db);
-        RepairSettlementDays(db);
         ScanResults r;
+        r.settlementDayChanges = RepairSettlementDays(db);
         r.rentPaidUntil = ScanRentPaidUntil(db);
         r.noBuilding = ScanNoBuilding(db);
         r.paymentCycle = ScanPaymentCycles(db);
@@ -314,6 +328,16 @@ Result<ScanResults> RunFullScan(Context &ctx)
         r.duplicateNumbers = ScanDuplicateNumbers(db);
         return r;
     });
+}
+
+QString SettlementDayChangesText(const QList<SettlementDayChange> &changes)
+{
+    if (changes.isEmpty())
+        return {};
+    QStringList items;
+    for (const SettlementDayChange &c : changes)
+        items << QStringLiteral("%1 %2→%3").arg(c.house, c.before < 0 ? QStringLiteral("无") : QString::number(c.before)).arg(c.after);
+    return QStringLiteral("已按租金有效期调整以下%1户的收费日(0为月末)：").arg(changes.size()) + items.join(QStringLiteral("、"));
 }
 
 Status SaveRentPaidUntil(Context &ctx, int houseId, const QDate &paidUntil)

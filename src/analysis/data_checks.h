@@ -12,6 +12,13 @@
 
 namespace yx {
 
+// A settlement day the check set to follow the house's rent-paid-until day.
+struct SettlementDayChange {
+    QString house;
+    int before = -1;        // -1: the tenancy had none
+    int after = 0;
+};
+
 struct ScanResults {
     RowSet rentPaidUntil;   // 1: let houses whose rent-paid-until date disagrees with the last paid bill
     RowSet noBuilding;      // 2: let houses whose building number names no building
@@ -19,11 +26,16 @@ struct ScanResults {
     RowSet leftBehind;      // 4: unpaid bills of months the rent is already paid past
     RowSet doubleTenancies; // 5: live tenancies of houses that have more than one
     RowSet duplicateNumbers;// 6: house and building records sharing a number (the tidy renumbers them)
+    // The settlement days repaired before the scans, in display order.
+    QList<SettlementDayChange> settlementDayChanges;
 };
 
-// "开始全面扫描": the rented flags and settlement days are repaired, then the
-// four scans run. One transaction.
+// "开始全面扫描": the rented flags and settlement days are repaired (each
+// settlement day changed is named), then the scans run. One transaction.
 Result<ScanResults> RunFullScan(Context &ctx);
+// "已按租金有效期调整以下N户的收费日(0为月末)：A栋#101 30→0、…"; empty when
+// there were none.
+QString SettlementDayChangesText(const QList<SettlementDayChange> &changes);
 
 // The payment cycles scan 3 accepts, and the choices of its fix (the same
 // plus "按天交租").

@@ -267,21 +267,22 @@ const bool readingsListRegistered = RegisterCommand(
     });
 
 const bool readingsImportRegistered = RegisterCommand(
-    QStringLiteral("readings import"), QStringLiteral("readings import FILE"),
-    QStringLiteral("readings import 抄表.xlsx"), [](Env &env, const QStringList &words) {
-        Args args(words, {});
-        args.allowOnly({});
+    QStringLiteral("readings import"), QStringLiteral("readings import FILE [--skip-unchanged]"),
+    QStringLiteral("readings import 抄表.xlsx --skip-unchanged"), [](Env &env, const QStringList &words) {
+        Args args(words, {QStringLiteral("skip-unchanged")});
+        args.allowOnly({QStringLiteral("skip-unchanged")});
         const QString file = args.positional(0, QStringLiteral("FILE"));
         Context &ctx = env.context();
         const Result<int> read = ImportReadingSheet(ctx, file);
         if (!read)
             return Refused(env, read.message());
-        const BatchReadingRun run = CreateBillsFromWorkList(ctx);
+        const BatchReadingRun run = CreateBillsFromWorkList(ctx, {}, args.has(QStringLiteral("skip-unchanged")));
         QStringList text = run.lines;
         text << BatchReadingSummary(run);
         env.print(QJsonObject{{QStringLiteral("rows"), read.value()}, {QStringLiteral("created"), run.created},
                               {QStringLiteral("refused"), run.refused}, {QStringLiteral("lines"), QJsonArray::fromStringList(run.lines)},
-                              {QStringLiteral("zero_usage"), QJsonArray::fromStringList(run.zeroUsage)}},
+                              {QStringLiteral("zero_usage"), QJsonArray::fromStringList(run.zeroUsage)},
+                              {QStringLiteral("skipped_unchanged"), int(run.skippedUnchanged.size())}},
                   text.join(u'\n'));
         return run.refused == 0 ? 0 : 1;
     });

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace yx {
@@ -25,6 +26,18 @@ QString zeroUsageLine(const QStringList &codes)
 {
     return QStringLiteral("以下%1户各表用量都是0，已按0生成账单，请核对是否漏抄：").arg(codes.size())
         + codes.join(QStringLiteral("、"));
+}
+
+// A row whose current readings are still the previous ones.
+bool unchanged(const QVariantMap &r)
+{
+    return r.value(QStringLiteral("ls")).toDouble() == r.value(QStringLiteral("lsyl")).toDouble()
+        && r.value(QStringLiteral("df")).toDouble() == r.value(QStringLiteral("ydl")).toDouble();
+}
+
+QString skippedLine(const QStringList &codes)
+{
+    return QStringLiteral("以下%1户本月刻度与上月相同，没有生成账单：").arg(codes.size()) + codes.join(QStringLiteral("、"));
 }
 
 // A reading, or 0 for an empty or non-numeric cell.
@@ -177,7 +190,13 @@ Status DeleteReadingWorkRow(Context &ctx, int xh)
     });
 }
 
-BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(int, int)> &progress)
+int CountUnchangedReadingRows(Context &ctx)
+{
+    const QList<QVariantMap> rows = ReadingWorkRows(ctx);
+    return int(std::count_if(rows.begin(), rows.end(), unchanged));
+}
+
+BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(int, int)> &progress, bool skipUnchanged)
 {
     Database &db = ctx.database();
     const Settings &s = ctx.settings;
@@ -260,7 +279,10 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
             refused = line(n, code + QStringLiteral("的") + monthText + QStringLiteral("已经抄过表，不能再生成数据"));
         else if (!letHouses.contains(code))
             refused = line(n, code + QStringLiteral("无法识别"));
-        if (refused.isEmpty()) {
+        const bool skip = refused.isEmpty() && skipUnchanged && unchanged(r);
+        if (skip)
+            run.skippedUnchanged << code;
+        if (refused.isEmpty() && !skip) {
             MeterReadingInput in;
             in.houseCode = code;
             in.month = month;
@@ -292,7 +314,7 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
             }
             if (bill) {
                 ++run.created;
-                inChunk.append({n, code, ls == lsyl && df == ydl});
+                inChunk.append({n, code, unchanged(r)});
                 done.insert(monthKey(code, month));
             } else if (bill.message() == AlreadyReadText()) {
                 // Read at another desk since the list was checked.
@@ -313,6 +335,8 @@ BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(i
     commitChunk();
     if (!run.zeroUsage.isEmpty())
         run.lines << zeroUsageLine(run.zeroUsage);
+    if (!run.skippedUnchanged.isEmpty())
+        run.lines << skippedLine(run.skippedUnchanged);
     QFile f(ctx.filePath(QStringLiteral("cb_error.txt")));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write(run.lines.join(u'\n').toUtf8() + (run.lines.isEmpty() ? "" : "\n"));
@@ -324,6 +348,8 @@ QString BatchReadingSummary(const BatchReadingRun &run)
     QString text = QStringLiteral("处理完毕！生成账单 %1 条，未处理 %2 条。").arg(run.created).arg(run.refused);
     if (!run.zeroUsage.isEmpty())
         text += u'\n' + zeroUsageLine(run.zeroUsage);
+    if (!run.skippedUnchanged.isEmpty())
+        text += u'\n' + skippedLine(run.skippedUnchanged);
     return text;
 }
 

@@ -58,7 +58,15 @@ struct BatchReadingRun {
     // previous readings as the current ones, so a row left unfilled on the
     // sheet is billed so. Named, so that a forgotten row is seen.
     QStringList zeroUsage;
+    // Houses passed over because their readings were still last month's
+    // (only when the run was asked to skip them).
+    QStringList skippedUnchanged;
 };
+
+// The work rows whose current readings are still the previous ones, as the
+// listing wrote them: rows left unfilled, which would be billed with no
+// usage. Asked before a run, so that the operator chooses.
+int CountUnchangedReadingRows(Context &ctx);
 
 // What a run did, for its closing message: "处理完毕！生成账单 N 条，未处理
 // M 条。" and, when there are any, the houses billed with no usage.
@@ -66,8 +74,10 @@ QString BatchReadingSummary(const BatchReadingRun &run);
 
 // "审核并计算费用": checks every work row in order and makes the bill of each
 // good one; the result lines are also written to cb_error.txt in the home
-// folder. progress(done, total) follows the rows.
-BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(int, int)> &progress = {});
+// folder. progress(done, total) follows the rows. With skipUnchanged a row
+// whose readings are still the previous ones makes no bill.
+BatchReadingRun CreateBillsFromWorkList(Context &ctx, const std::function<void(int, int)> &progress = {},
+                                        bool skipUnchanged = false);
 
 // The result lines of the last run (cb_error.txt), empty when there is none.
 QStringList LastBatchReadingLines(const Context &ctx);

@@ -33,6 +33,7 @@ namespace {
 const char *const kTag = "tag";
 const char *const kSearchBox = "enterSearches";
 const char *const kListOpen = "enterTakenByList";
+const char *const kEnterStop = "enterStop";
 
 bool takesFocus(const QWidget *w)
 {
@@ -210,6 +211,8 @@ void ToggleEditMode(QWidget *screen, bool restricted)
 
 void EnterSearches(QLineEdit *box) { box->setProperty(kSearchBox, true); }
 
+void SetEnterStop(QAbstractButton *button) { button->setProperty(kEnterStop, true); }
+
 void SetListOpenUnder(QLineEdit *box, bool open) { box->setProperty(kListOpen, open); }
 
 void MoveToNextField(QWidget *from)
@@ -231,6 +234,10 @@ void MoveToNextField(QWidget *from)
         // The next field on screen; after the last one the next button (the
         // form's 确定 or 保存); after that round to the first field.
         first(at + 1, shown.size(), isField);
+        // A screen's own 保存 wins over a button that stands beside the
+        // fields (拍照, which Enter would press again and again).
+        if (!next)
+            first(0, shown.size(), [](QWidget *w) { return w->property(kEnterStop).toBool(); });
         first(at + 1, shown.size(), [](QWidget *w) { return qobject_cast<QPushButton *>(w) != nullptr; });
         first(0, at, isField);
     }

@@ -14,6 +14,7 @@
 // the button). After the last field it stops on the next button. A search box marked with EnterSearches
 // runs its search on Enter and keeps the focus; a list open under a box
 // (SetListOpenUnder) takes Enter itself.
+class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
@@ -32,6 +33,9 @@ void InstallEnterMovesFocus(QWidget *dialog);
 // Moves the focus from `from` to the next field in the order the fields are
 // laid out on screen (what Enter does).
 void MoveToNextField(QWidget *from);
+// After the last field Enter goes to this button (a screen's 保存) rather
+// than to the next button on screen, which may stand beside the fields.
+void SetEnterStop(QAbstractButton *button);
 // Enter in box emits its returnPressed (the search connected to it) instead
 // of moving to the next field.
 void EnterSearches(QLineEdit *box);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,28 @@
 namespace yx::ui {
 
 namespace {
+// Enter in 操作员 moves on to 密码. Passed on to the dialog it would press
+// 确定 at once, log in with an empty password and count a wrong password
+// toward the lock.
+class EnterToPassword : public QObject {
+public:
+    EnterToPassword(QLineEdit *code, QLineEdit *password) : QObject(code), m_password(password) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        m_password->setFocus(Qt::TabFocusReason);
+        m_password->selectAll();
+        return true;
+    }
+
+private:
+    QLineEdit *m_password;
+};
+
 // Where the form remembers the last operator code.
 const QString kSection = QStringLiteral("TLoadForm");
 const QString kKey = QStringLiteral("edtCode.Text");
@@ -43,6 +66,7 @@ LoginForm::LoginForm(const QString &homeDir, QWidget *parent) : QDialog(parent),
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("edtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_code->installEventFilter(new EnterToPassword(m_code, m_password));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("操作员："), m_code);

@@ -183,7 +183,9 @@ void MainWindow::enterSession(const LoginOutcome &login)
         if (Messages::ask(this, QStringLiteral("这是一套新的数据。是否从旧版程序导入数据?")))
             ExecuteAction(QStringLiteral("act_import_legacy"), this);
     }
-    if (!ctx.settings.iszc && !ProgramEnding())
+    // The business settings open at login only for an operator who may
+    // change them; its 确定 saves them.
+    if (!ctx.settings.iszc && login.rights.jcsz && !ProgramEnding())
         ExecuteAction(QStringLiteral("act_start_system"), this);
 }
 

@@ -8,6 +8,7 @@ namespace yx::ui {
 
 namespace {
 std::function<bool(const QString &)> g_answerer;
+std::function<int(const QString &)> g_chooser;
 bool g_automatic = false;
 QStringList g_shown;
 
@@ -45,6 +46,24 @@ bool Messages::ask(QWidget *parent, const QString &text)
     return box.clickedButton() == yes;
 }
 
+int Messages::choose(QWidget *parent, const QString &text, const QStringList &buttons)
+{
+    g_shown << text;
+    if (g_automatic)
+        return g_chooser ? g_chooser(text) : 0;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示信息"), text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton *> pressed;
+    for (int i = 0; i < buttons.size(); ++i)
+        pressed << box.addButton(buttons[i], i + 1 == buttons.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(pressed.first()));
+    box.setEscapeButton(pressed.last());
+    exec(box);
+    const qsizetype i = pressed.indexOf(box.clickedButton());
+    return i < 0 ? int(buttons.size()) - 1 : int(i);
+}
+
+void Messages::setAutoChoice(std::function<int(const QString &)> chooser) { g_chooser = std::move(chooser); }
+
 void Messages::setAutoAnswer(std::function<bool(const QString &)> answerer)
 {
     g_answerer = std::move(answerer);
@@ -54,6 +73,7 @@ void Messages::setAutoAnswer(std::function<bool(const QString &)> answerer)
 void Messages::clearAutoAnswer()
 {
     g_answerer = nullptr;
+    g_chooser = nullptr;
     g_automatic = false;
 }
 

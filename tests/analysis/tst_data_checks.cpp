@@ -35,7 +35,7 @@ class TestDataChecks : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // Rented flags follow the live tenancies; settlement days follow the day
-    // the house is paid until.
+    // the house is paid until, and every one changed is named.
     void automaticRepairs()
     {
         TestInstallation t(kToday);
@@ -49,7 +49,7 @@ private Q_SLOTS:
         AddHouse(db, 13, QStringLiteral("1"), QStringLiteral("104"), true, QDate(2024, 4, 1));
         AddHouse(db, 14, QStringLiteral("1"), QStringLiteral("105"), true, QDate(2024, 4, 8));
         AddTenancy(db, 4, 14, QStringLiteral("1#105"), QStringLiteral("赵六"), {{QStringLiteral("jfdate"), QVariant()}});
-        Scan(t);
+        const ScanResults r = Scan(t);
         auto let = [&](int id) { return db.firstField(QStringLiteral("select expand10 from baseinfo where id=?"), {id}).toBool(); };
         auto day = [&](int id) { return db.firstField(QStringLiteral("select jfdate from client_into where id=?"), {id}).toInt(); };
         QVERIFY(let(10));
@@ -58,6 +58,10 @@ private Q_SLOTS:
         QCOMPARE(day(2), 15);
         QCOMPARE(day(3), 20);     // the empty-date marker says nothing
         QCOMPARE(day(4), 8);      // none yet
+        QCOMPARE(SettlementDayChangesText(r.settlementDayChanges),
+                 QStringLiteral("已按租金有效期调整以下3户的收费日(0为月末)：1#101 15→0、1#102 0→15、1#105 无→8"));
+        // A second scan finds nothing left to change.
+        QVERIFY(Scan(t).settlementDayChanges.isEmpty());
     }
 
     // Scan 1: a house with the empty-date marker is always listed, with no

@@ -107,10 +107,18 @@ private Q_SLOTS:
         QCOMPARE(ListDueReadings(t.ctx(), 202402)->size(), 0);
     }
 
-    void unfilledRowIsBilledAtZeroAndNamed()
+    // A row left as listed is billed with no usage, as the sheet says, and
+    // the result names the house so that the forgotten row is seen; or, when
+    // the run is asked to skip such rows, it makes no bill and says so.
+    void unfilledRow_data()
     {
-        // A row left as listed is billed with no usage, as the sheet says;
-        // the result names the house so that the forgotten row is seen.
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("billed at zero") << false;
+        QTest::newRow("skipped") << true;
+    }
+    void unfilledRow()
+    {
+        QFETCH(bool, skip);
         TestInstallation t(QDate(2024, 2, 10));
         t.ctx().settings.qxcb = false;
         addHouses(t.db());
@@ -119,9 +127,19 @@ private Q_SLOTS:
         YX_VERIFY_OK(WriteReadingSheet(t.ctx(), sheet));
         YX_FIXTURE("meters", QStringLiteral("fill_readings.py"), sheet, QStringLiteral("3=130,1250"));
         YX_VERIFY_OK(ImportReadingSheet(t.ctx(), sheet));
-        const BatchReadingRun run = CreateBillsFromWorkList(t.ctx());
-        QCOMPARE(run.created, 2);
+        QCOMPARE(CountUnchangedReadingRows(t.ctx()), 1);
+        const BatchReadingRun run = CreateBillsFromWorkList(t.ctx(), {}, skip);
         QCOMPARE(run.refused, 0);
+        if (skip) {
+            QCOMPARE(run.created, 1);
+            QCOMPARE(run.skippedUnchanged, QStringList{QStringLiteral("1#102")});
+            QCOMPARE(run.lines, QStringList{QStringLiteral("以下1户本月刻度与上月相同，没有生成账单：1#102")});
+            QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from cb where fw_code = '1#102'")).toInt(), 0);
+            // Still due: the next listing of the month offers it again.
+            QCOMPARE(ListDueReadings(t.ctx(), 202402)->size(), 1);
+            return;
+        }
+        QCOMPARE(run.created, 2);
         QCOMPARE(run.zeroUsage, QStringList{QStringLiteral("1#102")});
         const QString note = QStringLiteral("以下1户各表用量都是0，已按0生成账单，请核对是否漏抄：1#102");
         QCOMPARE(run.lines, QStringList{note});

@@ -124,6 +124,30 @@ private Q_SLOTS:
         QVERIFY(!ProgramEnding());
     }
 
+    // Typed: Enter in 操作员 moves to 密码 (it does not log in with an empty
+    // password); Enter in 密码 logs in.
+    void loginByKeyboard()
+    {
+        TestInstallation t;
+        t.db().exec(QStringLiteral("insert into baseinfo(id, flag, code, expand1) values(?, 9, 'clerk', 'pw')"),
+                    {NewId(t.db(), QStringLiteral("baseinfo"))});
+        LoginForm form(t.home());
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.codeField()->setFocus();
+        form.codeField()->clear();
+        QTest::keyClicks(form.codeField(), QStringLiteral("clerk"));
+        QTest::keyClick(form.codeField(), Qt::Key_Return);
+        QVERIFY(form.passwordField()->hasFocus());
+        QVERIFY(Messages::takeShown().isEmpty());
+        QVERIFY(!AppSession::instance().loggedIn());
+        QTest::keyClicks(form.passwordField(), QStringLiteral("pw"));
+        QTest::keyClick(form.passwordField(), Qt::Key_Return);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.outcome().operatorCode, QStringLiteral("clerk"));
+    }
+
     void loginWithoutDatabase()
     {
         QTemporaryDir home;
@@ -198,7 +222,9 @@ private Q_SLOTS:
         TestInstallation t;
         t.db().exec(QStringLiteral("update baseinfo set expand21=?, is_field1=?, expand10=? where flag=9 and code='system'"),
                     {false, false, false});
-        t.db().exec(QStringLiteral("update cs set iszc=?"), {true});
+        // "登录时不再显示此窗体" unticked: the settings screen still does not
+        // open for an operator without the right 基础设置.
+        t.db().exec(QStringLiteral("update cs set iszc=?"), {false});
         t.reloadSettings();
         const LoginOutcome login = logIn(t);
         MainWindow w(t.home());

@@ -217,6 +217,8 @@ void DataCheckScreen::scan()
     // The two findings without a panel of their own need a person: which
     // tenancy stays, and the tidy renumbers duplicate numbers.
     QString found;
+    if (!r->settlementDayChanges.isEmpty())
+        found += SettlementDayChangesText(r->settlementDayChanges) + u'\n';
     if (const int n = r->doubleTenancies.rowCount())
         found += QStringLiteral("发现%1条入住记录所在的房屋有多个在住入住记录,请在入住修改中核对!\n").arg(n);
     if (const int n = r->duplicateNumbers.rowCount())

@@ -172,8 +172,19 @@ void BatchReadingScreen::createBills()
 {
     if (m_grid->rowCount() == 0)
         return;
+    // Rows left as the listing wrote them would be billed with no usage:
+    // asked before, not only said afterwards.
+    bool skipUnchanged = false;
+    if (const int unchanged = CountUnchangedReadingRows(ctx()); unchanged > 0) {
+        const int answer = Messages::choose(
+            this, QStringLiteral("有%1户本月刻度与上月相同(用量为0),仍然生成这些账单吗?").arg(unchanged),
+            {QStringLiteral("全部生成"), QStringLiteral("只生成已填写的"), QStringLiteral("取消")});
+        if (answer == 2)
+            return;
+        skipUnchanged = answer == 1;
+    }
     m_results->clear();
-    const BatchReadingRun run = CreateBillsFromWorkList(ctx(), MovingProgress(m_progress));
+    const BatchReadingRun run = CreateBillsFromWorkList(ctx(), MovingProgress(m_progress), skipUnchanged);
     m_results->setPlainText(run.lines.join(u'\n'));
     Messages::info(this, BatchReadingSummary(run));
 }

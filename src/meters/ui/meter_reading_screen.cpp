@@ -541,8 +541,12 @@ void MeterReadingScreen::chooseHouse(int houseId)
     const Status s = ChooseReadingHouse(ctx(), m_bill, houseId);
     showBill();
     loadChartsForHouse();
-    if (!s)
+    if (!s) {
         Messages::info(this, s.message());
+        return;
+    }
+    // The readings come next; the focus left on 选 would reopen the picker.
+    m_cold.current->setFocus();
 }
 
 void MeterReadingScreen::loadChartsForHouse()

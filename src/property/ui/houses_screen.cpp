@@ -442,7 +442,11 @@ void HousesScreen::addHouse()
     m_editId = 0;
     clearInput();
     setEditing(true);
-    m_number->setFocus();
+    // A new house starts at its building while none is chosen.
+    if (m_building->currentText().trimmed().isEmpty())
+        m_building->setFocus();
+    else
+        m_number->setFocus();
 }
 
 void HousesScreen::editHouse()

@@ -8,16 +8,14 @@
 #include "records/ui/operator_page.h"
 #include "ui/datagrid.h"
 #include "ui/dispatcher.h"
+#include "ui/edit_mode.h"
 #include "ui/grid_export.h"
 #include "ui/messages.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace yx::ui {
@@ -103,11 +101,6 @@ RecordEditorScreen::RecordEditorScreen(int screenMode, QWidget *parent) : QDialo
     });
     connect(grid, &DataGrid::rowDoubleClicked, this, &RecordEditorScreen::editRecord);
 
-    // Enter moves to the next field, except inside a multi-line field.
-    for (QWidget *w : m_page->inputGroup()->findChildren<QWidget *>())
-        if (w->focusPolicy() != Qt::NoFocus && !qobject_cast<QPlainTextEdit *>(w) && !qobject_cast<QTextEdit *>(w))
-            w->installEventFilter(this);
-
     m_export = ExportButton(grid, this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -116,6 +109,10 @@ RecordEditorScreen::RecordEditorScreen(int screenMode, QWidget *parent) : QDialo
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_page, 1);
     layout->addLayout(buttons);
+    // Enter moves to the next field (not inside a multi-line field), presses
+    // a button it reaches, and after the last field goes to 保存.
+    InstallEnterMovesFocus(this);
+    SetEnterStop(m_save);
 
     setEditing(false);
     m_page->reload();
@@ -209,18 +206,6 @@ void RecordEditorScreen::cancelRecord()
         return;
     setEditing(false);
     showCurrent();
-}
-
-bool RecordEditorScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace yx::ui

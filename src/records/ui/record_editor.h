@@ -31,9 +31,6 @@ public:
     bool saveRecord();
     void cancelRecord();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void setEditing(bool editing);
     void showCurrent();

@@ -152,6 +152,7 @@ TenantRegisterScreen::TenantRegisterScreen(QWidget *parent) : QDialog(parent)
                      button(this, QStringLiteral("取消"), &TenantRegisterScreen::cancelEdit)};
     for (QPushButton *b : browseButtons + m_editButtons)
         bottom->addWidget(b);
+    SetEnterStop(m_editButtons.first());
 
     auto *middle = new QHBoxLayout;
     middle->addWidget(m_grid, 1);
@@ -280,6 +281,9 @@ void TenantRegisterScreen::takePhoto()
 {
     const TenantInput in = m_fields->input();
     const QString path = TakeTenantPhoto(this, TenantPhotoStem(in.name, in.idNumber));
+    // Whatever came of it, the next step is 保存: the focus left on 拍照
+    // would open the camera again at the next Enter.
+    m_editButtons.first()->setFocus(Qt::TabFocusReason);
     if (path.isEmpty())
         return;
     m_photoPath->setText(path);

@@ -71,6 +71,43 @@ private Q_SLOTS:
         QVERIFY(reopened.results().startsWith(QStringLiteral("第2条数据：1#102的")));
     }
 
+    // Rows left as listed are asked about before any bill is made: all
+    // billed, only the filled ones, or nothing.
+    void unfilledRowsAskedAboutFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("bills");
+        QTest::newRow("全部生成") << 0 << 3;
+        QTest::newRow("只生成已填写的") << 1 << 1;
+        QTest::newRow("取消") << 2 << 0;
+    }
+    void unfilledRowsAskedAboutFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, bills);
+        TestInstallation t(QDate(2024, 2, 10));
+        t.ctx().settings.qxcb = false;
+        AppSession::instance().context = std::shared_ptr<Context>(std::shared_ptr<Context>(), &t.ctx());
+        Messages::setAutoAnswer([](const QString &) { return true; });
+        Messages::setAutoChoice([&](const QString &) { return answer; });
+        for (int i = 1; i <= 3; ++i)
+            addRentedHouse(t.db(), {.code = QStringLiteral("1#10%1").arg(i), .tenant = QStringLiteral("租户%1").arg(i), .order = i});
+        const QString sheet = t.home() + QStringLiteral("/sheet.xlsx");
+        FileDialogs::setAutoAnswer([&](const QString &) { return sheet; });
+        BatchReadingScreen screen;
+        screen.findChild<QSpinBox *>(QStringLiteral("month"))->setValue(2);
+        screen.findChild<QPushButton *>(QStringLiteral("btnList"))->click();
+        screen.findChild<QPushButton *>(QStringLiteral("btnExport"))->click();
+        YX_FIXTURE("meters", QStringLiteral("fill_readings.py"), sheet, QStringLiteral("2=110,1100"));
+        screen.findChild<QPushButton *>(QStringLiteral("btnImport"))->click();
+        Messages::takeShown();
+        screen.findChild<QPushButton *>(QStringLiteral("btnCheck"))->click();
+        const QStringList shown = Messages::takeShown();
+        QCOMPARE(shown.first(), QStringLiteral("有2户本月刻度与上月相同(用量为0),仍然生成这些账单吗?"));
+        QCOMPARE(shown.size(), answer == 2 ? 1 : 2);
+        QCOMPARE(t.db().firstField(QStringLiteral("select count(*) from cb")).toInt(), bills);
+    }
+
     void refusesWhatIsNotASheet()
     {
         TestInstallation t(QDate(2024, 2, 10));

@@ -125,6 +125,8 @@ private Q_SLOTS:
         });
         child<QPushButton>(s, QStringLiteral("btnPick"))->click();
         QCOMPARE(child<QLineEdit>(s, QStringLiteral("edtHouse"))->text(), h.code);
+        // The readings come next, not 选 again.
+        QCOMPARE(s.focusWidget(), child<QLineEdit>(s, QStringLiteral("edt_ls")));
         QCOMPARE(AppSession::instance().selectedHouse.id, 0);
         QCOMPARE(child<QLineEdit>(s, QStringLiteral("edtCycle"))->text(), Cycle::Monthly);
         QCOMPARE(child<QSpinBox>(s, QStringLiteral("spnMonth"))->value(), 2);

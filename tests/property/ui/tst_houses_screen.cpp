@@ -92,6 +92,9 @@ private Q_SLOTS:
 
         s.button(QStringLiteral("btnAdd"))->click();
         QVERIFY(s.editing());
+        // A new house starts at its empty building, not at the room number.
+        QVERIFY(s.buildingBox()->currentText().isEmpty());
+        QCOMPARE(s.focusWidget(), s.buildingBox());
         QVERIFY(!s.grid()->view()->isEnabled());
         QVERIFY(!s.button(QStringLiteral("btnDel"))->isEnabled());
         QVERIFY(s.numberBox()->isEnabled());

@@ -184,6 +184,33 @@ private Q_SLOTS:
         QCOMPARE(grid(s)->rowCount(), 1);
     }
 
+    // Typed: Enter after the last field goes to 保存, and Enter there saves;
+    // a building's four fields one after the other.
+    void savedByKeyboard()
+    {
+        Run run;
+        RecordEditorScreen s(81, nullptr);
+        s.show();
+        s.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        click(s, "btnAdd");
+        auto *number = child<QLineEdit>(s, "edtNumber");
+        QVERIFY(number->hasFocus());
+        QTest::sendKeyEvent(QTest::Click, number, Qt::Key_unknown, QStringLiteral("B栋"), Qt::NoModifier);
+        QWidget *at = number;
+        for (int i = 0; i < 8 && at != child<QPushButton>(s, "btnSave"); ++i) {
+            if (at == child<QLineEdit>(s, "edtAddress"))
+                QTest::sendKeyEvent(QTest::Click, at, Qt::Key_unknown, QStringLiteral("幸福路2号"), Qt::NoModifier);
+            QTest::keyClick(at, Qt::Key_Return);
+            at = QApplication::focusWidget();
+        }
+        QCOMPARE(at, child<QPushButton>(s, "btnSave"));
+        QTest::keyClick(at, Qt::Key_Return);
+        QCOMPARE(Messages::takeShown(), QStringList());
+        QVERIFY(!s.isEditing());
+        QCOMPARE(count(run.db(), Kind::Building), 1);
+    }
+
     // A building its houses belong to and an expense type its expenses
     // refer to are refused as a house type in use is, without a question.
     void buildingAndExpenseTypeInUse_data()

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QPushButton>
+#include <QApplication>
 #include <QtTest>
 
 using namespace yx;
@@ -140,7 +141,12 @@ private Q_SLOTS:
         QTest::keyClicks(in->phoneBox(), QStringLiteral("13900001111"));
         QTest::keyClick(in->phoneBox(), Qt::Key_Return);
         QVERIFY(in->remarksBox()->hasFocus());
-        s.button(QStringLiteral("保存"))->click();
+        // Tab leaves the multi-line remarks; Enter then reaches 保存, never
+        // 拍照 beside the fields, and presses it.
+        QTest::keyClick(in->remarksBox(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), s.button(QStringLiteral("保存")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(Messages::takeShown(), QStringList());
         QVERIFY(!s.editing());
         const QVariantMap r = TenantRecord(f.t.db(), s.grid()->currentRecord().value(QStringLiteral("id")).toInt());
