@@ -87,7 +87,8 @@ QVariant decimalValue(MdbHandle *mdb, int start, const MdbColumn *col)
 // "compressed": after FF FE one byte a character, a zero byte switching
 // to two bytes a character and back. Decoded here as the units stand, so
 // that a character outside the basic plane (a surrogate pair) arrives
-// whole; half a pair on its own is replaced by U+FFFD and counted.
+// whole; half a pair on its own is replaced by U+FFFD, a NUL dropped, and
+// both counted.
 QString jet4Text(const unsigned char *p, size_t n, int *replaced)
 {
     QString s(qsizetype(n), Qt::Uninitialized);
@@ -113,16 +114,23 @@ QString jet4Text(const unsigned char *p, size_t n, int *replaced)
         for (size_t i = 0; i + 1 < n; i += 2)
             out[len++] = char16_t(p[i] | p[i + 1] << 8);
     }
+    // A NUL is kept by no text column of a server: it is dropped.
+    qsizetype kept = 0;
     for (qsizetype i = 0; i < len; ++i) {
         const char16_t c = out[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(out[i + 1])) {
-            ++i;
-        } else if (QChar::isSurrogate(c)) {
-            out[i] = QChar::ReplacementCharacter;
+        if (c == 0) {
             ++*replaced;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < len && QChar::isLowSurrogate(out[i + 1])) {
+            out[kept++] = c;
+            out[kept++] = out[++i];
+        } else if (QChar::isSurrogate(c)) {
+            out[kept++] = QChar::ReplacementCharacter;
+            ++*replaced;
+        } else {
+            out[kept++] = c;
         }
     }
-    s.truncate(len);
+    s.truncate(kept);
     return s;
 }
 

@@ -58,7 +58,8 @@ public:
         // while all is well.
         QString damage() const { return m_damage; }
         // Values of column i, in the rows read, with a character that could
-        // not be kept (half of a surrogate pair) and was replaced by U+FFFD.
+        // not be kept: half of a surrogate pair (replaced by U+FFFD) or a
+        // NUL (dropped).
         int replacedCharacters(size_t column) const { return m_replaced.at(column); }
 
     private:

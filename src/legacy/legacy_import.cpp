@@ -489,7 +489,7 @@ struct Importer {
             throw Refusal(DamagedAccessTableText(name, reader->damage()));
         for (size_t i = 0; i < src.size(); ++i)
             if (reader->replacedCharacters(i) > 0)
-                noteChange(name, src[i].name, QStringLiteral("有不能识别的字符(不成对的代理项),换成了 U+FFFD"),
+                noteChange(name, src[i].name, QStringLiteral("有不能保存的字符(半个代理对换成了 U+FFFD, 空字符 U+0000 去掉了)"),
                            reader->replacedCharacters(i));
         if (progress)
             progress(name, t.read, std::max(total, t.read));
