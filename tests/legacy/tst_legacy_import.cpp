@@ -390,18 +390,37 @@ private Q_SLOTS:
         VerifyNothingWritten(t);
     }
 
-    // The command: exit 0 when every row arrived, 1 when a row was left out,
-    // the report as JSON.
+    // The command: exit 0 when every row and value arrived, 1 when a row
+    // or a value was left out, the report as JSON.
+    void command_data()
+    {
+        QTest::addColumn<QStringList>("fixture");
+        QTest::addColumn<int>("refusedRows");
+        QTest::addColumn<int>("valuesNotConverted");
+        QTest::newRow("a bill without its house") << QStringList{QStringLiteral("--orphan-bill")} << 1 << 0;
+        QTest::newRow("a value that converts to nothing")
+            << QStringList{QStringLiteral("--variant"), QStringLiteral("cs-types")} << 0 << 1;
+    }
     void command()
     {
-        auto f = MakeFixture({QStringLiteral("--orphan-bill")});
+        QFETCH(QStringList, fixture);
+        QFETCH(int, refusedRows);
+        QFETCH(int, valuesNotConverted);
+        auto f = MakeFixture(fixture);
         TestInstallation t(kToday);
         t.closeConnection();
         const CtlRun r = RunCtl(t.home(), kToday, {QStringLiteral("--json"), QStringLiteral("import-legacy"), f->path(QStringLiteral("fw.mdb"))});
         QCOMPARE(r.code, 1);
         const QJsonObject rep = QJsonDocument::fromJson(r.out.toUtf8()).object();
-        QCOMPARE(rep[QStringLiteral("tables")].toArray().at(2).toObject()[QStringLiteral("refused")].toInt(), 1);
-        QVERIFY(!rep[QStringLiteral("money_equal")].toBool());
+        int refused = 0, notConverted = 0;
+        for (const QJsonValue &table : rep[QStringLiteral("tables")].toArray())
+            refused += table[QStringLiteral("refused")].toInt();
+        for (const QJsonValue &change : rep[QStringLiteral("changes")].toArray())
+            if (change[QStringLiteral("not_converted")].toBool())
+                notConverted += change[QStringLiteral("values")].toInt();
+        QCOMPARE(refused, refusedRows);
+        QCOMPARE(notConverted, valuesNotConverted);
+        QCOMPARE(rep[QStringLiteral("money_equal")].toBool(), refusedRows == 0);
         const CtlRun again = RunCtl(t.home(), kToday, {QStringLiteral("import-legacy"), f->path(QStringLiteral("fw.mdb"))});
         QCOMPARE(again.code, 1);
         QVERIFY2(again.err.contains(BooksNotEmptyText()), qPrintable(again.err));
