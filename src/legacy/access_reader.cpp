@@ -219,10 +219,10 @@ std::unique_ptr<AccessFile> AccessFile::open(const QString &path, QString *error
     });
     if (complaints)
         *complaints = d.complaints;
-    // A catalog read with complaints is a catalog read in part.
-    if (!opened || !quiet) {
-        *error = opened ? DamagedAccessTableText(QStringLiteral("MSysObjects"), QStringLiteral("目录不能完整读取"))
-                        : DamagedAccessFileText();
+    // A catalog read with complaints is a catalog read in part; one without
+    // even the system's own tables was not read at all.
+    if (!opened || !quiet || d.mdb->num_catalog == 0) {
+        *error = opened ? QStringLiteral("旧版数据文件已损坏(数据表的目录不能完整读取),不能导入!") : DamagedAccessFileText();
         return nullptr;
     }
     mdb_set_bind_size(d.mdb, kTextBindSize);

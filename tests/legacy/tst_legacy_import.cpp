@@ -431,15 +431,30 @@ private Q_SLOTS:
 
     // A damaged file on the command line: our message, exit 1, and none of
     // libmdb's own lines on the terminal.
+    void commandRefusesDamagedFile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bills cut off") << "cut-page" << QStringLiteral("旧版数据文件已损坏(表 cb: ");
+        QTest::newRow("catalog cut off") << "8192" << QStringLiteral("旧版数据文件已损坏");
+        QTest::newRow("catalog rows cut off") << "12288" << QStringLiteral("旧版数据文件已损坏(数据表的目录");
+    }
     void commandRefusesDamagedFile()
     {
-        auto f = MakeFixture({QStringLiteral("--damage"), QStringLiteral("cut-page")});
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        // A number is where the file is cut, before the tables begin.
+        bool cut = false;
+        const int size = damage.toInt(&cut);
+        auto f = MakeFixture(cut ? QStringList{} : QStringList{QStringLiteral("--damage"), damage});
+        if (cut)
+            QFile(f->path(QStringLiteral("fw.mdb"))).resize(size);
         TestInstallation t(kToday);
         t.closeConnection();
         const CtlRun r = RunCtl(t.home(), kToday, {QStringLiteral("import-legacy"), f->path(QStringLiteral("fw.mdb"))});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.trimmed().startsWith(QStringLiteral("旧版数据文件已损坏(表 cb: ")) && !r.err.contains(QStringLiteral("EOF")),
-                 qPrintable(r.err));
+        const QStringList lines = r.err.trimmed().split(u'\n');
+        QVERIFY2(lines.size() == 1 && lines.first().startsWith(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
     }
 };
