@@ -319,7 +319,8 @@ private Q_SLOTS:
         QCOMPARE(db.firstField(QStringLiteral("select memo from client_into where fw_code='01#101'")).toString().size(),
                  5 + 20 * 20000);
         QCOMPARE(Number(db, QStringLiteral("select count(*) from client_into where zkhname=?"), {QStringLiteral("吉\U00020BB7")}), 1.0);
-        const QVariantMap cs = db.row(QStringLiteral("select kf, tqflag, znl, start_y, start_n from cs"));
+        const QVariantMap cs = db.row(QStringLiteral("select kf, tqflag, znl, start_y, start_n, mrjz from cs"));
+        QCOMPARE(cs[QStringLiteral("mrjz")].toInt(), 3);
         QCOMPARE(cs[QStringLiteral("kf")].toBool(), true);
         QCOMPARE(cs[QStringLiteral("tqflag")].toBool(), false);
         QCOMPARE(cs[QStringLiteral("znl")].toDouble(), 1.0);
