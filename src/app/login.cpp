@@ -77,14 +77,18 @@ QString sideCountFile(const QString &homeDir)
     return QDir(dir).filePath(QStringLiteral("login-failures-%1.json").arg(QString::fromLatin1(key.left(16))));
 }
 
-// Runs `change` on the code's count in the side file; false when the file
-// cannot be used (the try is then checked uncounted, as before).
-bool changeSideCount(const QString &homeDir, const QString &code, const std::function<void(FailureCount &)> &change)
+// What became of a change of the side file's count.
+enum class SideCount { Changed, Busy, Unusable };
+
+// Runs `change` on the code's count in the side file: Busy when its lock
+// could not be taken in time (other tries hold it), Unusable when the file
+// cannot be used at all (the try is then checked uncounted, as before).
+SideCount changeSideCount(const QString &homeDir, const QString &code, const std::function<void(FailureCount &)> &change)
 {
     const QString path = sideCountFile(homeDir);
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(10000))
-        return false;
+        return lock.error() == QLockFile::LockFailedError ? SideCount::Busy : SideCount::Unusable;
     QJsonObject all;
     if (QFile in(path); in.open(QIODevice::ReadOnly))
         all = QJsonDocument::fromJson(in.readAll()).object();
@@ -97,7 +101,8 @@ bool changeSideCount(const QString &homeDir, const QString &code, const std::fun
     else
         all.insert(code, QJsonObject{{QStringLiteral("failures"), c.failures}, {QStringLiteral("last_at"), c.last.toString(Qt::ISODate)}});
     QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(all).toJson(QJsonDocument::Compact)) >= 0 && out.commit();
+    const bool saved = out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(all).toJson(QJsonDocument::Compact)) >= 0 && out.commit();
+    return saved ? SideCount::Changed : SideCount::Unusable;
 }
 
 Result<int> takeTry(Database &db, const QString &code)
@@ -105,7 +110,11 @@ Result<int> takeTry(Database &db, const QString &code)
     if (!db.isReadOnly())
         return takeTryInBooks(db, code);
     int wait = 0;
-    changeSideCount(db.homeDir(), code, [&](FailureCount &c) { wait = takeTry(c, QDateTime::currentDateTimeUtc()); });
+    // A try that cannot be counted while others are counted is not checked:
+    // under a flood of guesses those would be checked without limit.
+    if (changeSideCount(db.homeDir(), code, [&](FailureCount &c) { wait = takeTry(c, QDateTime::currentDateTimeUtc()); })
+        == SideCount::Busy)
+        return Result<int>::refused(QStringLiteral("正在核对其他登录,请稍后再试!"));
     return wait;
 }
 

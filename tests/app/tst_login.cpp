@@ -6,6 +6,7 @@
 #include "data/newid.h"
 #include "support/testdb.h"
 
+#include <QLockFile>
 #include <QtTest>
 
 using namespace yx;
@@ -88,6 +89,41 @@ private Q_SLOTS:
                     {QDateTime::currentDateTimeUtc().addSecs(-31).toString(Qt::ISODate)});
         YX_VERIFY_OK(LoginOperator(*other, QStringLiteral("101"), QStringLiteral("geheim")));
         QCOMPARE(LoginOperator(t.ctx(), QStringLiteral("101"), QStringLiteral("guess")).message(), QStringLiteral("密码错误!"));
+    }
+
+    // Books that cannot be written keep the count of wrong passwords in a
+    // file of the user's cache folder, under a lock: a try that cannot take
+    // the lock in time is refused unchecked, even with the right password
+    // (under a flood of guesses those would otherwise be checked uncounted).
+    void aTryThatCannotBeCountedIsRefused()
+    {
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("books read from a folder that cannot be written");
+        addOperator(t.db(), QStringLiteral("101"), HashPassword(QStringLiteral("geheim")));
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        struct Unset {
+            ~Unset() { qunsetenv("XDG_CACHE_HOME"); }
+        } unset;
+        Context readOnly;
+        readOnly.homeDir = t.home();
+        DbAddress a = t.db().address();
+        a.readOnly = true;
+        QString error;
+        readOnly.db = Database::open(a, t.home(), &error);
+        QVERIFY2(readOnly.db, qPrintable(error));
+        QVERIFY(readOnly.db->isReadOnly());
+
+        QCOMPARE(LoginOperator(readOnly, QStringLiteral("101"), QStringLiteral("guess")).message(), QStringLiteral("密码错误!"));
+        const QFileInfoList counts = QDir(cache.filePath(QStringLiteral("yanxia"))).entryInfoList({QStringLiteral("*.json")});
+        QCOMPARE(counts.size(), 1);
+        QLockFile held(counts.first().absoluteFilePath() + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(0));
+        QCOMPARE(LoginOperator(readOnly, QStringLiteral("101"), QStringLiteral("geheim")).message(),
+                 QStringLiteral("正在核对其他登录,请稍后再试!"));
+        held.unlock();
+        YX_VERIFY_OK(LoginOperator(readOnly, QStringLiteral("101"), QStringLiteral("geheim")));
     }
 
     void nameAndRightsOfTheOperator()
