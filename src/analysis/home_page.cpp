@@ -209,12 +209,18 @@ Result<RowSet> ListContractsEnding(Context &ctx)
     const Dialect d = db.dialect();
     const QString P = SqlText::DateParam(d);
     const QDate today = Clock::today();
+    // The lease in months: check-in keeps zpq at 0, so it is counted from
+    // the contract's dates (a contract to the day before the start day is
+    // whole months), unless an older record holds it.
+    const QString leaseMonths = QStringLiteral("case when c.zpq > 0 then c.zpq else %1 end")
+                                    .arg(SqlText::MonthDiff(d, QStringLiteral("c.startdate"),
+                                                            SqlText::DatePlusDays(d, QStringLiteral("c.enddate"), QStringLiteral("1"))));
     return RatedList(ctx, CreditScope::Contracts, QStringLiteral(
-        "select c.id, c.glc, c.fw_code, c.zkhname, c.lxdh, c.zpq, c.sbyj, c.enddate, %1 as cy, c.startdate, "
+        "select c.id, c.glc, c.fw_code, c.zkhname, c.lxdh, %5 as zpq, c.sbyj, c.enddate, %1 as cy, c.startdate, "
         "c.fwzj, c.jfdate, x.cxzs, x.cxdj from client_into c %2 "
         "where c.istrue=%3 and c.enddate < %4 order by c.enddate, c.id")
         .arg(SqlText::MonthDiff(d, P, QStringLiteral("c.enddate")),
-             RatingJoin(QStringLiteral("c.fw_code"), QStringLiteral("c.zkhname")), db.trueLit(), P),
+             RatingJoin(QStringLiteral("c.fw_code"), QStringLiteral("c.zkhname")), db.trueLit(), P, leaseMonths),
         // The month difference names its first date twice.
         {today, today, ContractListLimit(today)});
 }

@@ -5,6 +5,8 @@
 #include "common/dates.h"
 #include "common/money.h"
 
+#include <algorithm>
+
 namespace yx {
 
 namespace {
@@ -48,7 +50,12 @@ QList<OverviewTable> OverviewTables(const Overview &o, const Settings &settings)
                                        m.vacantAtEnd, m.vacantDays, m.lostRent};
     out << occupancy;
 
-    const QList<OverviewItem> items = OverviewItems(settings);
+    // The items that took money in the period: a fee the books never use
+    // (and its placeholder name, 费用七) does not make an empty column.
+    QList<OverviewItem> items;
+    for (const OverviewItem &item : OverviewItems(settings))
+        if (std::any_of(o.income.begin(), o.income.end(), [&](const IncomeAmount &a) { return a.item == item.key && a.amount != 0; }))
+            items << item;
     OverviewTable incomeTable{QStringLiteral("收入"), {{QStringLiteral("月份")}}, {}};
     for (const OverviewItem &i : items)
         incomeTable.columns << SheetColumn{i.caption, K::Money};

@@ -29,7 +29,7 @@ Result<BatchHouseResult> CreateHousesInBatch(Context &ctx, const BatchHouseInput
     if (in.rooms.trimmed().isEmpty())
         return R::refused(QStringLiteral("房号不能为空!"));
     if (in.typeId == 0)
-        return R::refused(QStringLiteral("房屋类型不能为空!"));
+        return R::refused(MissingHouseTypeText(ctx.database()));
     QList<const QString *> amounts = {&in.deposit, &in.rent, &in.fee1, &in.fee2, &in.hotPrice, &in.coldPrice,
                                       &in.elecPrice, &in.gasPrice, &in.sharedAmount, &in.referenceRent};
     for (const QString &f : in.fields)
@@ -50,7 +50,7 @@ Result<BatchHouseResult> CreateHousesInBatch(Context &ctx, const BatchHouseInput
             throw Refusal(QStringLiteral("楼栋号不存在,请先设置房屋楼栋!"));
         const QVariantMap type = BaseinfoRecord(db, Kind::HouseType, in.typeId);
         if (type.isEmpty())
-            throw Refusal(QStringLiteral("房屋类型不能为空!"));
+            throw Refusal(MissingHouseTypeText(db));
 
         QVariantMap v = NewHouseDefaults(ctx.settings);
         v.insert(QStringLiteral("expand7"), building);

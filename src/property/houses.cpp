@@ -80,6 +80,14 @@ QStringList MatchingHouseCodes(const QStringList &codes, const QString &typed)
     return out;
 }
 
+QString MissingHouseTypeText(Database &db)
+{
+    const QString text = QStringLiteral("房屋类型不能为空!");
+    if (db.hasRows(QStringLiteral("select 1 from baseinfo where flag=13")))
+        return text;
+    return text + QStringLiteral("还没有房屋类型,请先在 基础设置 → 房屋类型 中添加。");
+}
+
 QList<HouseType> HouseTypes(Database &db)
 {
     QList<HouseType> out;
@@ -179,7 +187,7 @@ Result<int> SaveHouse(Context &ctx, const HouseInput &in)
 
         const QVariantMap type = BaseinfoRecord(db, Kind::HouseType, in.typeId);
         if (type.isEmpty())
-            throw Refusal(QStringLiteral("房屋类型不能为空!"));
+            throw Refusal(MissingHouseTypeText(db));
         // A house can only be put under a building that exists; one whose
         // building record was removed later can still be edited.
         const bool buildingChanged = old.isEmpty() || old.value(QStringLiteral("expand7")).toString() != building;

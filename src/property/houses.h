@@ -44,6 +44,9 @@ struct HouseType {
     QString name;
 };
 QList<HouseType> HouseTypes(Database &db);
+// "房屋类型不能为空!", and where house types are made while there is none yet
+// (a new installation).
+QString MissingHouseTypeText(Database &db);
 // 0 when there is no house type of that name.
 int HouseTypeIdByName(Database &db, const QString &name);
 

@@ -263,8 +263,15 @@ QVariantMap TenancyTenant(Database &db, int tenantId)
 
 QList<QVariantMap> TenancyBills(Database &db, int houseId, const QString &tenantName)
 {
-    return db.rows(QStringLiteral("select * from cb where istrue=%1 and fw_id=? and lxr=? order by cb_update desc, id desc").arg(db.trueLit()),
-                   {houseId, tenantName});
+    QList<QVariantMap> rows =
+        db.rows(QStringLiteral("select * from cb where istrue=%1 and fw_id=? and lxr=? order by cb_update desc, id desc").arg(db.trueLit()),
+                {houseId, tenantName});
+    // A new bill carries its amount due in ssje until it is paid: nothing
+    // has been received on an unpaid one.
+    for (QVariantMap &r : rows)
+        if (!r.value(QStringLiteral("isover")).toBool())
+            r.insert(QStringLiteral("ssje"), 0.0);
+    return rows;
 }
 
 } // namespace yx

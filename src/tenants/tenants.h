@@ -105,6 +105,7 @@ RowReader ListActiveTenancies(Database &db, const TenancyQuery &query);
 // The three panels of a tenancy.
 QVariantMap TenancyHouse(Database &db, int houseId);
 QVariantMap TenancyTenant(Database &db, int tenantId);
+// The tenant's bills of the house, newest first; an unpaid bill's 实收 is 0.
 QList<QVariantMap> TenancyBills(Database &db, int houseId, const QString &tenantName);
 
 } // namespace yx

@@ -108,7 +108,9 @@ DataGrid::DataGrid(QWidget *parent)
         // current row with the reset.
         if (currentRow() < 0 && rowCount() > 0)
             setCurrentRow(0);
-        m_footer->update();
+        // The footers now count and sum every row ("记录数：300" is wider
+        // than the first slice's count): their columns are fitted again.
+        sizeColumnsToContents();
         Q_EMIT filled();
     };
     m_model->onFailed = [this] { Messages::info(window(), DbFailureText()); };

@@ -183,6 +183,12 @@ bool RegisterRoute(const QString &name, RouteHandler handler)
 
 bool HasRoute(const QString &name) { return routes().contains(name); }
 
+bool StartAction(const QString &actionName, QWidget *parent)
+{
+    AppSession::instance().selectedHouse.clear();
+    return ExecuteAction(actionName, parent);
+}
+
 bool OpenRoute(const QString &name, const ScreenRequest &request, QWidget *parent)
 {
     if (const auto route = routes().constFind(name); route != routes().constEnd()) {

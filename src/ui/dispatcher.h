@@ -39,6 +39,10 @@ void SetActionHook(const QString &actionName, ActionHook hook);
 // screen modally and destroys it when it closes, then restores the mode.
 // An unknown name shows "没有该功能,请于供应商联系!". Returns false then.
 bool ExecuteAction(const QString &actionName, QWidget *parent);
+// An action started from the main window (its tool bar, home page buttons
+// and shortcuts): nothing is handed over, so a house left in the
+// selected-house slot by an earlier screen does not filter it.
+bool StartAction(const QString &actionName, QWidget *parent);
 
 // Opens a registered screen that is not an action of the table (the SMS
 // launcher "Tfrm_dx_pt" of the tool bar) modally and destroys it when it

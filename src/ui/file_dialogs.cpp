@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
@@ -66,6 +68,11 @@ void FileDialogs::useChineseColumns(QFileDialog *dialog)
 {
     dialog->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     dialog->setProxyModel(new ChineseFileColumns(dialog));
+    // The detail view's date column starts narrower than a date and a time.
+    if (auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const QFontMetrics fm = tree->fontMetrics();
+        tree->header()->resizeSection(3, fm.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + 3 * fm.averageCharWidth());
+    }
 }
 
 QString FileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,

@@ -65,7 +65,7 @@ HomeFrame::HomeFrame(QWidget *parent) : QWidget(parent)
         b->setObjectName(action);
         b->setMinimumHeight(40);
         b->setFocusPolicy(Qt::TabFocus);
-        connect(b, &QPushButton::clicked, this, [this, action] { ExecuteAction(action, window()); });
+        connect(b, &QPushButton::clicked, this, [this, action] { StartAction(action, window()); });
         m_stripLayout->addWidget(b);
         m_buttons.insert(action, b);
     }

@@ -81,7 +81,7 @@ MainWindow::MainWindow(const QString &homeDir, QWidget *parent) : QMainWindow(pa
         if (name == kSmsLauncher)
             connect(a, &QAction::triggered, this, [this] { OpenRegisteredScreen(kSmsLauncher, this); });
         else
-            connect(a, &QAction::triggered, this, [this, name] { ExecuteAction(name, this); });
+            connect(a, &QAction::triggered, this, [this, name] { StartAction(name, this); });
         if (QWidget *button = bar->widgetForAction(a))
             button->setMinimumWidth(67);
     }
@@ -98,7 +98,7 @@ MainWindow::MainWindow(const QString &homeDir, QWidget *parent) : QMainWindow(pa
         a->setObjectName(QStringLiteral("key_") + name);
         a->setShortcut(k.keys);
         a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [this, name] { ExecuteAction(name, this); });
+        connect(a, &QAction::triggered, this, [this, name] { StartAction(name, this); });
         addAction(a);
     }
 

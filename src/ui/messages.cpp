@@ -1,6 +1,11 @@
 #include "ui/messages.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,6 +28,33 @@ int exec(QMessageBox &box)
                       grid->columnCount());
     return box.exec();
 }
+
+// A message of many lines (a run's result naming hundreds of houses) would
+// grow past the screen and hide its button.
+bool isLong(const QString &text) { return text.count(u'\n') > 15 || text.size() > 800; }
+
+// The first line as the message, the whole text in a box that scrolls,
+// in a window that fits a 1366 × 768 screen.
+void showLong(QWidget *parent, const QString &text)
+{
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("LongMessage"));
+    box.setWindowTitle(QStringLiteral("提示信息"));
+    auto *head = new QLabel(text.section(u'\n', 0, 0), &box);
+    head->setWordWrap(true);
+    auto *all = new QPlainTextEdit(text, &box);
+    all->setObjectName(QStringLiteral("txtMessage"));
+    all->setReadOnly(true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&box);
+    layout->addWidget(head);
+    layout->addWidget(all, 1);
+    layout->addWidget(buttons);
+    box.resize(640, 420);
+    box.exec();
+}
 } // namespace
 
 void Messages::info(QWidget *parent, const QString &text)
@@ -30,6 +62,10 @@ void Messages::info(QWidget *parent, const QString &text)
     g_shown << text;
     if (g_automatic)
         return;
+    if (isLong(text)) {
+        showLong(parent, text);
+        return;
+    }
     QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), text, QMessageBox::Ok, parent);
     exec(box);
 }

@@ -6,10 +6,12 @@
 #include "ui/worker.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -85,7 +87,7 @@ void SetUpPreviewTools(QPrintPreviewDialog *preview)
     const QList<QAction *> all = tools->actions();
     const qsizetype at = fitPage ? all.indexOf(fitPage) : -1;
     tools->insertAction(at >= 0 && at + 1 < all.size() ? all[at + 1] : nullptr, actual);
-    QObject::connect(actual, &QAction::triggered, view, [view, fitWidth, fitPage] {
+    QObject::connect(actual, &QAction::triggered, view, [view, tools, fitWidth, fitPage] {
         // The fit buttons let go, as they do when the operator zooms.
         for (QAction *fit : {fitWidth, fitPage}) {
             if (!fit)
@@ -96,6 +98,10 @@ void SetUpPreviewTools(QPrintPreviewDialog *preview)
         }
         view->setZoomMode(QPrintPreviewWidget::CustomZoom);
         view->setZoomFactor(1.0);
+        // The dialog's zoom box follows its own buttons only; it would go on
+        // showing the factor of the fit before.
+        if (auto *zoom = tools->findChild<QComboBox *>(); zoom && zoom->lineEdit())
+            zoom->lineEdit()->setText(QString::asprintf("%.1f%%", view->zoomFactor() * 100));
     });
     // Ticked exactly while the pages are shown at their real size.
     QObject::connect(view, &QPrintPreviewWidget::previewChanged, actual, [view, actual] {

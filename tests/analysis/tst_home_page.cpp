@@ -208,6 +208,13 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(rows->value(0, QStringLiteral("id")).toInt(), 1);
+        // The lease in months from the contract's dates (check-in keeps zpq
+        // at 0): a year to the day before, and an older record's own figure.
+        db.exec(QStringLiteral("update client_into set startdate = ? where id = 2"), {QDate(2023, 6, 1)});
+        db.exec(QStringLiteral("update client_into set startdate = ?, zpq = 6 where id = 4"), {QDate(2023, 3, 1)});
+        const RowSet lease = ListContractsEnding(t.ctx()).value();
+        QCOMPARE(lease.value(RowOf(lease, QStringLiteral("id"), 2), QStringLiteral("zpq")).toInt(), 12);
+        QCOMPARE(lease.value(RowOf(lease, QStringLiteral("id"), 4), QStringLiteral("zpq")).toInt(), 6);
     }
 
     // The refresh leaves one live tenancy per house, the newest, before the

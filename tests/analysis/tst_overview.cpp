@@ -243,6 +243,13 @@ private Q_SLOTS:
         QCOMPARE(sheet->cell(1, 1), QStringLiteral("项目"));
         QCOMPARE(sheet->cell(5, 1), QStringLiteral("收入合计"));
         QCOMPARE(sheet->cell(5, 2), QStringLiteral("4480.00"));
+        // The income table names the items that took money, not the fees
+        // the books never use (their placeholder names included).
+        QStringList captions;
+        for (const SheetColumn &c : OverviewTables(o, t.ctx().settings).value(1).columns)
+            captions << c.caption;
+        QVERIFY2(captions.size() > 4, qPrintable(captions.join(u',')));
+        QVERIFY2(!captions.contains(QStringLiteral("费用七")) && !captions.contains(QStringLiteral("费用八")), qPrintable(captions.join(u',')));
     }
 };
 

@@ -294,7 +294,7 @@ private Q_SLOTS:
         };
         const QList<Bad> bad = {
             {{QStringLiteral("--parity"), QStringLiteral("mark")}, 1, QStringLiteral("校验位")},
-            {{QStringLiteral("--baud"), QStringLiteral("fast")}, 1, QStringLiteral("--baud")},
+            {{QStringLiteral("--baud"), QStringLiteral("fast")}, 2, QStringLiteral("--baud")},
             {{QStringLiteral("--link"), QStringLiteral("tcp://127.0.0.1:1")}, 1, QStringLiteral("拒绝连接")},
             {{QStringLiteral("--month"), QStringLiteral("2024")}, 2, QStringLiteral("--month")},
         };

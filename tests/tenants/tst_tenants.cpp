@@ -243,12 +243,17 @@ private Q_SLOTS:
         QCOMPARE(houses({{}, QStringLiteral("a#"), {}}), QStringList{"A#101"});
         QCOMPARE(houses({{}, {}, QStringLiteral("张")}), QStringList{"B#201"});
 
-        t.db().exec(QStringLiteral("insert into cb(id, fw_id, lxr, istrue, cb_update, ysje) values(1, 600, ?, ?, ?, 100)"), {QStringLiteral("张三"), true, QDate(2024, 1, 5)});
-        t.db().exec(QStringLiteral("insert into cb(id, fw_id, lxr, istrue, cb_update, ysje) values(2, 600, ?, ?, ?, 200)"), {QStringLiteral("张三"), true, QDate(2024, 2, 5)});
+        // Bill 1 paid, bill 2 not: a new bill carries its amount due in ssje.
+        t.db().exec(QStringLiteral("insert into cb(id, fw_id, lxr, istrue, cb_update, ysje, ssje, isover) values(1, 600, ?, ?, ?, 100, 100, ?)"),
+                    {QStringLiteral("张三"), true, QDate(2024, 1, 5), true});
+        t.db().exec(QStringLiteral("insert into cb(id, fw_id, lxr, istrue, cb_update, ysje, ssje, isover) values(2, 600, ?, ?, ?, 200, 200, ?)"),
+                    {QStringLiteral("张三"), true, QDate(2024, 2, 5), false});
         t.db().exec(QStringLiteral("insert into cb(id, fw_id, lxr, istrue, cb_update, ysje) values(3, 600, ?, ?, ?, 300)"), {QStringLiteral("前租户"), true, QDate(2023, 2, 5)});
         const QList<QVariantMap> bills = TenancyBills(t.db(), 600, QStringLiteral("张三"));
         QCOMPARE(bills.size(), 2);
         QCOMPARE(bills[0].value(QStringLiteral("id")).toInt(), 2);
+        QCOMPARE(bills[0].value(QStringLiteral("ssje")).toDouble(), 0.0);      // unpaid: nothing received
+        QCOMPARE(bills[1].value(QStringLiteral("ssje")).toDouble(), 100.0);
         QCOMPARE(TenancyTenant(t.db(), a).value(QStringLiteral("name")).toString(), QStringLiteral("张三"));
         QVERIFY(TenancyHouse(t.db(), 600).isEmpty());
     }

@@ -9,6 +9,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
+#include <QComboBox>
 #include <QtTest>
 
 using namespace yx::ui;
@@ -51,6 +52,8 @@ private Q_SLOTS:
         actual->trigger();
         QCOMPARE(view->zoomFactor(), 1.0);
         QVERIFY(actual->isChecked());
+        // The dialog's zoom box says so too.
+        QCOMPARE(preview.findChild<QToolBar *>()->findChild<QComboBox *>()->currentText(), QStringLiteral("100.0%"));
 
         close->trigger();
         QVERIFY(!preview.isVisible());

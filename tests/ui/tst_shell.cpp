@@ -257,9 +257,17 @@ private Q_SLOTS:
         // A shortcut obeys the right of its button: F2 does not reach meter
         // reading without the right, Ctrl+M reaches fee collection with it,
         // whatever has the focus in the active main window.
+        // A house left in the selected-house slot by an earlier screen is
+        // not handed to the screen a shortcut opens.
         QStringList ran;
+        int handedOver = -1;
         SetActionHook(QStringLiteral("act_sf_cb"), [&](const QString &a) { ran << a; });
-        SetActionHook(QStringLiteral("act_sf"), [&](const QString &a) { ran << a; });
+        SetActionHook(QStringLiteral("act_sf"), [&](const QString &a) {
+            ran << a;
+            handedOver = AppSession::instance().selectedHouse.id;
+        });
+        AppSession::instance().selectedHouse.id = 7;
+        AppSession::instance().selectedHouse.code = QStringLiteral("A#101");
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -270,6 +278,7 @@ private Q_SLOTS:
         SetActionHook(QStringLiteral("act_sf_cb"), nullptr);
         SetActionHook(QStringLiteral("act_sf"), nullptr);
         QCOMPARE(ran, QStringList{QStringLiteral("act_sf")});
+        QCOMPARE(handedOver, 0);
     }
 
     void homeCountersFollowEveryScreen()

@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
+#include "common/write_failure.h"
 #include "ui/building_bar.h"
 #include "ui/datagrid.h"
 #include "ui/date_box.h"
@@ -26,7 +27,9 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -67,6 +70,26 @@ QChartView *ChartView(const QString &title, QWidget *parent)
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(300, 200);
     return view;
+}
+
+// Colours that stay apart on white paper and on screen. The chart theme's
+// own run out after five and turn nearly white for the later fee items.
+QColor SeriesColour(int i)
+{
+    static const QColor colours[] = {
+        QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),  QColor(214, 39, 40),
+        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
+        QColor(188, 189, 34), QColor(23, 190, 207), QColor(0, 70, 120),   QColor(150, 60, 0),
+    };
+    return colours[i % int(std::size(colours))];
+}
+
+// A bar set in its colour, its value labels in black.
+void Paint(QBarSet *set, int i)
+{
+    set->setColor(SeriesColour(i));
+    set->setBorderColor(SeriesColour(i).darker(120));
+    set->setLabelColor(Qt::black);
 }
 
 void ClearChart(QChart *chart)
@@ -190,7 +213,7 @@ OverviewScreen::OverviewScreen(QWidget *parent) : QDialog(parent)
                                                                QString::fromUtf16(kCharts[i].file) + QStringLiteral(".png"),
                                                                QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("png"));
                 if (!file.isEmpty() && !view->grab().save(file, "PNG"))
-                    Messages::info(this, QStringLiteral("文件不能写入: %1").arg(file));
+                    Messages::info(this, WriteFailureText(QStringLiteral("文件写入失败"), file));
             });
             menu.exec(view->mapToGlobal(at));
         });
@@ -224,7 +247,7 @@ OverviewScreen::OverviewScreen(QWidget *parent) : QDialog(parent)
         const QString file = FileDialogs::saveFileName(this, QStringLiteral("导出图表"), QStringLiteral("经营概况.png"),
                                                        QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("png"));
         if (!file.isEmpty())
-            exportCharts(QFileInfo(file).absolutePath());
+            exportCharts(file);
     });
     connect(printButton, &QPushButton::clicked, this, &OverviewScreen::print);
 }
@@ -321,6 +344,8 @@ void OverviewScreen::fillCharts(const Overview &o)
         low = std::min({low, income, o.expenses[i].amount});
         high = std::max({high, income, o.expenses[i].amount});
     }
+    Paint(in, 0);
+    Paint(out, 3);
     money->append(in);
     money->append(out);
     PutOnAxes(m_charts[1]->chart(), money, months, low, high);
@@ -344,6 +369,7 @@ void OverviewScreen::fillCharts(const Overview &o)
         auto *set = new QBarSet(item.caption);
         for (double v : values)
             *set << v;
+        Paint(set, int(stacked->count()));
         stacked->append(set);
     }
     PutOnAxes(m_charts[2]->chart(), stacked, months, up.isEmpty() ? 0 : *std::min_element(down.begin(), down.end()),
@@ -363,6 +389,7 @@ void OverviewScreen::fillCharts(const Overview &o)
         most = std::max(most, o.aging.amounts[b]);
         buckets << AgingBucketKey(b) + QStringLiteral("天");
     }
+    Paint(owed, 3);
     aging->append(owed);
     aging->setLabelsVisible(true);
     aging->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
@@ -370,15 +397,30 @@ void OverviewScreen::fillCharts(const Overview &o)
     PutOnAxes(m_charts[3]->chart(), aging, buckets, 0, most * 1.2);
 }
 
-bool OverviewScreen::exportCharts(const QString &folder)
+bool OverviewScreen::exportCharts(const QString &file)
 {
-    for (int i = 0; i < m_charts.size(); ++i) {
-        const QString file = QDir(folder).filePath(QString::fromUtf16(kCharts[i].file) + QStringLiteral(".png"));
-        if (!m_charts[i]->grab().save(file, "PNG")) {
-            Messages::info(this, QStringLiteral("文件不能写入: %1").arg(file));
-            return false;
-        }
+    // One picture under the name typed: the charts two by two, as on screen.
+    QList<QPixmap> shots;
+    int cellWidth = 0, cellHeight = 0;
+    for (QChartView *view : m_charts) {
+        shots << view->grab();
+        cellWidth = std::max(cellWidth, shots.last().width());
+        cellHeight = std::max(cellHeight, shots.last().height());
     }
+    const int columns = 2, rows = int((shots.size() + columns - 1) / columns);
+    QImage picture(cellWidth * columns, cellHeight * rows, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        for (int i = 0; i < shots.size(); ++i)
+            painter.drawPixmap((i % columns) * cellWidth, (i / columns) * cellHeight, shots[i]);
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit()) {
+        Messages::info(this, WriteFailureText(QStringLiteral("文件写入失败"), file));
+        return false;
+    }
+    Messages::info(this, QStringLiteral("图表已导出到 %1").arg(QDir::toNativeSeparators(file)));
     return true;
 }
 

@@ -29,7 +29,7 @@ public:
     bool query();
     // The charts as PNG files in a folder (出租率.png, 收入.png, 收入构成.png,
     // 欠费账龄.png); false (and a message) when one cannot be written.
-    bool exportCharts(const QString &folder);
+    bool exportCharts(const QString &file);
     bool exportNumbers(const QString &file);
     void print();
 

@@ -38,7 +38,7 @@ BatchHousesDialog::BatchHousesDialog(QWidget *parent) : QDialog(parent)
     m_type->setObjectName(QStringLiteral("type"));
     m_type->addItem(QString(), 0);
     for (const HouseType &t : HouseTypes(ctx.database()))
-        m_type->addItem(QString::number(t.id) + u'$' + t.name, t.id);
+        m_type->addItem(t.name, t.id);
 
     auto amount = [&](const QString &name) {
         auto *e = new QLineEdit(QStringLiteral("0"), this);

@@ -78,9 +78,13 @@ private Q_SLOTS:
         QCOMPARE(s.buildingGrid()->rowCount(), 1);
 
         QTemporaryDir dir;
-        QVERIFY(s.exportCharts(dir.path()));
-        for (const char *name : {"出租率", "收入", "收入构成", "欠费账龄"})
-            QVERIFY(!QImage(dir.filePath(QString::fromUtf8(name) + QStringLiteral(".png"))).isNull());
+        // The charts go to the one picture named, two by two.
+        const QString picture = dir.filePath(QStringLiteral("我的图表.png"));
+        QVERIFY(s.exportCharts(picture));
+        QCOMPARE(Messages::takeShown().last(), QStringLiteral("图表已导出到 ") + picture);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("我的图表.png")});
+        const QImage shot(picture);
+        QCOMPARE(shot.width(), 2 * s.charts().first()->grab().width());
         QVERIFY(s.exportNumbers(dir.filePath(QStringLiteral("overview.xlsx"))));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("overview.xlsx"))).size() > 0);
 

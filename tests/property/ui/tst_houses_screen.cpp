@@ -249,7 +249,7 @@ private Q_SLOTS:
         batch.buildingBox()->setCurrentText(QStringLiteral("A"));
         batch.roomsBox()->setPlainText(QStringLiteral("101,102,103,"));
         batch.typeBox()->setCurrentIndex(1);
-        QVERIFY(batch.typeBox()->currentText().endsWith(QStringLiteral("$一室一厅")));
+        QCOMPARE(batch.typeBox()->currentText(), QStringLiteral("一室一厅"));
         batch.amountBox(QStringLiteral("rent"))->setText(QStringLiteral("800"));
         batch.accept();
         QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("批量增加完毕!")});
