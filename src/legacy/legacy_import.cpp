@@ -557,6 +557,7 @@ struct Importer {
                          {QStringLiteral("租金已交过而未交的账单"), r.leftBehind.rowCount()},
                          {QStringLiteral("同一房屋有多条在租记录"), r.doubleTenancies.rowCount()},
                          {QStringLiteral("重复的房号或楼栋号"), r.duplicateNumbers.rowCount()}};
+        report.settlementDayChanges = r.settlementDayChanges;
     }
 };
 
@@ -810,6 +811,11 @@ QJsonObject LegacyReportJson(const LegacyImportReport &report)
     QJsonArray checks;
     for (const auto &c : report.checks)
         checks.append(QJsonObject{{QStringLiteral("check"), c.first}, {QStringLiteral("rows"), c.second}});
+    QJsonArray days;
+    for (const SettlementDayChange &c : report.settlementDayChanges)
+        days.append(QJsonObject{{QStringLiteral("house"), c.house},
+                                {QStringLiteral("before"), c.before < 0 ? QJsonValue() : QJsonValue(c.before)},
+                                {QStringLiteral("after"), c.after}});
     QJsonArray changes;
     for (const LegacyColumnChange &c : report.changes)
         changes.append(QJsonObject{{QStringLiteral("table"), c.table},
@@ -823,6 +829,7 @@ QJsonObject LegacyReportJson(const LegacyImportReport &report)
             {QStringLiteral("money_after"), moneyJson(report.after)},
             {QStringLiteral("money_equal"), report.before == report.after},
             {QStringLiteral("checks"), checks},
+            {QStringLiteral("settlement_day_changes"), days},
             {QStringLiteral("changes"), changes},
             {QStringLiteral("grid_layout_rows"), report.gridLayoutRows},
             {QStringLiteral("settings_copied"), report.settingsCopied},
@@ -863,6 +870,8 @@ QString LegacyReportText(const LegacyImportReport &report)
         for (const auto &c : report.checks)
             lines << QStringLiteral("    %1: %2 条").arg(c.first).arg(c.second);
     }
+    if (!report.settlementDayChanges.isEmpty())
+        lines << SettlementDayChangesText(report.settlementDayChanges);
     lines << QStringLiteral("表格布局 %1 行, 设置 %2 项, 照片 %3 个")
                  .arg(report.gridLayoutRows).arg(report.settingsCopied).arg(report.photosCopied);
     for (const QString &n : report.notes)

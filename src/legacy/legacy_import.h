@@ -4,10 +4,12 @@
 // installation: every table in ONE transaction, ids kept, passwords
 // hashed, the id allocator continued, the data checks and the dashboard
 // refresh run on the result before it is committed.
+#include "analysis/data_checks.h"
 #include "common/result.h"
 #include "data/context.h"
 
 #include <QJsonObject>
+
 #include <QStringList>
 #include <functional>
 
@@ -49,6 +51,8 @@ struct LegacyImportReport {
     LegacyMoney before;     // as read from the old file (every row read)
     LegacyMoney after;      // as the new books hold it
     QList<QPair<QString, int>> checks;  // the data checks: what each lists
+    // The settlement days the checks set to follow the paid-until days.
+    QList<SettlementDayChange> settlementDayChanges;
     int gridLayoutRows = 0;
     int settingsCopied = 0;
     int photosCopied = 0;

@@ -126,6 +126,7 @@ private Q_SLOTS:
             QCOMPARE(Number(db, QStringLiteral("select count(*) from %1").arg(table)), rows[table].toDouble());
         for (const auto &c : rep.checks)
             QVERIFY2(c.second == 0, qPrintable(c.first));
+        QVERIFY(rep.settlementDayChanges.isEmpty());
 
         const QJsonObject houses = f->expect[QStringLiteral("houses")].toObject();
         int arrears = 0, vacant = 0;
@@ -289,6 +290,23 @@ private Q_SLOTS:
             QCOMPARE(got.value(it.key()), it.value().toInt());
             QVERIFY2(text.contains(QStringLiteral("%1: %2 个值").arg(it.key()).arg(it.value().toInt())), qPrintable(text));
         }
+    }
+
+    // A settlement day the checks set to follow the house's paid-until day
+    // is named in the report, not changed silently.
+    void settlementDaysSetByTheChecksAreReported()
+    {
+        auto f = MakeFixture({QStringLiteral("--variant"), QStringLiteral("settle-day")});
+        TestInstallation t(kToday);
+        Result<LegacyImportReport> r = ImportLegacyBooks(t.ctx(), f->path(QStringLiteral("fw.mdb")));
+        YX_VERIFY_OK(r);
+        QCOMPARE(r->settlementDayChanges.size(), 1);
+        const SettlementDayChange &c = r->settlementDayChanges.first();
+        QCOMPARE(c.before, 10);
+        QCOMPARE(c.after, 0);
+        QVERIFY2(LegacyReportText(r.value()).contains(QStringLiteral("已按租金有效期调整以下1户的收费日(0为月末)：%1 10→0").arg(c.house)),
+                 qPrintable(LegacyReportText(r.value())));
+        QCOMPARE(LegacyReportJson(r.value())[QStringLiteral("settlement_day_changes")].toArray().size(), 1);
     }
 
     // What used to be rounded, cut or dropped arrives as stored: Decimal
