@@ -570,6 +570,14 @@ private:
     QStringList m_anomalies;
 };
 
+// How long the desks rush: YANXIA_RUSH_SECONDS, 20 unless set.
+int RushSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("YANXIA_RUSH_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : 20;
+}
+
 } // namespace
 
 class TestMonthEndRush : public QObject {
@@ -577,10 +585,7 @@ class TestMonthEndRush : public QObject {
 private Q_SLOTS:
     void sixDesks()
     {
-        bool ok = false;
-        int seconds = qEnvironmentVariableIntValue("YANXIA_RUSH_SECONDS", &ok);
-        if (!ok || seconds <= 0)
-            seconds = 20;
+        const int seconds = RushSeconds();
         TestInstallation t(QDate(2026, 12, 28));
         Database &db = t.db();
         AddBuilding(db, QStringLiteral("A"), QStringLiteral("幸福路1号"));
@@ -621,5 +626,16 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMonthEndRush)
+// Qt Test stops a test function after five minutes unless told otherwise:
+// the rush's own watchdog is its length, and as long again for the setup and
+// the checks of the books after it (a watchdog set by hand stands).
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((2 * qint64(RushSeconds()) + 300) * 1000));
+    QCoreApplication app(argc, argv);
+    TestMonthEndRush test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_month_end_rush.moc"
