@@ -3,6 +3,7 @@
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "data/database.h"
+#include "data/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,15 @@ Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &i
         return Status::refused(NumberRefusalText());
     if (mrjz < -1 || mrjz > 28)
         return Status::refused(QStringLiteral("默认每月结算时间的范围是-1到28!"));
+    // Every text kept as typed has the length of the books' short texts, on
+    // both databases (the names below are shorter still). A picture chosen
+    // elsewhere is kept under a name of its own.
+    const std::pair<QString, const char *> texts[] = {
+        {in.comp, "公司名称"}, {in.lxdh, "联系电话"}, {in.idcardLib, "身份证阅读器的库"},
+        {QFileInfo(in.skm.trimmed()).isAbsolute() ? QString() : in.skm, "收款码"}};
+    for (const auto &[text, caption] : texts)
+        if (text.trimmed().size() > kShortTextLength)
+            return Status::refused(QString::fromUtf8(caption) + QStringLiteral("太长(最多%1个字)").arg(kShortTextLength));
     for (const QString &m : {in.meter1, in.meter2})
         if (GbkLength(m.trimmed()) > 6)
             return Status::refused(QStringLiteral("水电表名称最多输入2个中文字!"));

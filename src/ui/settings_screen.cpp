@@ -246,6 +246,7 @@ void SettingsScreen::confirm()
                 : m.startsWith(QStringLiteral("联系电话"))            ? m_lxdh
                 : m.startsWith(QStringLiteral("水电表"))              ? m_meter1
                 : m.startsWith(QStringLiteral("费用名称"))            ? m_fee1
+                : m.startsWith(QStringLiteral("身份证"))              ? m_idcardLib
                                                                       : m_rs;
             for (int i = 0; i < m_tabs->count(); ++i)
                 if (m_tabs->widget(i)->isAncestorOf(where))

@@ -6,6 +6,7 @@
 #include "data/installation.h"
 #include "data/schema.h"
 #include "data/settings.h"
+#include "support/ctl.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -90,6 +91,42 @@ private Q_SLOTS:
         QVERIFY(t.ctx().settings.qxcb);
         QVERIFY(!t.ctx().settings.dy_tf);
         QCOMPARE(t.ctx().settings.idcardLib, QStringLiteral("/opt/reader/libreader.so"));
+    }
+
+    // Every text setting has one length, that of the books' short texts, on
+    // both databases: a longer one is refused with its name, on the screen's
+    // save and on the command line, and nothing is saved.
+    void longTextSettingsAreRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("comp") << "comp" << "公司名称太长(最多255个字)";
+        QTest::newRow("lxdh") << "lxdh" << "联系电话太长(最多255个字)";
+        QTest::newRow("idcard_lib") << "idcard_lib" << "身份证阅读器的库太长(最多255个字)";
+    }
+    void longTextSettingsAreRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, refusal);
+        TestInstallation t;
+        QString SettingsInput::*field = key == QLatin1String("comp") ? &SettingsInput::comp
+            : key == QLatin1String("lxdh")                           ? &SettingsInput::lxdh
+                                                                     : &SettingsInput::idcardLib;
+        SettingsInput in = CurrentSettingsInput(t.db(), t.home());
+        in.comp = QStringLiteral("阳光公寓");
+        in.lxdh = QStringLiteral("123");
+        const QString longest(kShortTextLength, u'房');
+        in.*field = longest;
+        YX_VERIFY_OK(SaveSettings(t.db(), t.home(), in));
+        QCOMPARE(CurrentSettingsInput(t.db(), t.home()).*field, longest);
+
+        in.*field = QString(40000, u'x');
+        QCOMPARE(SaveSettings(t.db(), t.home(), in).message(), refusal);
+        QCOMPARE(CurrentSettingsInput(t.db(), t.home()).*field, longest);
+        const test::CtlRun r = test::RunCtl(t.home(), Clock::today(), {QStringLiteral("settings"), QStringLiteral("set"), key, in.*field});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(refusal), qPrintable(r.err.left(200)));
+        QCOMPARE(CurrentSettingsInput(t.db(), t.home()).*field, longest);
     }
 
     void missingKeysReadEmpty()
