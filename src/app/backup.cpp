@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <utility>
@@ -61,10 +60,10 @@ const QSet<QString> &OurTables()
 {
     static const QSet<QString> names = [] {
         QSet<QString> out;
-        QTemporaryDir dir;
+        // In memory: a file would stay behind if the program were killed.
         DbAddress a;
         a.dialect = Dialect::Sqlite;
-        a.sqliteFile = dir.filePath(QStringLiteral("fresh.db"));
+        a.sqliteFile = QStringLiteral(":memory:");
         QString error;
         std::unique_ptr<Database> db = Database::open(a, QString(), &error);
         if (db && MigrateSchema(*db, &error)) {

@@ -259,9 +259,11 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
         std::unique_ptr<Database> db = Database::open(address, QString(), &error);
         if (!db)
             return Status::refused(QStringLiteral("连接不上数据库!") + u'\n' + error);
-        QTemporaryFile listFile;
+        // A part file of BackUp/: one a killed restore leaves is removed at the next start.
+        QTemporaryFile listFile(QDir(BackupFolder(ctx)).filePath(QStringLiteral("restore-list.part-XXXXXX")));
         if (!listFile.open() || listFile.write(archive.listWithoutSchema) != archive.listWithoutSchema.size() || !listFile.flush())
             return Failed(listFile.errorString());
+        const FileClaim claim(listFile.fileName());
         try {
             auto schemaExists = [&](const QString &name) {
                 return db->hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {name});

@@ -229,7 +229,8 @@ bool onlyOurSchema(Database &db)
 
 // Whether the file is a database of this program that this program can open;
 // if so, the sums it keeps of its bills are made anew with the triggers that
-// keep them: neither is taken from the file.
+// keep them, and its indexes are those its version makes: none of them is
+// taken from the file as it stands.
 Status prepareSqliteBackup(const QString &path)
 {
     DbAddress a;
@@ -260,6 +261,7 @@ Status prepareSqliteBackup(const QString &path)
             return s;
         Transaction tx(*db);
         RebuildPaidMonthSums(*db);
+        RemakeIndexes(*db, version);
         tx.commit();
         return done();
     } catch (const DbError &) {

@@ -24,6 +24,12 @@ bool HasTable(Database &db, const QString &name);
 // would break the migrations that follow); empty when they are the same.
 QString SchemaDifference(Database &db, int version);
 
+// Makes the indexes of an embedded file those that migrations 1 … version
+// make: one missing or made otherwise is made anew, one they never make is
+// dropped (a restore does this to the backup it puts in place). A unique
+// index that the rows do not allow yet stays missing.
+void RemakeIndexes(Database &db, int version);
+
 // Creates or upgrades the business schema by the numbered migrations.
 // Refuses (returns false, *error) a database of a newer program or a
 // foreign one; nothing is changed then.

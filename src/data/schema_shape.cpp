@@ -6,7 +6,6 @@
 #include <QMutex>
 #include <QSet>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 namespace yx {
 
@@ -29,34 +28,50 @@ TableShape shapeOf(Database &db)
     return out;
 }
 
+// The indexes made by statements (not those SQLite makes for a key) by name.
+QMap<QString, QString> indexesOf(Database &db)
+{
+    QMap<QString, QString> out;
+    QSqlQuery q = db.openSql(QStringLiteral("select name, sql from sqlite_master where type = 'index' and sql is not null"));
+    while (q.next())
+        out.insert(q.value(0).toString(), q.value(1).toString());
+    return out;
+}
+
 // What migrations 1 … version make, read from a scratch database that
-// they build.
-TableShape shapeAtVersion(int version)
+// they build (in memory: a file would stay behind if the program were
+// killed): the tables with their columns, and the statements of the indexes
+// by name (as SQLite keeps them; only an embedded file is compared with them).
+struct Shape {
+    TableShape tables;
+    QMap<QString, QString> indexes;
+};
+
+Shape shapeAtVersion(int version)
 {
     static QMutex lock;
-    static QHash<int, TableShape> known;
+    static QHash<int, Shape> known;
     const QMutexLocker locked(&lock);
     if (const auto it = known.constFind(version); it != known.cend())
         return *it;
-    QTemporaryDir dir;
     DbAddress a;
     a.dialect = Dialect::Sqlite;
-    a.sqliteFile = dir.filePath(QStringLiteral("shape.db"));
+    a.sqliteFile = QStringLiteral(":memory:");
     QString error;
-    TableShape shape;
+    Shape shape;
     if (std::unique_ptr<Database> db = Database::open(a, QString(), &error)) {
         ApplyMigrationsUpTo(*db, version);
-        shape = shapeOf(*db);
+        shape.tables = shapeOf(*db);
+        shape.indexes = indexesOf(*db);
     }
-    known.insert(version, shape);
-    return shape;
+    return *known.insert(version, shape);
 }
 
 } // namespace
 
 QString SchemaDifference(Database &db, int version)
 {
-    const TableShape want = shapeAtVersion(version);
+    const TableShape want = shapeAtVersion(version).tables;
     const TableShape have = shapeOf(db);
     QStringList differences;
     for (auto it = want.cbegin(); it != want.cend(); ++it) {
@@ -77,6 +92,31 @@ QString SchemaDifference(Database &db, int version)
             differences << QStringLiteral("table %1 not made by version %2").arg(it.key()).arg(version);
     differences.sort();
     return differences.join(QStringLiteral("; "));
+}
+
+void RemakeIndexes(Database &db, int version)
+{
+    const QMap<QString, QString> want = shapeAtVersion(version).indexes;
+    const QMap<QString, QString> have = indexesOf(db);
+    auto same = [](const QString &a, const QString &b) { return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0; };
+    for (auto it = have.cbegin(); it != have.cend(); ++it)
+        if (!want.contains(it.key()) || !same(want[it.key()], it.value()))
+            db.exec(QStringLiteral("drop index \"%1\"").arg(QString(it.key()).replace(u'"', QStringLiteral("\"\""))));
+    for (auto it = want.cbegin(); it != want.cend(); ++it) {
+        if (have.contains(it.key()) && same(have[it.key()], it.value()))
+            continue;
+        // A unique index the rows do not allow yet (two houses under one
+        // number) stays missing, as in the books the backup was made of;
+        // the data check lists the duplicates and the tidy makes it.
+        Savepoint attempt(db);
+        try {
+            db.exec(it.value());
+            attempt.release();
+        } catch (const DbError &e) {
+            if (!e.isUniqueViolation())
+                throw;
+        }
+    }
 }
 
 } // namespace yx

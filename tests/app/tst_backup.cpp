@@ -7,6 +7,7 @@
 #include "support/testdb.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QtTest>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,6 +56,15 @@ QStringList strayFiles(const QString &home)
 void reconnect(TestInstallation &t)
 {
     t.ctx().db = std::move(t.openAgain()->db);
+}
+
+// The indexes an embedded file's statements made, by name.
+QMap<QString, QString> indexesOf(Database &db)
+{
+    QMap<QString, QString> out;
+    for (const QVariantMap &r : db.rows(QStringLiteral("select name, sql from sqlite_master where type = 'index' and sql is not null")))
+        out.insert(r.value(QStringLiteral("name")).toString(), r.value(QStringLiteral("sql")).toString());
+    return out;
 }
 
 } // namespace
@@ -470,6 +480,74 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(killedRestore), t.isPostgres());
         if (t.isPostgres())
             QVERIFY(!t.db().hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {staging}));
+    }
+
+    // A backup whose indexes were dropped or made otherwise, or that has one
+    // we never make, comes back with the indexes of its version; a unique
+    // index its numbers do not allow stays missing, as it was.
+    void restoreMakesIndexesAnew_data()
+    {
+        QTest::addColumn<bool>("duplicates");
+        QTest::newRow("dropped, changed, foreign") << false;
+        QTest::newRow("two buildings under one number") << true;
+    }
+    void restoreMakesIndexesAnew()
+    {
+        QFETCH(bool, duplicates);
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("indexes of the embedded database file");
+        addBuilding(t.db(), QStringLiteral("1"));
+        QMap<QString, QString> want = indexesOf(t.db());
+        QVERIFY(want.contains(QStringLiteral("ux_baseinfo_building_number")));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("indexes.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        {
+            DbAddress a;
+            a.sqliteFile = target;
+            QString error;
+            auto backup = Database::open(a, QString(), &error);
+            QVERIFY2(backup, qPrintable(error));
+            for (const char *sql : {"drop index ux_baseinfo_building_number", "drop index ix_cb_fw_code",
+                                    "drop index ix_baseinfo_flag_code", "create index ix_baseinfo_flag_code on baseinfo(name)",
+                                    "create unique index mine on cb(glc)"})
+                backup->exec(QString::fromLatin1(sql));
+            if (duplicates)
+                addBuilding(*backup, QStringLiteral("1"));
+        }
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), target));
+        reconnect(t);
+        if (duplicates)
+            want.remove(QStringLiteral("ux_baseinfo_building_number"));
+        QCOMPARE(indexesOf(t.db()), want);
+        QCOMPARE(t.db().firstField(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        // The number is unique again (or still taken twice, as in the backup).
+        QCOMPARE(t.db().execSql(QStringLiteral("insert into baseinfo(id, flag, expand4) values(9999, 16, '1')")), duplicates);
+    }
+
+    // A restore keeps nothing of its own outside the home folder, where
+    // the next start would not find what a killed one left.
+    void restoreWritesNothingOutsideTheHome()
+    {
+        TestInstallation t;
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        addBuilding(t.db(), QStringLiteral("2"));
+        t.closeConnection();
+        QTemporaryDir tmp;
+        QFileSystemWatcher watcher({tmp.path()});
+        int changes = 0;
+        connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&] { ++changes; });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        const CtlRun r = RunCtl(t.home(), QDate(2024, 3, 15), {"restore", target}, env);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QTest::qWait(200);
+        QCOMPARE(changes, 0);
+        QVERIFY(QDir(tmp.path()).isEmpty());
+        QVERIFY(strayFiles(t.home()).isEmpty());
+        QCOMPARE(buildings(*t.openAgain()->db), 1);
     }
 
     void restoreRefusesAMissingFile()
