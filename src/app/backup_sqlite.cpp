@@ -3,6 +3,7 @@
 // renames a checked copy over fw.db.
 #include "app/backup_engine.h"
 
+#include "data/books_lock.h"
 #include "data/paid_month_sums.h"
 #include "data/schema.h"
 
@@ -21,6 +22,10 @@
 namespace yx::backup_internal {
 
 namespace {
+
+// How long a restore waits for the other programs to close the books
+// (one that keeps them open, a desktop program, is not waited for long).
+constexpr int kAloneWaitMs = 10000;
 
 // A connection of our own to the database file, opened on the thread that
 // does the work (the program's connection belongs to the user-interface
@@ -279,16 +284,30 @@ void syncFolder(const QString &dir)
     }
 }
 
-// Puts the checked copy in place of fw.db; the connection is closed.
+// Puts the checked copy in place of fw.db; the connection is closed. From
+// the first look at fw.db until the copy has its name no other program has
+// the books open: those of ours wait for the books lock, and SQLite's own
+// lock on the file, held throughout, keeps out any other. The log is folded
+// into the file and removed under them, so nothing written to the old books
+// can reach the new ones, and the old file kept aside holds every change
+// another program was told was saved.
 Status swapSqlite(const QString &dbFile, const QString &copy, const QString &keptAs)
 {
-    {
-        // Folds the log into the file; the last connection to close removes
-        // the log, so one that stays means another program has the file open.
-        RawSqlite probe(dbFile);
-        if (probe.ok())
-            probe.query("pragma wal_checkpoint(TRUNCATE)");
-    }
+    const BooksLock alone = BooksLock::exclusive(QFileInfo(dbFile).absolutePath(), kAloneWaitMs);
+    if (!alone.held())
+        return Status::refused(kInUse);
+    RawSqlite probe(dbFile);
+    if (!probe.ok())
+        return Failed(probe.error());
+    sqlite3_busy_timeout(probe.handle(), 2000);
+    // Leaving the write-ahead log needs the only connection to the file:
+    // SQLite then folds the log in and removes it with its index. Then the
+    // file is locked for writing, and stays so until the probe closes.
+    QString mode;
+    if (!probe.query("pragma journal_mode=delete", &mode) || mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0
+        || !probe.query("pragma locking_mode=exclusive") || !probe.query("begin exclusive")
+        || !probe.query("select count(*) from sqlite_master") || !probe.query("commit"))
+        return Status::refused(kInUse);
     if (QFileInfo::exists(dbFile + QStringLiteral("-wal")))
         return Status::refused(kInUse);
     QFile::remove(dbFile + QStringLiteral("-shm"));
@@ -330,7 +349,8 @@ Status restoreSqlite(Context &ctx, const QString &file, const ProgressFn &progre
     // Let go before the copy becomes fw.db: closing a second handle on the
     // database file would drop the locks SQLite keeps on it.
     claim = FileClaim();
-    if (Status s = swapSqlite(dbFile, copy, kept); !s) {
+    // (On the worker: it may wait for the other programs to let go.)
+    if (Status s = run([&] { return swapSqlite(dbFile, copy, kept); }); !s) {
         removeSqliteFile(copy);
         QString error;
         ctx.db = Database::open(address, ctx.homeDir, &error);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -99,6 +100,17 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
     db->m_homeDir = homeDir;
     db->m_address = address;
     QSqlDatabase h;
+    if (address.dialect == Dialect::Sqlite && QFileInfo(address.sqliteFile).fileName() == QLatin1String("fw.db")) {
+        // The books of a home folder: never opened while another program
+        // puts a restored file in their place or makes the installation.
+        db->m_booksLock = BooksLock::shared(QFileInfo(address.sqliteFile).absolutePath(), kBooksWaitMs);
+        if (!db->m_booksLock.held()) {
+            if (error)
+                *error = BooksBusyText();
+            db->m_connectionName.clear();
+            return nullptr;
+        }
+    }
     if (address.dialect == Dialect::Sqlite) {
         h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
         if (address.readOnly) {

@@ -5,6 +5,8 @@
 // baseinfo row (flag) is the one exception, written into the text as the
 // program's own number: SQLite plans a statement with a bound kind anew at
 // every run, as the kind decides which of the table's partial indexes fit.
+#include "data/books_lock.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -152,6 +154,8 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     QHash<QString, KeptPtr> m_kept;
+    // Held while the connection is open (declared last: let go after it closes).
+    BooksLock m_booksLock;
 };
 
 // Appends what failed and the library's own words to the SQL error log

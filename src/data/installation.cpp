@@ -1,5 +1,6 @@
 #include "data/installation.h"
 
+#include "data/books_lock.h"
 #include "data/newid.h"
 #include "data/schema.h"
 
@@ -42,7 +43,7 @@ void seedDatabase(Database &db)
 // is not ours) is passed on as it is.
 QString openFailureText(const QString &homeDir, const DbAddress &address, const QString &detail)
 {
-    if (detail == NotOurDatabaseText() || detail.startsWith(QStringLiteral("该数据库由更新版本的程序创建")))
+    if (detail == NotOurDatabaseText() || detail == BooksBusyText() || detail.startsWith(QStringLiteral("该数据库由更新版本的程序创建")))
         return detail;
     LogFailure(homeDir, QStringLiteral("open ") + address.displayText(), detail);
     struct Known {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QtTest>
+#include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -58,6 +59,19 @@ void reconnect(TestInstallation &t)
     t.ctx().db = std::move(t.openAgain()->db);
 }
 
+// The books of an embedded file as they stand, without opening them for work.
+std::unique_ptr<Database> readFile(const QString &path)
+{
+    DbAddress a;
+    a.sqliteFile = path;
+    a.readOnly = true;
+    QString error;
+    auto db = Database::open(a, QString(), &error);
+    if (!db)
+        qWarning("cannot read %s: %s", qPrintable(path), qPrintable(error));
+    return db;
+}
+
 // The indexes an embedded file's statements made, by name.
 QMap<QString, QString> indexesOf(Database &db)
 {
@@ -66,6 +80,8 @@ QMap<QString, QString> indexesOf(Database &db)
         out.insert(r.value(QStringLiteral("name")).toString(), r.value(QStringLiteral("sql")).toString());
     return out;
 }
+
+const QString kInUse = QStringLiteral("数据库正在被其他程序使用,请关闭其他程序后再恢复!");
 
 } // namespace
 
@@ -302,9 +318,14 @@ private Q_SLOTS:
         const QString dbFile = t.db().address().sqliteFile;
         int seen = -1;
         restoreFaultHook = [&] {
-            // Between keeping the old file aside and putting the new one in place.
-            auto again = OpenInstallation(t.home());
-            seen = again ? buildings(again.value()->database()) : -1;
+            // Between keeping the old file aside and putting the new one in
+            // place. No program opens the books now: the file as it stands.
+            DbAddress a;
+            a.sqliteFile = dbFile;
+            a.readOnly = true;
+            QString error;
+            auto again = Database::open(a, QString(), &error);
+            seen = again ? buildings(*again) : -1;
         };
         const Status s = RestoreDatabase(t.ctx(), target);
         restoreFaultHook = nullptr;
@@ -480,6 +501,102 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(killedRestore), t.isPostgres());
         if (t.isPostgres())
             QVERIFY(!t.db().hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {staging}));
+    }
+
+    // A restore while another program adds buildings as fast as it can, over
+    // and over: the books are whole after every restore, and every building
+    // the other program was told was saved is in the books a restore kept
+    // aside or in those in use at the end (none is written into the old
+    // books after they were kept, nor into the new ones through the old
+    // file's log).
+    void restoreWhileAnotherProgramWrites()
+    {
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("two programs on one embedded file (desks on a server: tst_desks)");
+        addBuilding(t.db(), QStringLiteral("before"));
+        const QString before = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("before.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), before));
+        const QString fwDb = t.ctx().filePath(QStringLiteral("fw.db"));
+        t.closeConnection();
+
+        QTemporaryDir side;
+        const QString stop = side.filePath(QStringLiteral("stop"));
+        QProcess writer;
+        writer.setStandardOutputFile(side.filePath(QStringLiteral("saved")));
+        writer.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("for w in 1 2 3 4; do (n=0; while [ ! -e \"$2\" ]; do n=$((n+1));"
+                                     " \"$0\" --home \"$1\" building add W$w.$n 幸福路 >/dev/null 2>&1 && echo W$w.$n; done) & done; wait"),
+                      YanxiactlPath(), t.home(), stop});
+        QVERIFY(writer.waitForStarted());
+        struct Stop {
+            QProcess &writer;
+            QString file;
+            ~Stop()
+            {
+                writeFile(file, "");
+                writer.waitForFinished(60000);
+            }
+        } stopWriter{writer, stop};
+
+        QStringList kept, refusals;
+        for (int round = 1; round <= 200; ++round) {
+            {
+                auto ctx = OpenInstallation(t.home());
+                YX_VERIFY_OK(ctx);
+                QString keptAs;
+                const Status s = RestoreDatabase(*ctx.value(), before, {}, RunHere, &keptAs);
+                if (s)
+                    kept << keptAs;
+                else
+                    refusals << s.message();
+            }
+            auto books = readFile(fwDb);
+            QVERIFY(books);
+            QCOMPARE(books->firstField(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        }
+        writeFile(stop, "");
+        QVERIFY(writer.waitForFinished(60000));
+
+        std::set<QString> seen;
+        for (const QString &file : kept + QStringList{fwDb}) {
+            auto books = readFile(file);
+            QVERIFY(books);
+            QCOMPARE(books->firstField(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+            for (const QVariantMap &r : books->rows(QStringLiteral("select expand4 from baseinfo where flag=16")))
+                seen.insert(r.value(QStringLiteral("expand4")).toString());
+        }
+        const QStringList saved = QString::fromUtf8(fileBytes(side.filePath(QStringLiteral("saved")))).split(u'\n', Qt::SkipEmptyParts);
+        qInfo("%lld restores, %lld refused, %lld buildings saved meanwhile", qlonglong(kept.size()), qlonglong(refusals.size()),
+              qlonglong(saved.size()));
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(!saved.isEmpty());
+        for (const QString &m : refusals)
+            QCOMPARE(m, kInUse);
+        for (const QString &n : saved)
+            QVERIFY2(seen.count(n), qPrintable(QStringLiteral("building %1 was saved and is lost").arg(n)));
+    }
+
+    // Books another connection has open are never replaced under it.
+    void restoreRefusesBooksInUse()
+    {
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("the embedded file (other desks on a server wait: tst_desks)");
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
+        addBuilding(t.db(), QStringLiteral("2"));
+        auto other = t.openAgain();
+        QCOMPARE(RestoreDatabase(t.ctx(), target).message(), kInUse);
+        QCOMPARE(buildings(t.db()), 2);
+        QCOMPARE(buildings(*other->db), 2);
+        QVERIFY(strayFiles(t.home()).isEmpty());
+        other.reset();
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), target));
+        reconnect(t);
+        QCOMPARE(buildings(t.db()), 1);
     }
 
     // A backup whose indexes were dropped or made otherwise, or that has one
