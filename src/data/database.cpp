@@ -5,6 +5,7 @@
 #include "common/result.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -188,12 +189,27 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             // (40 MB) would otherwise go through files. Only settable before
             // the first temporary table; taken as it is needed.
             db->exec(QStringLiteral("set temp_buffers = '64MB'"));
-            if (!address.schema.isEmpty()) {
-                const QString schema = QString(address.schema).remove(u'"');
-                if (address.createSchema)
+            const QString schema = QString(address.schema).remove(u'"');
+            if (address.createSchema) {
+                // Two programs making the same books at once: the second
+                // waits for the first, whose connection holds this lock until
+                // it has made them.
+                const QDeadlineTimer until(kBooksWaitMs);
+                while (!db->firstField(QStringLiteral("select pg_try_advisory_lock(20251226, hashtext(?))"),
+                                       {schema.isEmpty() ? QStringLiteral("public") : schema})
+                            .toBool()) {
+                    if (until.hasExpired()) {
+                        if (error)
+                            *error = BooksBusyText();
+                        return nullptr;
+                    }
+                    QThread::msleep(50);
+                }
+                if (!schema.isEmpty())
                     db->exec(QStringLiteral("create schema if not exists \"%1\"").arg(schema));
-                db->exec(QStringLiteral("set search_path to \"%1\"").arg(schema));
             }
+            if (!schema.isEmpty())
+                db->exec(QStringLiteral("set search_path to \"%1\"").arg(schema));
         }
     } catch (const DbError &e) {
         if (error)

@@ -123,7 +123,8 @@ Status InstallDefaultReports(const QString &homeDir)
         const QString target = report.filePath(name);
         if (QFileInfo::exists(target))
             continue;
-        if (!QFile::copy(shipped.filePath(name), target))
+        // Another program starting at the same moment may have put it there.
+        if (!QFile::copy(shipped.filePath(name), target) && !QFileInfo::exists(target))
             return Status::refused(QStringLiteral("不能写入打印模板: %1").arg(target));
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     }
@@ -135,6 +136,14 @@ Status InitInstallation(const QString &homeDir)
     QDir home(homeDir);
     if (!home.mkpath(QStringLiteral("."))) 
         return Status::refused(QStringLiteral("不能创建数据文件夹: %1").arg(homeDir));
+    // A second program setting up the same folder waits for the first and
+    // then finds everything made. Books others already use are shared with
+    // them: making what is missing never gets in their way.
+    BooksLock setUp = BooksLock::exclusive(homeDir, 0);
+    if (!setUp.held())
+        setUp = BooksLock::shared(homeDir, kBooksWaitMs);
+    if (!setUp.held())
+        return Status::refused(BooksBusyText());
     if (!writable(homeDir))
         return Status::refused(QStringLiteral("数据文件夹不能写入: %1").arg(homeDir));
     for (const char *f : kFolders)
@@ -208,6 +217,11 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
     DbAddress address;
     if (!DbAddress::parse(addressText, homeDir, &address, &error))
         return R::refused(error);
+    // Waits while another program makes the installation or restores its
+    // books: what is there is only looked at once they are whole.
+    BooksLock looking = BooksLock::shared(homeDir, kBooksWaitMs);
+    if (!looking.held())
+        return R::refused(BooksBusyText());
     if (address.dialect == Dialect::Sqlite && QFileInfo(address.sqliteFile).size() == 0) {
         // Books are only ever made in an empty folder: a missing or empty
         // fw.db beside the rest of an installation is lost data, and a
@@ -216,8 +230,13 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
             return R::refused(QStringLiteral("数据库文件不存在或已损坏: %1").arg(address.sqliteFile));
         if (!createInEmptyFolder)
             return R::refused(QStringLiteral("%1 中没有本系统的数据,请先初始化 (yanxiactl init)。").arg(homeDir));
+        // Made with the folder held alone.
+        looking.release();
         if (Status s = InitInstallation(homeDir); !s)
             return R::refused(s.message());
+        looking = BooksLock::shared(homeDir, kBooksWaitMs);
+        if (!looking.held())
+            return R::refused(BooksBusyText());
     }
     // Read only now: a new installation has just written its fields.ini and
     // login.ini, and the first run must work with their names and switches.

@@ -10,11 +10,27 @@
 #include "support/testdb.h"
 
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 using namespace yx;
 using yx::test::TestInstallation;
 
 namespace {
+// A new home folder whose login.ini names the test run's server (with this
+// schema), or the embedded file when the run has no server.
+QString newHome(const QTemporaryDir &dir, const QString &name, const QString &schema)
+{
+    const QString home = dir.filePath(name);
+    QDir().mkpath(home);
+    if (!test::TestServerAddress().isEmpty()) {
+        IniFile login(QDir(home).filePath(QStringLiteral("login.ini")));
+        login.setValue(QStringLiteral("login1"), QStringLiteral("ip"), test::TestServerAddress() + QStringLiteral("?schema=") + schema);
+        login.save();
+    }
+    return home;
+}
+
 // The SQL error log of the home folder, today's file.
 QByteArray loggedToday(const QString &home)
 {
@@ -127,6 +143,37 @@ private Q_SLOTS:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(refusal), qPrintable(r.err.left(200)));
         QCOMPARE(CurrentSettingsInput(t.db(), t.home()).*field, longest);
+    }
+
+    // Programs that make one new installation at the same moment (on a
+    // server also from two home folders): each waits for the one before it,
+    // and all of them end with whole books.
+    void initsAtOnce()
+    {
+        for (int round = 0; round < 5; ++round) {
+            QTemporaryDir dir;
+            const QString schema = QStringLiteral("t_init_%1_%2").arg(QCoreApplication::applicationPid()).arg(round);
+            const QString home = newHome(dir, QStringLiteral("home"), schema);
+            const QStringList homes{home, test::TestServerAddress().isEmpty() ? home : newHome(dir, QStringLiteral("desk2"), schema)};
+            std::vector<std::unique_ptr<QProcess>> inits;
+            for (int i = 0; i < 4; ++i) {
+                inits.push_back(std::make_unique<QProcess>());
+                inits.back()->start(test::YanxiactlPath(), {QStringLiteral("--home"), homes[i % 2], QStringLiteral("init")});
+            }
+            for (const auto &p : inits) {
+                QVERIFY(p->waitForFinished(120000));
+                QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(QString::fromUtf8(p->readAllStandardError())));
+            }
+            auto r = OpenInstallation(home);
+            YX_VERIFY_OK(r);
+            Database &db = r.value()->database();
+            QCOMPARE(StoredSchemaVersion(db), CurrentSchemaVersion());
+            QCOMPARE(db.firstField(QStringLiteral("select count(*) from baseinfo where flag=9 and code='system'")).toInt(), 1);
+            QCOMPARE(db.firstField(QStringLiteral("select count(*) from cs")).toInt(), 1);
+            QVERIFY(QFileInfo(QDir(home).filePath(QStringLiteral("report/bill2.html"))).size() > 0);
+            if (!db.isSqlite())
+                db.exec(QStringLiteral("drop schema \"%1\" cascade").arg(schema));
+        }
     }
 
     void missingKeysReadEmpty()
