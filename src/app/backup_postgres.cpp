@@ -246,9 +246,12 @@ Status restorePostgres(Context &ctx, const QString &file, const ProgressFn &prog
 {
     const DbAddress address = ctx.database().address();
     const QString schema = currentSchema(ctx.database());
+    // The server would give the schemas below one name, or the name of the books.
+    if (!SchemaNameFits(schema))
+        return Status::refused(SchemaNameTooLongText(schema));
     const QString kept = KeptAsName(ctx.homeDir, QStringLiteral(".jbk"));
-    const QString aside = schema + QStringLiteral("_before_restore");
-    const QString staging = schema + QStringLiteral("_restore_staging");
+    const QString aside = RestoreAsideSchema(schema);
+    const QString staging = RestoreStagingSchema(schema);
     Status s = run([&]() -> Status {
         if (progress)
             progress(0, 0);

@@ -85,6 +85,21 @@ bool writable(const QString &dir)
 
 } // namespace
 
+QString RestoreAsideSchema(const QString &schema) { return schema + QStringLiteral("_before_restore"); }
+
+QString RestoreStagingSchema(const QString &schema) { return schema + QStringLiteral("_restore_staging"); }
+
+bool SchemaNameFits(const QString &schema)
+{
+    return schema.toUtf8().size() <= kMaxSchemaNameBytes;
+}
+
+QString SchemaNameTooLongText(const QString &schema)
+{
+    return QStringLiteral("数据库地址中的账本名称 (schema) 太长: %1\n最多%2个字节 (%3个汉字),请在 login.ini 中改短。")
+        .arg(schema).arg(kMaxSchemaNameBytes).arg(kMaxSchemaNameBytes / 3);
+}
+
 QString UnfinishedRestoreText(const QString &asideSchema)
 {
     return QStringLiteral("上次数据恢复没有完成,恢复前的数据保存在服务器的 %1 中,请先处理后再使用!").arg(asideSchema);
@@ -160,6 +175,8 @@ Status InitInstallation(const QString &homeDir)
     DbAddress address;
     if (!DbAddress::parse(s.ip, homeDir, &address, &error))
         return Status::refused(error);
+    if (address.dialect == Dialect::Postgres && !SchemaNameFits(address.schema))
+        return Status::refused(SchemaNameTooLongText(address.schema));
     address.createSchema = true;
     const bool newFile = address.dialect == Dialect::Sqlite && !QFile::exists(address.sqliteFile);
     {
@@ -257,9 +274,11 @@ Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, cons
         // A restore killed midway leaves the books it replaced aside; the
         // schema in use may then be empty or half restored.
         if (!ctx->db->isSqlite()) {
-            const QString aside = ctx->db->firstField(QStringLiteral("select current_schema()")).toString()
-                + QStringLiteral("_before_restore");
-            if (ctx->db->hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {aside}))
+            const QString schema = ctx->db->firstField(QStringLiteral("select current_schema()")).toString();
+            const QString aside = RestoreAsideSchema(schema);
+            // Books whose name leaves no room for it are never restored (and
+            // the server would cut the name down to theirs).
+            if (SchemaNameFits(schema) && ctx->db->hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {aside}))
                 return R::refused(UnfinishedRestoreText(aside));
         }
         const int stored = StoredSchemaVersion(*ctx->db);

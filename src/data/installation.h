@@ -34,6 +34,19 @@ Result<std::shared_ptr<Context>> OpenInstallation(const QString &homeDir, bool c
 Result<std::shared_ptr<Context>> OpenInstallationAt(const QString &homeDir, const QString &address,
                                                     bool createInEmptyFolder = false);
 
+// The schemas a restore makes on a server beside the books of schema: the
+// books put aside while the restored ones take their place, and the copy of
+// the backup being checked.
+QString RestoreAsideSchema(const QString &schema);
+QString RestoreStagingSchema(const QString &schema);
+// PostgreSQL cuts names down to 63 bytes: a schema's own name leaves room
+// for the longest name derived from it ("_restore_staging"), or the server
+// would give two of them one name.
+constexpr int kMaxSchemaNameBytes = 63 - 16;
+bool SchemaNameFits(const QString &schema);
+// The refusal of a schema name that does not (init refuses to make it).
+QString SchemaNameTooLongText(const QString &schema);
+
 // The refusal while the books a killed restore put aside (schema name) are
 // still on the server.
 QString UnfinishedRestoreText(const QString &asideSchema);

@@ -31,6 +31,8 @@ QString newHome(const QTemporaryDir &dir, const QString &name, const QString &sc
     return home;
 }
 
+int buildingCount(Database &db) { return db.firstField(QStringLiteral("select count(*) from baseinfo where flag=16")).toInt(); }
+
 // The SQL error log of the home folder, today's file.
 QByteArray loggedToday(const QString &home)
 {
@@ -174,6 +176,49 @@ private Q_SLOTS:
             if (!db.isSqlite())
                 db.exec(QStringLiteral("drop schema \"%1\" cascade").arg(schema));
         }
+    }
+
+    // A restore on a server makes schemas named after the books' one: init
+    // refuses a name that leaves them no room within the server's 63 bytes,
+    // and under the longest name it takes a backup comes back.
+    void serverSchemaNameLength()
+    {
+        if (test::TestServerAddress().isEmpty())
+            QSKIP("a server schema only");
+        TestInstallation t;
+        auto schemaExists = [&](const QString &name) {
+            return t.db().hasRows(QStringLiteral("select 1 from information_schema.schemata where schema_name=?"), {name});
+        };
+        QTemporaryDir dir;
+        const QString digits = QStringLiteral("%1").arg(QCoreApplication::applicationPid() % 100, 2, 10, QLatin1Char('0'));
+        // 62 bytes: it fits the server itself, but "_restore_staging" after it does not.
+        const QString tooLong = QString(20, u'账') + digits;
+        const test::CtlRun refused = test::RunCtl(newHome(dir, QStringLiteral("a"), tooLong), Clock::today(), {QStringLiteral("init")});
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("太长")) && refused.err.contains(tooLong), qPrintable(refused.err));
+        QVERIFY(!schemaExists(tooLong));
+
+        const QString longest = QString(15, u'账') + digits;
+        QCOMPARE(longest.toUtf8().size(), kMaxSchemaNameBytes);
+        const QString home = newHome(dir, QStringLiteral("b"), longest);
+        const QString backup = QDir(home).filePath(QStringLiteral("BackUp/a.jbk"));
+        auto run = [&](const QStringList &args) {
+            const test::CtlRun r = test::RunCtl(home, Clock::today(), args);
+            if (r.code != 0)
+                qWarning("%s: %s", qPrintable(args.join(u' ')), qPrintable(r.err));
+            return r.code;
+        };
+        QCOMPARE(run({QStringLiteral("init")}), 0);
+        QCOMPARE(run({QStringLiteral("building"), QStringLiteral("add"), QStringLiteral("A栋"), QStringLiteral("幸福路1号")}), 0);
+        QCOMPARE(run({QStringLiteral("backup"), backup}), 0);
+        QCOMPARE(run({QStringLiteral("building"), QStringLiteral("add"), QStringLiteral("B栋"), QStringLiteral("幸福路2号")}), 0);
+        QCOMPARE(run({QStringLiteral("restore"), backup}), 0);
+        {
+            auto r = OpenInstallation(home);
+            YX_VERIFY_OK(r);
+            QCOMPARE(buildingCount(r.value()->database()), 1);
+        }
+        t.db().exec(QStringLiteral("drop schema \"%1\" cascade").arg(longest));
     }
 
     void missingKeysReadEmpty()
