@@ -40,7 +40,10 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmSf"));
     setWindowTitle(QStringLiteral("租户交钱"));
-    resize(1100, 680);
+    // Wide enough on a 1366 x 768 screen for the list to show 应收金额 and
+    // its total whole beside the panel (a figure cut at the list's edge reads
+    // as another figure).
+    resize(1300, 680);
 
     m_bar = new BuildingBar(this);
     m_bar->reload();
@@ -109,7 +112,7 @@ FeeCollectionScreen::FeeCollectionScreen(QWidget *parent)
     split->addWidget(m_panel);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
-    split->setSizes({640, 440});
+    split->setSizes({860, 440});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_bar);
