@@ -103,7 +103,10 @@ const bool setRegistered = RegisterCommand(
             else
                 in.*s->flag = value == QLatin1String("1");
         }
-        if (Status st = SaveSettings(ctx.database(), ctx.homeDir, in); !st)
+        QStringList given;
+        for (const auto &[s, value] : changes)
+            given << QString::fromLatin1(s->key);
+        if (Status st = SaveSettings(ctx.database(), ctx.homeDir, in, given); !st)
             return Refused(env, st.message());
         show(env, CurrentSettingsInput(ctx.database(), ctx.homeDir), QStringLiteral("设置已保存 (桌面程序下次启动时生效):"));
         return 0;

@@ -107,11 +107,14 @@ SettingsInput CurrentSettingsInput(Database &db, const QString &homeDir)
     return in;
 }
 
-Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &in)
+Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &in, const QStringList &givenKeys)
 {
-    if (in.comp.trimmed().isEmpty())
+    // The screen asks for the company and its phone; a command that sets
+    // other values leaves them as they are, empty on a new installation.
+    auto required = [&](const char *key) { return givenKeys.isEmpty() || givenKeys.contains(QLatin1String(key)); };
+    if (required("comp") && in.comp.trimmed().isEmpty())
         return Status::refused(QStringLiteral("公司名称不能为空!"));
-    if (in.lxdh.trimmed().isEmpty())
+    if (required("lxdh") && in.lxdh.trimmed().isEmpty())
         return Status::refused(QStringLiteral("联系电话不能为空!"));
     double mrjz = 0, rs = 0, mq = 0;
     if (!CheckNumber(in.mrjz, &mrjz) || !CheckNumber(in.rs, &rs) || !CheckNumber(in.mq, &mq))

@@ -73,7 +73,9 @@ struct SettingsInput {
 // Saves the cs row and the INI keys. Refuses empty comp / lxdh, non-numbers
 // and over-long names; a failed INI write is refused with its message after
 // the remaining writes went on.
-Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &in);
+// With givenKeys (the cs / INI names a command sets), comp and lxdh are
+// required only when among them.
+Status SaveSettings(Database &db, const QString &homeDir, const SettingsInput &in, const QStringList &givenKeys = {});
 // The values the settings screen opens with.
 SettingsInput CurrentSettingsInput(Database &db, const QString &homeDir);
 

@@ -75,6 +75,13 @@ private Q_SLOTS:
         in.lxdh = QStringLiteral("123");
         QCOMPARE(SaveSettings(t.db(), t.home(), in).message(), QStringLiteral("公司名称不能为空!"));
         QCOMPARE(t.db().firstField(QStringLiteral("select lxdh from cs")).toString(), QString());
+        // A command that sets one value checks that value: the company and
+        // its phone are asked for only when it sets them.
+        SettingsInput one = CurrentSettingsInput(t.db(), t.home());
+        one.ismoney = true;
+        YX_VERIFY_OK(SaveSettings(t.db(), t.home(), one, {QStringLiteral("ismoney")}));
+        QVERIFY(t.db().firstField(QStringLiteral("select ismoney from cs")).toBool());
+        QCOMPARE(SaveSettings(t.db(), t.home(), one, {QStringLiteral("comp")}).message(), QStringLiteral("公司名称不能为空!"));
 
         in.comp = QStringLiteral("阳光公寓");
         in.rs = QStringLiteral("1x");
