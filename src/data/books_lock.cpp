@@ -18,11 +18,13 @@ namespace yx {
 namespace {
 
 // What this program holds on one folder: the open folder (-1 when it cannot
-// be opened, or locked), how many hold it shared, and whether alone.
+// be opened, or locked), how many hold it shared, and whether alone (and on
+// which thread).
 struct Held {
     int fd = -1;
     int shared = 0;
     bool exclusive = false;
+    Qt::HANDLE owner = nullptr;
 };
 
 // Never destroyed: a connection may still let go of its books while the
@@ -49,10 +51,10 @@ bool tryTake(const QString &key, bool exclusive)
         if (busy)
             return false;
         // A file system without locks: the books are used as before.
-        holders.insert(key, Held{-1, exclusive ? 0 : 1, exclusive});
+        holders.insert(key, Held{-1, exclusive ? 0 : 1, exclusive, QThread::currentThreadId()});
         return true;
     }
-    holders.insert(key, Held{fd, exclusive ? 0 : 1, exclusive});
+    holders.insert(key, Held{fd, exclusive ? 0 : 1, exclusive, QThread::currentThreadId()});
     return true;
 }
 
@@ -66,14 +68,18 @@ bool take(const QString &key, int waitMs, bool exclusive)
             const auto it = holders.find(key);
             if (it != holders.end()) {
                 // This program holds them: its own connections share them;
-                // it can never have them alone.
+                // it can never have them alone. Held alone, they are shared
+                // only on the thread doing that work (making the books opens
+                // them); another thread waits as another program would.
                 if (exclusive)
                     return false;
-                ++it->shared;
+                if (!it->exclusive || it->owner == QThread::currentThreadId()) {
+                    ++it->shared;
+                    return true;
+                }
+            } else if (tryTake(key, exclusive)) {
                 return true;
             }
-            if (tryTake(key, exclusive))
-                return true;
         }
         if (until.hasExpired())
             return false;
