@@ -59,14 +59,14 @@ void reconnect(TestInstallation &t)
     t.ctx().db = std::move(t.openAgain()->db);
 }
 
-// The books of an embedded file as they stand, without opening them for work.
+// A connection that only reads the books of an embedded file (another
+// program may be writing them: it reads one state of them).
 std::unique_ptr<Database> readFile(const QString &path)
 {
     DbAddress a;
     a.sqliteFile = path;
-    a.readOnly = true;
     QString error;
-    auto db = Database::open(a, QString(), &error);
+    auto db = Database::open(a, QString(), &error, Database::Connection::Second);
     if (!db)
         qWarning("cannot read %s: %s", qPrintable(path), qPrintable(error));
     return db;
