@@ -6,6 +6,8 @@
 #include "data/schema.h"
 #include "data/sqltext.h"
 
+#include <QJsonObject>
+
 namespace yx {
 
 using analysis_sql::LiveTenancyJoin;
@@ -338,6 +340,16 @@ QString SettlementDayChangesText(const QList<SettlementDayChange> &changes)
     for (const SettlementDayChange &c : changes)
         items << QStringLiteral("%1 %2→%3").arg(c.house, c.before < 0 ? QStringLiteral("无") : QString::number(c.before)).arg(c.after);
     return QStringLiteral("已按租金有效期调整以下%1户的收费日(0为月末)：").arg(changes.size()) + items.join(QStringLiteral("、"));
+}
+
+QJsonArray SettlementDayChangesJson(const QList<SettlementDayChange> &changes)
+{
+    QJsonArray out;
+    for (const SettlementDayChange &c : changes)
+        out.append(QJsonObject{{QStringLiteral("house"), c.house},
+                               {QStringLiteral("before"), c.before < 0 ? QJsonValue() : QJsonValue(c.before)},
+                               {QStringLiteral("after"), c.after}});
+    return out;
 }
 
 Status SaveRentPaidUntil(Context &ctx, int houseId, const QDate &paidUntil)

@@ -8,6 +8,8 @@
 #include "common/result.h"
 #include "data/context.h"
 
+#include <QJsonArray>
+
 #include <functional>
 
 namespace yx {
@@ -36,6 +38,8 @@ Result<ScanResults> RunFullScan(Context &ctx);
 // "已按租金有效期调整以下N户的收费日(0为月末)：A栋#101 30→0、…"; empty when
 // there were none.
 QString SettlementDayChangesText(const QList<SettlementDayChange> &changes);
+// [{"house", "before" (null for none), "after"}], for the commands' --json.
+QJsonArray SettlementDayChangesJson(const QList<SettlementDayChange> &changes);
 
 // The payment cycles scan 3 accepts, and the choices of its fix (the same
 // plus "按天交租").

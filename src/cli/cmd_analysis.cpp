@@ -200,12 +200,7 @@ const bool checkRegistered = RegisterCommand(
         json.insert(QStringLiteral("left_behind"), s.leftBehind.toJson());
         json.insert(QStringLiteral("double_tenancies"), s.doubleTenancies.toJson());
         json.insert(QStringLiteral("duplicate_numbers"), s.duplicateNumbers.toJson());
-        QJsonArray changes;
-        for (const SettlementDayChange &c : s.settlementDayChanges)
-            changes.append(QJsonObject{{QStringLiteral("house"), c.house},
-                                       {QStringLiteral("before"), c.before < 0 ? QJsonValue() : QJsonValue(c.before)},
-                                       {QStringLiteral("after"), c.after}});
-        json.insert(QStringLiteral("settlement_day_changes"), changes);
+        json.insert(QStringLiteral("settlement_day_changes"), SettlementDayChangesJson(s.settlementDayChanges));
         if (!s.settlementDayChanges.isEmpty())
             text += SettlementDayChangesText(s.settlementDayChanges) + u'\n';
         text += QStringLiteral("扫描租金有效期是否有效：%1\n").arg(s.rentPaidUntil.rowCount()) +

@@ -811,11 +811,6 @@ QJsonObject LegacyReportJson(const LegacyImportReport &report)
     QJsonArray checks;
     for (const auto &c : report.checks)
         checks.append(QJsonObject{{QStringLiteral("check"), c.first}, {QStringLiteral("rows"), c.second}});
-    QJsonArray days;
-    for (const SettlementDayChange &c : report.settlementDayChanges)
-        days.append(QJsonObject{{QStringLiteral("house"), c.house},
-                                {QStringLiteral("before"), c.before < 0 ? QJsonValue() : QJsonValue(c.before)},
-                                {QStringLiteral("after"), c.after}});
     QJsonArray changes;
     for (const LegacyColumnChange &c : report.changes)
         changes.append(QJsonObject{{QStringLiteral("table"), c.table},
@@ -829,7 +824,7 @@ QJsonObject LegacyReportJson(const LegacyImportReport &report)
             {QStringLiteral("money_after"), moneyJson(report.after)},
             {QStringLiteral("money_equal"), report.before == report.after},
             {QStringLiteral("checks"), checks},
-            {QStringLiteral("settlement_day_changes"), days},
+            {QStringLiteral("settlement_day_changes"), SettlementDayChangesJson(report.settlementDayChanges)},
             {QStringLiteral("changes"), changes},
             {QStringLiteral("grid_layout_rows"), report.gridLayoutRows},
             {QStringLiteral("settings_copied"), report.settingsCopied},

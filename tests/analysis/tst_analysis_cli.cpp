@@ -70,6 +70,14 @@ private Q_SLOTS:
         r = Ctl(t, {QStringLiteral("ledger"), QStringLiteral("--from"), QStringLiteral("2024-03-16")});
         QCOMPARE(r.code, 2);
 
+        // The settlement day the check sets to the paid-until day is named.
+        r = Ctl(t, {QStringLiteral("--json"), QStringLiteral("check")});
+        QCOMPARE(r.code, 0);
+        const QJsonArray days = QJsonDocument::fromJson(r.out.toUtf8()).object()[QStringLiteral("settlement_day_changes")].toArray();
+        QCOMPARE(days.size(), 1);
+        QCOMPARE(days[0].toObject()[QStringLiteral("house")].toString(), QStringLiteral("1#101"));
+        QCOMPARE(days[0].toObject()[QStringLiteral("after")].toInt(), 14);
+
         r = Ctl(t, {QStringLiteral("check"), QStringLiteral("--tidy")});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("数据整理完成!")));
