@@ -4,6 +4,8 @@
 #include "common/dates.h"
 #include "common/result.h"
 
+#include <libpq-fe.h>
+
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,15 +17,16 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QUrl>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <algorithm>
 #include <vector>
 
 namespace yx {
 
-DbError::DbError(const QString &statement, const QString &driverText)
+DbError::DbError(const QString &statement, const QString &driverText, Kind kind)
     : std::runtime_error(QString(driverText + QStringLiteral(" — ") + statement).toStdString()),
-      m_statement(statement), m_driverText(driverText)
+      m_statement(statement), m_driverText(driverText), m_kind(kind)
 {
 }
 
@@ -38,7 +41,25 @@ QString ReadOnlyBooksText() { return QStringLiteral("数据文件夹是只读的
 
 QString RestoreRunningText() { return QStringLiteral("数据正在恢复,请稍后再试"); }
 
-QString DbFailureText(const DbError &e) { return e.isReadOnlyWrite() ? ReadOnlyBooksText() : DbFailureText(); }
+QString ConnectionLostText() { return QStringLiteral("与数据库服务器的连接中断,本次操作没有保存,请重试"); }
+
+QString OutcomeUnknownText()
+{
+    return QStringLiteral("与数据库服务器的连接中断,无法确认本次操作是否已经保存,请连接恢复后查看,再决定是否重做");
+}
+
+QString DbFailureText(const DbError &e)
+{
+    switch (e.kind()) {
+    case DbError::Kind::ConnectionLost:
+        return ConnectionLostText();
+    case DbError::Kind::OutcomeUnknown:
+        return OutcomeUnknownText();
+    case DbError::Kind::Statement:
+        break;
+    }
+    return e.isReadOnlyWrite() ? ReadOnlyBooksText() : DbFailureText();
+}
 
 bool DbError::isReadOnlyWrite() const
 {
@@ -74,7 +95,25 @@ bool DbAddress::parse(const QString &text, const QString &homeDir, DbAddress *ou
     a.user = url.userName();
     a.password = url.password();
     a.dbname = url.path().mid(1);
-    a.schema = QUrlQuery(url).queryItemValue(QStringLiteral("schema"));
+    // Every other option of the address (sslmode, sslrootcert, …) goes to
+    // the driver as it stands; a value it could not take whole is refused
+    // rather than cut.
+    static const QRegularExpression key(QStringLiteral("^[a-z_]+$"));
+    static const QRegularExpression value(QStringLiteral("^[A-Za-z0-9_./:@+-]+$"));
+    QStringList options;
+    for (const auto &[k, v] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (k == QLatin1String("schema")) {
+            a.schema = v;
+            continue;
+        }
+        if (!key.match(k).hasMatch() || !value.match(v).hasMatch()) {
+            if (error)
+                *error = QStringLiteral("数据库地址的选项不正确: %1=%2").arg(k, v);
+            return false;
+        }
+        options << k + u'=' + v;
+    }
+    a.options = options.join(u';');
     if (a.dbname.isEmpty()) {
         if (error)
             *error = QStringLiteral("数据库地址缺少数据库名: %1").arg(t);
@@ -134,7 +173,9 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
         h.setUserName(address.user);
         h.setPassword(address.password);
         h.setDatabaseName(address.dbname);
-        h.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        // The address's own connect_timeout comes later and wins.
+        h.setConnectOptions(QStringLiteral("connect_timeout=5")
+                            + (address.options.isEmpty() ? QString() : u';' + address.options));
     }
     if (!h.open()) {
         if (error)
@@ -183,12 +224,7 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
             if (!empty && !address.readOnly && connection == Connection::First)
                 db->updateStatistics();
         } else {
-            db->exec(QStringLiteral("set client_min_messages to warning"));
-            // The work tables are temporary tables of the connection, held
-            // in its own buffers (8 MB by default): a year of the ledger
-            // (40 MB) would otherwise go through files. Only settable before
-            // the first temporary table; taken as it is needed.
-            db->exec(QStringLiteral("set temp_buffers = '64MB'"));
+            db->startServerSession();
             const QString schema = QString(address.schema).remove(u'"');
             if (address.createSchema) {
                 // Two programs making the same books at once: the second
@@ -208,8 +244,6 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
                 if (!schema.isEmpty())
                     db->exec(QStringLiteral("create schema if not exists \"%1\"").arg(schema));
             }
-            if (!schema.isEmpty())
-                db->exec(QStringLiteral("set search_path to \"%1\"").arg(schema));
         }
     } catch (const DbError &e) {
         if (error)
@@ -217,6 +251,140 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
         return nullptr;
     }
     return db;
+}
+
+void Database::startServerSession()
+{
+    exec(QStringLiteral("set client_min_messages to warning"));
+    // The work tables are temporary tables of the connection, held in its
+    // own buffers (8 MB by default): a year of the ledger (40 MB) would
+    // otherwise go through files. Only settable before the first temporary
+    // table; taken as it is needed.
+    exec(QStringLiteral("set temp_buffers = '64MB'"));
+    // A schema that is still to be made may be named already.
+    const QString schema = QString(m_address.schema).remove(u'"');
+    if (!schema.isEmpty())
+        exec(QStringLiteral("set search_path to \"%1\"").arg(schema));
+}
+
+namespace {
+constexpr int kReconnectTries = 5;
+constexpr int kReconnectWaitMs = 1000;
+QAtomicPointer<void> g_stateWatcher;
+
+void tellServerState(ServerState state, int attempt = 0)
+{
+    if (auto *w = reinterpret_cast<Database::ServerStateWatcher>(g_stateWatcher.loadAcquire()))
+        w(state, attempt);
+}
+
+PGconn *pgConnection(const QSqlDatabase &h)
+{
+    const QVariant v = h.driver() ? h.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+} // namespace
+
+void Database::setServerStateWatcher(ServerStateWatcher watcher)
+{
+    g_stateWatcher.storeRelease(reinterpret_cast<void *>(watcher));
+}
+
+bool Database::brokenOnServer() const
+{
+    if (isSqlite())
+        return false;
+    const QSqlDatabase h = handle();
+    PGconn *c = h.isOpen() ? pgConnection(h) : nullptr;
+    return !c || PQstatus(c) == CONNECTION_BAD;
+}
+
+void Database::markLost()
+{
+    if (!m_lost)
+        tellServerState(ServerState::Lost);
+    m_lost = true;
+    if (m_depth > 0)
+        m_rollbackOnly = true;
+}
+
+bool Database::reconnect()
+{
+    // The kept statements belong to the old connection; let go while it
+    // is closed, so that nothing of theirs reaches the new one.
+    QSqlDatabase h = handle();
+    h.close();
+    m_kept.clear();
+    m_lost = true;
+    for (int attempt = 1; attempt <= kReconnectTries; ++attempt) {
+        tellServerState(ServerState::Reconnecting, attempt);
+        if (h.open()) {
+            try {
+                m_lost = false;
+                startServerSession();
+                if (m_sessionSetup)
+                    m_sessionSetup(*this);
+                tellServerState(ServerState::Connected);
+                return true;
+            } catch (const DbError &) {
+                h.close();
+                m_kept.clear();
+                m_lost = true;
+            }
+        } else {
+            logFailure(QStringLiteral("connect"), h.lastError().text());
+        }
+        if (attempt < kReconnectTries)
+            QThread::msleep(kReconnectWaitMs);
+    }
+    tellServerState(ServerState::Lost);
+    return false;
+}
+
+void Database::ensureConnected(const QString &sql)
+{
+    if (!m_lost)
+        return;
+    // Inside the transaction that lost it nothing more can be done: the
+    // server has rolled it back.
+    if (m_depth > 0 || !reconnect())
+        throw DbError(sql, QStringLiteral("no connection to the server"), DbError::Kind::ConnectionLost);
+}
+
+[[noreturn]] void Database::fail(const QString &sql, const QString &driverText)
+{
+    logFailure(sql, driverText);
+    if (m_depth > 0)
+        m_rollbackOnly = true;
+    if (brokenOnServer()) {
+        markLost();
+        throw DbError(sql, driverText, DbError::Kind::ConnectionLost);
+    }
+    throw DbError(sql, driverText);
+}
+
+namespace {
+bool isRead(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    return s.startsWith(QLatin1String("select"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+}
+} // namespace
+
+template <typename F>
+auto Database::readAgainOnLoss(const QString &sql, F &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const DbError &e) {
+        // A write is never sent twice: whether the first one was made is
+        // not known.
+        if (!e.isConnectionLost() || m_depth > 0 || !isRead(sql))
+            throw;
+        return read();
+    }
 }
 
 Database::~Database()
@@ -320,14 +488,11 @@ Database::KeptPtr Database::runKept(const QString &sql, const QVariantList &para
 
 Database::KeptPtr Database::runKeptOrThrow(const QString &sql, const QVariantList &params)
 {
+    ensureConnected(sql);
     QString err;
     KeptPtr k = runKept(sql, params, &err);
-    if (!k) {
-        logFailure(sql, err);
-        if (m_depth > 0)
-            m_rollbackOnly = true;
-        throw DbError(sql, err);
-    }
+    if (!k)
+        fail(sql, err);
     return k;
 }
 
@@ -344,7 +509,7 @@ void Database::query(const QString &sql, const QVariantList &params, const std::
         read(q);
         return;
     }
-    const KeptPtr k = runKeptOrThrow(sql, params);
+    const KeptPtr k = readAgainOnLoss(sql, [&] { return runKeptOrThrow(sql, params); });
     struct Release {
         Kept &k;
         ~Release() { Database::release(k); }
@@ -352,22 +517,25 @@ void Database::query(const QString &sql, const QVariantList &params, const std::
     read(k->query);
 }
 
-QSqlQuery Database::openSql(const QString &sql, const QVariantList &params) { return openChecked(sql, params, true); }
+QSqlQuery Database::openSql(const QString &sql, const QVariantList &params)
+{
+    return readAgainOnLoss(sql, [&] { return openChecked(sql, params, true); });
+}
 
 // SQLite steps a statement on however many others run between its rows.
-QSqlQuery Database::openRows(const QString &sql, const QVariantList &params) { return openChecked(sql, params, isSqlite()); }
+QSqlQuery Database::openRows(const QString &sql, const QVariantList &params)
+{
+    return readAgainOnLoss(sql, [&] { return openChecked(sql, params, isSqlite()); });
+}
 
 QSqlQuery Database::openChecked(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
+    ensureConnected(sql);
     bool ok = false;
     QString err;
     QSqlQuery q = prepareAndRun(sql, params, &ok, &err, forwardOnly);
-    if (!ok) {
-        logFailure(sql, err);
-        if (m_depth > 0)
-            m_rollbackOnly = true;
-        throw DbError(sql, err);
-    }
+    if (!ok)
+        fail(sql, err);
     return q;
 }
 
@@ -383,6 +551,11 @@ int Database::exec(const QString &sql, const QVariantList &params)
 
 bool Database::execSql(const QString &sql, const QVariantList &params)
 {
+    try {
+        ensureConnected(sql);
+    } catch (const DbError &) {
+        return false;
+    }
     bool ok = false;
     QString err;
     if (params.isEmpty()) {
@@ -396,6 +569,8 @@ bool Database::execSql(const QString &sql, const QVariantList &params)
         // On PostgreSQL a failed statement aborts the whole transaction.
         if (m_depth > 0 && m_dialect == Dialect::Postgres)
             m_rollbackOnly = true;
+        if (brokenOnServer())
+            markLost();
     }
     return ok;
 }
@@ -404,7 +579,7 @@ bool Database::hasRows(const QString &sql, const QVariantList &params)
 {
     if (params.isEmpty())
         return openSql(sql).next();
-    const KeptPtr k = runKeptOrThrow(sql, params);
+    const KeptPtr k = readAgainOnLoss(sql, [&] { return runKeptOrThrow(sql, params); });
     const bool found = k->query.next();
     release(*k);
     return found;
@@ -416,7 +591,7 @@ QVariant Database::firstField(const QString &sql, const QVariantList &params)
         QSqlQuery q = openSql(sql);
         return q.next() ? q.value(0) : QVariant();
     }
-    const KeptPtr k = runKeptOrThrow(sql, params);
+    const KeptPtr k = readAgainOnLoss(sql, [&] { return runKeptOrThrow(sql, params); });
     const QVariant v = k->query.next() ? k->query.value(0) : QVariant();
     release(*k);
     return v;
@@ -470,7 +645,7 @@ QList<QVariantMap> Database::rows(const QString &sql, const QVariantList &params
         QSqlQuery q = openSql(sql);
         return readRows(q);
     }
-    const KeptPtr k = runKeptOrThrow(sql, params);
+    const KeptPtr k = readAgainOnLoss(sql, [&] { return runKeptOrThrow(sql, params); });
     QList<QVariantMap> out = readRows(k->query);
     release(*k);
     return out;
@@ -510,30 +685,30 @@ const QString kBooksLock = QStringLiteral("20251225, hashtext(coalesce(current_s
 
 void Database::begin()
 {
-    if (m_depth++ > 0)
+    if (m_depth > 0) {
+        ++m_depth;
         return;
-    m_rollbackOnly = false;
-    try {
-        if (m_dialect == Dialect::Postgres) {
-            // One round trip: the lock is taken in the implicit transaction
-            // that "begin" turns into the explicit one, so it is held until
-            // the commit or the rollback.
-            if (!firstField(QStringLiteral("select pg_try_advisory_xact_lock_shared(%1); begin").arg(kBooksLock)).toBool()) {
-                execSql(QStringLiteral("rollback"));
-                throw Refusal(RestoreRunningText());
-            }
-            return;
-        }
-        // IMMEDIATE takes the write lock at once, so two programs on one file
-        // queue up instead of failing half-way.
-        // (Read-only books take no write lock: a reading operation still runs.)
-        exec(m_address.readOnly ? QStringLiteral("begin") : QStringLiteral("begin immediate"));
-    } catch (...) {
-        // No transaction was opened: the next one starts afresh.
-        m_depth = 0;
-        m_rollbackOnly = false;
-        throw;
     }
+    m_rollbackOnly = false;
+    if (m_dialect == Dialect::Postgres) {
+        // One round trip: the lock is taken in the implicit transaction
+        // that "begin" turns into the explicit one, so it is held until
+        // the commit or the rollback. Run before the transaction counts as
+        // open: a connection the server dropped while the program was idle
+        // is found here, before anything is done, and the statement is
+        // asked again on a new one.
+        if (!firstField(QStringLiteral("select pg_try_advisory_xact_lock_shared(%1); begin").arg(kBooksLock)).toBool()) {
+            execSql(QStringLiteral("rollback"));
+            throw Refusal(RestoreRunningText());
+        }
+        m_depth = 1;
+        return;
+    }
+    // IMMEDIATE takes the write lock at once, so two programs on one file
+    // queue up instead of failing half-way.
+    // (Read-only books take no write lock: a reading operation still runs.)
+    exec(m_address.readOnly ? QStringLiteral("begin") : QStringLiteral("begin immediate"));
+    m_depth = 1;
 }
 
 bool Database::holdBooksAlone(int waitMs)
@@ -562,11 +737,69 @@ void Database::commit()
     if (--m_depth > 0)
         return;
     if (m_rollbackOnly) {
-        execSql(QStringLiteral("rollback"));
         m_rollbackOnly = false;
+        if (m_lost)
+            throw DbError(QStringLiteral("commit"), QStringLiteral("no connection to the server"), DbError::Kind::ConnectionLost);
+        execSql(QStringLiteral("rollback"));
         throw DbError(QStringLiteral("commit"), QStringLiteral("transaction was marked for rollback"));
     }
-    exec(QStringLiteral("commit"));
+    if (isSqlite()) {
+        exec(QStringLiteral("commit"));
+        return;
+    }
+    // The transaction's own number on the server is its token: should the
+    // answer to the commit be lost, the server is asked on a new connection
+    // whether that transaction was made (none means it wrote nothing).
+    // Asked directly, never again on a new connection: the transaction
+    // was on this one.
+    QString xid;
+    {
+        QSqlQuery q = openChecked(QStringLiteral("select pg_current_xact_id_if_assigned()::text"), {}, true);
+        xid = q.next() ? q.value(0).toString() : QString();
+    }
+    PGconn *c = pgConnection(handle());
+    const int backend = c ? PQbackendPID(c) : 0;
+    try {
+        exec(QStringLiteral("commit"));
+    } catch (const DbError &e) {
+        if (!e.isConnectionLost())
+            throw;
+        settleCommit(xid, backend, e);
+    }
+}
+
+void Database::settleCommit(const QString &xid, int oldBackend, const DbError &lost)
+{
+    if (xid.isEmpty())
+        return;
+    const auto unknown = [&] { return DbError(lost.statement(), lost.driverText(), DbError::Kind::OutcomeUnknown); };
+    if (!reconnect())
+        throw unknown();
+    QString status;
+    try {
+        QDeadlineTimer until(10000);
+        bool stopped = false;
+        for (;;) {
+            status = firstField(QStringLiteral("select pg_xact_status(?::xid8)"), {xid}).toString();
+            if (status != QLatin1String("in progress") || until.hasExpired())
+                break;
+            // The server has not noticed yet that the old connection is
+            // gone (a dropped network): ending it settles the transaction
+            // one way or the other.
+            if (!stopped && oldBackend > 0)
+                stopped = firstField(QStringLiteral("select pg_terminate_backend(?)"), {oldBackend}).toBool();
+            QThread::msleep(100);
+        }
+    } catch (const DbError &) {
+        throw unknown();
+    }
+    if (status == QLatin1String("committed")) {
+        LogFailure(m_homeDir, QStringLiteral("commit"), QStringLiteral("the answer was lost; the transaction was made"));
+        return;
+    }
+    if (status == QLatin1String("in progress"))
+        throw unknown();
+    throw DbError(lost.statement(), lost.driverText(), DbError::Kind::ConnectionLost);
 }
 
 void Database::rollback()
@@ -576,7 +809,9 @@ void Database::rollback()
         return;
     }
     m_rollbackOnly = false;
-    execSql(QStringLiteral("rollback"));
+    // The server rolled back what a lost connection had under way.
+    if (!m_lost)
+        execSql(QStringLiteral("rollback"));
 }
 
 Transaction::Transaction(Database &db) : m_db(db) { m_db.begin(); }

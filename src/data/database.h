@@ -24,7 +24,13 @@ enum class Dialect { Sqlite, Postgres };
 // A failed statement. The statement was logged to the SQL error log.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString &statement, const QString &driverText);
+    // A lost connection is told apart from a statement the server refused:
+    // the operation under way was rolled back with it (Lost), or its commit
+    // was sent and whether it was made could not be found out (Unknown).
+    enum class Kind { Statement, ConnectionLost, OutcomeUnknown };
+    DbError(const QString &statement, const QString &driverText, Kind kind = Kind::Statement);
+    Kind kind() const { return m_kind; }
+    bool isConnectionLost() const { return m_kind != Kind::Statement; }
     const QString &statement() const { return m_statement; }
     const QString &driverText() const { return m_driverText; }
     // The statement broke a unique index (a number another desk saved first).
@@ -35,15 +41,19 @@ public:
 private:
     QString m_statement;
     QString m_driverText;
+    Kind m_kind;
 };
 
 // Where the database is: empty for the embedded fw.db in the home folder,
-// or postgresql://user:password@host:port/dbname[?schema=name].
+// or postgresql://user:password@host:port/dbname[?schema=name][&sslmode=…].
 struct DbAddress {
     Dialect dialect = Dialect::Sqlite;
     QString sqliteFile;
     QString host, user, password, dbname, schema;
     int port = 5432;
+    // The address's other options (sslmode=require …) as the driver takes
+    // them: key=value;key=value.
+    QString options;
     // The embedded file is opened for reading only (its folder or the file
     // cannot be written).
     bool readOnly = false;
@@ -55,6 +65,9 @@ struct DbAddress {
     static bool parse(const QString &text, const QString &homeDir, DbAddress *out, QString *error);
     QString displayText() const;
 };
+
+// What a desk's connection to its server is doing, for the status bar.
+enum class ServerState { Connected, Lost, Reconnecting };
 
 class Database {
 public:
@@ -105,6 +118,21 @@ public:
 
     bool inTransaction() const { return m_depth > 0; }
 
+    // A server connection that broke is noticed by the statement that finds
+    // it broken: that statement throws DbError with Kind::ConnectionLost
+    // (the server has rolled the transaction back). The next statement
+    // outside a transaction connects anew, a few times with a short wait.
+    bool connectionLost() const { return m_lost; }
+    // Connects anew now; false when the server could not be reached.
+    bool reconnect();
+    // Run on every new connection after the first (the connection's own
+    // temporary tables are gone with the old one).
+    void setSessionSetup(void (*setup)(Database &)) { m_sessionSetup = setup; }
+    // Told of every change of a server connection's state, from whichever
+    // thread the connection works on (attempt counts the tries).
+    using ServerStateWatcher = void (*)(ServerState state, int attempt);
+    static void setServerStateWatcher(ServerStateWatcher watcher);
+
     // On a server: keeps the transactions of every other connection out of
     // these books (they are refused with RestoreRunningText()) until
     // releaseBooks() or until this connection closes; a restore runs under
@@ -143,6 +171,24 @@ private:
     KeptPtr runKeptOrThrow(const QString &sql, const QVariantList &params);
     static void release(Kept &k);
     void bindAll(QSqlQuery &q, const QVariantList &params, bool positional) const;
+    // Logs a failed statement and throws it; a broken server connection is
+    // marked lost and thrown as such.
+    [[noreturn]] void fail(const QString &sql, const QString &driverText);
+    bool brokenOnServer() const;
+    void markLost();
+    // Connects anew before a statement when the connection was lost; throws
+    // ConnectionLost inside the transaction that lost it or when the server
+    // cannot be reached.
+    void ensureConnected(const QString &sql);
+    void startServerSession();
+    // A read outside a transaction that finds the connection dropped while
+    // the program was idle is asked again on a new one.
+    template <typename F>
+    auto readAgainOnLoss(const QString &sql, F &&read) -> decltype(read());
+    // After a commit whose answer was lost: finds out on a new connection
+    // whether the transaction was made; throws when it was not or when
+    // that cannot be found out.
+    void settleCommit(const QString &xid, int oldBackend, const DbError &lost);
     void begin();
     void commit();
     void rollback();
@@ -154,6 +200,8 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     QHash<QString, KeptPtr> m_kept;
+    bool m_lost = false;
+    void (*m_sessionSetup)(Database &) = nullptr;
     // Held while the connection is open (declared last: let go after it closes).
     BooksLock m_booksLock;
 };
@@ -170,6 +218,11 @@ QString NotOurDatabaseText();
 QString DbFailureText();
 // The same for a failure at hand: a write to books opened read-only says so.
 QString DbFailureText(const DbError &e);
+// "与数据库服务器的连接中断,本次操作没有保存,请重试"
+QString ConnectionLostText();
+// The same when a commit was sent and the server could not be asked
+// whether it was made.
+QString OutcomeUnknownText();
 // "数据文件夹是只读的,只能查看数据,不能修改!"
 QString ReadOnlyBooksText();
 // "数据正在恢复,请稍后再试": a transaction refused while another desk

@@ -556,6 +556,8 @@ void CreateFieldsSchema(Database &db)
 
 void CreateSessionWorkTables(Database &db)
 {
+    // A new connection after a lost one has none of them.
+    db.setSessionSetup(&CreateSessionWorkTables);
     for (const Table &t : businessTables()) {
         if (t.name != QLatin1String("dzday") && t.name != QLatin1String("cx_zs") && t.name != QLatin1String("plcb"))
             continue;

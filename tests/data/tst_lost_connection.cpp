@@ -1,0 +1,163 @@
+// A desk whose connection to its server breaks: the operation under way is
+// rolled back and said so, one whose commit answer was lost is found out on
+// a new connection, and the next operation connects anew by itself.
+#include "data/context.h"
+#include "data/schema.h"
+#include "support/cutting_proxy.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using namespace yx;
+using yx::test::CuttingProxy;
+using yx::test::TestInstallation;
+
+namespace {
+
+enum class Break { Idle, BetweenStatements, BeforeCommit, AfterCommit };
+
+// The test's address with the server's host and port replaced by the proxy's.
+DbAddress ThroughProxy(const TestInstallation &t, const CuttingProxy &proxy)
+{
+    DbAddress a;
+    QString error;
+    if (!DbAddress::parse(t.address(), t.home(), &a, &error))
+        qFatal("%s", qPrintable(error));
+    a.host = QStringLiteral("127.0.0.1");
+    a.port = proxy.port();
+    return a;
+}
+
+int Rows(Database &db, int n)
+{
+    return db.firstField(QStringLiteral("select count(*) from lost_probe where n=? or n=?"), {n, n + 1000}).toInt();
+}
+
+} // namespace
+
+class TestLostConnection : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void operationAcrossABreak_data()
+    {
+        QTest::addColumn<Break>("where");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("while idle, before the first statement") << Break::Idle << true;
+        QTest::newRow("between two statements") << Break::BetweenStatements << false;
+        QTest::newRow("just before the commit") << Break::BeforeCommit << false;
+        QTest::newRow("just after the commit") << Break::AfterCommit << true;
+    }
+
+    // What is reported is what is in the books, once; the desk goes on.
+    void operationAcrossABreak()
+    {
+        QFETCH(Break, where);
+        QFETCH(bool, saved);
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("a server connection only");
+        t.db().exec(QStringLiteral("create table lost_probe (n integer primary key)"));
+        DbAddress direct;
+        QVERIFY(DbAddress::parse(t.address(), t.home(), &direct, nullptr));
+        CuttingProxy proxy(direct.host, direct.port);
+        QString error;
+        std::unique_ptr<Database> db = Database::open(ThroughProxy(t, proxy), t.home(), &error);
+        QVERIFY2(db, qPrintable(error));
+        CreateSessionWorkTables(*db);
+
+        const auto operation = [&](int n, const std::function<void()> &between) {
+            return RunStatusOperation(*db, [&] {
+                db->exec(QStringLiteral("insert into lost_probe(n) values(?)"), {n});
+                between();
+                db->exec(QStringLiteral("insert into lost_probe(n) values(?)"), {n + 1000});
+            });
+        };
+        if (where == Break::Idle)
+            proxy.cutAll();
+        if (where == Break::BeforeCommit || where == Break::AfterCommit)
+            proxy.cutAt(QByteArray("commit", 7), where == Break::BeforeCommit ? CuttingProxy::When::Before : CuttingProxy::When::After);
+        const Status first = operation(1, [&] {
+            if (where == Break::BetweenStatements)
+                proxy.cutAll();
+        });
+        if (where == Break::BeforeCommit || where == Break::AfterCommit)
+            QVERIFY(proxy.cutDone());
+        QCOMPARE(first.ok(), saved);
+        if (!saved)
+            QCOMPARE(first.message(), ConnectionLostText());
+        QCOMPARE(Rows(t.db(), 1), saved ? 2 : 0);
+
+        // The next operation connects anew, and finds the connection's own
+        // work tables there again.
+        YX_VERIFY_OK(operation(2, [] {}));
+        QCOMPARE(Rows(t.db(), 2), 2);
+        QCOMPARE(db->firstField(QStringLiteral("select count(*) from dzday")).toInt(), 0);
+        QVERIFY(!db->connectionLost());
+    }
+
+    // A server that cannot be reached: refused in our words, and found again
+    // once it is back.
+    void serverAway()
+    {
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("a server connection only");
+        DbAddress direct;
+        QVERIFY(DbAddress::parse(t.address(), t.home(), &direct, nullptr));
+        auto proxy = std::make_unique<CuttingProxy>(direct.host, direct.port);
+        const DbAddress viaProxy = ThroughProxy(t, *proxy);
+        QString error;
+        std::unique_ptr<Database> db = Database::open(viaProxy, t.home(), &error);
+        QVERIFY2(db, qPrintable(error));
+        proxy.reset();   // nothing listens on its port any more
+        const Status away = RunStatusOperation(*db, [&] { db->exec(QStringLiteral("update cs set id=id")); });
+        QVERIFY(!away.ok());
+        QCOMPARE(away.message(), ConnectionLostText());
+        QVERIFY(db->connectionLost());
+    }
+
+    void addressOptions_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("sslmode") << "?sslmode=require" << true << "" << "sslmode=require";
+        QTest::newRow("with a schema and a CA file") << "?schema=office&sslmode=verify-full&sslrootcert=/etc/yanxia/ca.pem" << true
+                                                     << "office" << "sslmode=verify-full;sslrootcert=/etc/yanxia/ca.pem";
+        QTest::newRow("a value the driver would split") << "?sslmode=require%20host%3Devil" << false << "" << "";
+        QTest::newRow("a second option hidden in a value") << "?application_name=a;host=evil" << false << "" << "";
+    }
+
+    void addressOptions()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, valid);
+        QFETCH(QString, schema);
+        QFETCH(QString, options);
+        DbAddress a;
+        QString error;
+        QCOMPARE(DbAddress::parse(QStringLiteral("postgresql://u:p@db.example/books") + query, QString(), &a, &error), valid);
+        if (!valid)
+            return;
+        QCOMPARE(a.schema, schema);
+        QCOMPARE(a.options, options);
+    }
+
+    // The options reach the server: the test server speaks no TLS.
+    void sslModeReachesTheServer()
+    {
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("a server connection only");
+        for (const auto &[mode, opens] : {std::pair{"disable", true}, std::pair{"require", false}}) {
+            DbAddress a;
+            QVERIFY(DbAddress::parse(t.address() + QStringLiteral("&sslmode=") + QLatin1String(mode), t.home(), &a, nullptr));
+            QString error;
+            QCOMPARE(bool(Database::open(a, t.home(), &error)), opens);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLostConnection)
+#include "tst_lost_connection.moc"
