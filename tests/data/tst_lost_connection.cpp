@@ -5,8 +5,14 @@
 #include "data/schema.h"
 #include "support/cutting_proxy.h"
 #include "support/testdb.h"
+#include "source_dir.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 using namespace yx;
 using yx::test::CuttingProxy;
@@ -32,6 +38,41 @@ int Rows(Database &db, int n)
 {
     return db.firstField(QStringLiteral("select count(*) from lost_probe where n=? or n=?"), {n, n + 1000}).toInt();
 }
+
+// A throwaway server of the test's own (the run's server is shared by
+// other tests, which a restart would break).
+class OwnServer {
+public:
+    OwnServer() : m_dir(QDir::tempPath() + QStringLiteral("/yx-restart-%1").arg(QCoreApplication::applicationPid()))
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {QStringLiteral(YX_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("start"), m_dir});
+        p.waitForFinished(120000);
+        m_address = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    ~OwnServer()
+    {
+        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(YX_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("stop"), m_dir});
+    }
+    QString address() const { return m_address; }
+    // pg_ctl restart -m fast: every connection is ended, the server comes back.
+    bool restart() const
+    {
+        QStringList command = {QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), QStringLiteral("-D"), m_dir + QStringLiteral("/data"),
+                               QStringLiteral("-l"), m_dir + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-m"),
+                               QStringLiteral("fast"), QStringLiteral("restart")};
+        if (getuid() == 0)
+            command = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + command;
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(getuid() == 0 ? QStringLiteral("runuser") : command.takeFirst(), command);
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    }
+
+private:
+    QString m_dir;
+    QString m_address;
+};
 
 } // namespace
 
@@ -114,6 +155,60 @@ private Q_SLOTS:
         QVERIFY(!away.ok());
         QCOMPARE(away.message(), ConnectionLostText());
         QVERIFY(db->connectionLost());
+    }
+
+    // Two desks at work while the server restarts: every operation reported
+    // saved is in the books once, every other one is absent, and both go on.
+    void serverRestartedDuringOperations()
+    {
+        if (yx::test::TestServerAddress().isEmpty())
+            QSKIP("a server connection only");
+        const OwnServer server;
+        QVERIFY(!server.address().isEmpty());
+        DbAddress address;
+        QVERIFY(DbAddress::parse(server.address(), QString(), &address, nullptr));
+        QString error;
+        std::unique_ptr<Database> desks[2] = {Database::open(address, QString(), &error), Database::open(address, QString(), &error)};
+        QVERIFY2(desks[0] && desks[1], qPrintable(error));
+        desks[0]->exec(QStringLiteral("create table lost_probe (n integer not null, part integer not null)"));
+        const auto started = [&] { return desks[0]->firstField(QStringLiteral("select pg_postmaster_start_time()::text")).toString(); };
+        const QString before = started();
+
+        std::atomic<bool> restarted{false};
+        bool restartOk = false;
+        std::thread restarter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            restartOk = server.restart();
+            restarted = true;
+        });
+        QMap<int, bool> reported;
+        int savedAfter[2] = {0, 0};
+        for (int n = 1; n < 100000 && (!restarted || savedAfter[0] < 3 || savedAfter[1] < 3); ++n) {
+            const int desk = n % 2;
+            Database &db = *desks[desk];
+            const Status st = RunStatusOperation(db, [&] {
+                db.exec(QStringLiteral("insert into lost_probe(n, part) values(?, 1)"), {n});
+                db.exec(QStringLiteral("insert into lost_probe(n, part) values(?, 2)"), {n});
+            });
+            if (!st.ok())
+                QCOMPARE(st.message(), ConnectionLostText());
+            reported.insert(n, st.ok());
+            if (restarted && st.ok())
+                ++savedAfter[desk];
+        }
+        restarter.join();
+        QVERIFY(restartOk);
+        QVERIFY(started() != before);
+
+        std::unique_ptr<Database> books = Database::open(address, QString(), &error);
+        QVERIFY2(books, qPrintable(error));
+        QMap<int, int> rows;
+        for (const QVariantMap &r : books->rows(QStringLiteral("select n, count(*) as c from lost_probe group by n")))
+            rows.insert(r.value(QStringLiteral("n")).toInt(), r.value(QStringLiteral("c")).toInt());
+        for (auto it = reported.cbegin(); it != reported.cend(); ++it)
+            QVERIFY2(rows.value(it.key()) == (it.value() ? 2 : 0),
+                     qPrintable(QStringLiteral("operation %1 reported %2, %3 rows").arg(it.key()).arg(it.value()).arg(rows.value(it.key()))));
+        QVERIFY(rows.size() <= reported.size());
     }
 
     void addressOptions_data()

@@ -117,7 +117,9 @@ void CuttingProxy::relay(std::shared_ptr<Link> link)
             When when = When::Before;
             {
                 std::lock_guard lock(m_mutex);
-                if (!m_cutBytes.isEmpty() && chunk.contains(m_cutBytes)) {
+                if (!m_cutAfter.isEmpty() && chunk.contains(m_cutAfter))
+                    m_cutAfter.clear();
+                else if (m_cutAfter.isEmpty() && !m_cutBytes.isEmpty() && chunk.contains(m_cutBytes)) {
                     cutNow = true;
                     when = m_cutWhen;
                     m_cutBytes.clear();
@@ -160,10 +162,11 @@ void CuttingProxy::cutAll()
     m_links.clear();
 }
 
-void CuttingProxy::cutAt(const QByteArray &bytes, When when)
+void CuttingProxy::cutAt(const QByteArray &bytes, When when, const QByteArray &after)
 {
     std::lock_guard lock(m_mutex);
     m_cutBytes = bytes;
+    m_cutAfter = after;
     m_cutWhen = when;
     m_cutDone = false;
 }

@@ -26,11 +26,12 @@ public:
     int port() const { return m_port; }
     // Breaks every connection now.
     void cutAll();
-    // The next time the program sends `bytes`, its connection is broken:
-    // before they reach the server, or after they have and the server has
-    // answered (the answer is not passed on).
+    // The next time the program sends `bytes` (once it has sent `after`,
+    // when given), its connection is broken: before they reach the server,
+    // or after they have and the server has acted on them (its answer is
+    // not passed on).
     enum class When { Before, After };
-    void cutAt(const QByteArray &bytes, When when);
+    void cutAt(const QByteArray &bytes, When when, const QByteArray &after = {});
     // Whether the armed cut has happened.
     bool cutDone() const { return m_cutDone; }
 
@@ -49,6 +50,7 @@ private:
     std::vector<std::shared_ptr<Link>> m_links;
     std::vector<std::thread> m_relays;
     QByteArray m_cutBytes;
+    QByteArray m_cutAfter;
     When m_cutWhen = When::Before;
     std::atomic<bool> m_cutDone{false};
 };
