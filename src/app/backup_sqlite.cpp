@@ -306,8 +306,10 @@ Status swapSqlite(const QString &dbFile, const QString &copy, const QString &kep
     QString mode;
     if (!probe.query("pragma journal_mode=delete", &mode) || mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0
         || !probe.query("pragma locking_mode=exclusive") || !probe.query("begin exclusive")
-        || !probe.query("select count(*) from sqlite_master") || !probe.query("commit"))
-        return Status::refused(kInUse);
+        || !probe.query("select count(*) from sqlite_master") || !probe.query("commit")) {
+        const int rc = sqlite3_errcode(probe.handle()) & 0xff;
+        return rc == SQLITE_BUSY || rc == SQLITE_LOCKED || rc == SQLITE_OK ? Status::refused(kInUse) : Failed(probe.error());
+    }
     if (QFileInfo::exists(dbFile + QStringLiteral("-wal")))
         return Status::refused(kInUse);
     QFile::remove(dbFile + QStringLiteral("-shm"));

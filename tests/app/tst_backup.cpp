@@ -462,6 +462,38 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(target));
     }
 
+    // Damaged books (the start offers the newest good backup for them) are
+    // replaced like any others, and kept aside as they are.
+    void restoreReplacesDamagedBooks()
+    {
+        TestInstallation t;
+        if (t.isPostgres())
+            QSKIP("pages of the embedded database file");
+        addBuilding(t.db(), QStringLiteral("1"));
+        const QString good = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("good.jbk"));
+        YX_VERIFY_OK(BackupDatabase(t.ctx(), good));
+        for (int i = 0; i < 400; ++i)
+            addBuilding(t.db(), QStringLiteral("楼%1").arg(i));
+        const QString dbFile = t.db().address().sqliteFile;
+        t.db().exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+        {
+            QFile f(dbFile);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(f.size() - 3 * 4096);
+            f.write(QByteArray(2 * 4096, '\x5a'));
+        }
+        auto check = readFile(dbFile);
+        QVERIFY(check);
+        QVERIFY(check->firstField(QStringLiteral("pragma quick_check")).toString() != QLatin1String("ok"));
+        check.reset();
+        QString keptAs;
+        YX_VERIFY_OK(RestoreDatabase(t.ctx(), good, {}, RunHere, &keptAs));
+        reconnect(t);
+        YX_VERIFY_OK(CheckDatabaseIntact(t.ctx()));
+        QCOMPARE(buildings(t.db()), 1);
+        QVERIFY(QFileInfo(keptAs).isFile());
+    }
+
     // The next start removes what a killed backup or restore left, and
     // nothing it did not make: not a file another backup is still writing,
     // not a landlord's own file that merely looks alike.
