@@ -2,6 +2,7 @@
 
 #include "app/backup_engine.h"
 #include "common/clock.h"
+#include "common/write_failure.h"
 #include "data/kept_connection.h"
 #include "data/schema.h"
 #include "legacy/legacy_source.h"
@@ -172,16 +173,19 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
     return forUser(ctx, QStringLiteral("backup"), run([&]() -> Status {
         // The copy is written beside the target and renamed at the end, so
         // a failure never leaves a half-written backup under its name.
+        // A folder that takes nothing (read-only, a full disk) is said in
+        // our words, never in the system's English.
+        const QString unwritable = WriteFailureText(QStringLiteral("备份文件不能写入"), target);
         QTemporaryFile part(target + QStringLiteral(".part-XXXXXX"));
         if (!part.open())
-            return Status::refused(QStringLiteral("备份文件不能写入: %1 (%2)").arg(target, part.errorString()));
+            return Status::refused(unwritable);
         const FileClaim claim(part.fileName());
         if (Status s = work(part, progress); !s)
-            return s;
+            return WriteFailureReason(target).isEmpty() ? s : Status::refused(unwritable);
         part.close();
         // rename() never replaces a file that appeared meanwhile.
         if (!part.rename(target))
-            return QFileInfo::exists(target) ? Status::refused(kTargetExists) : Failed(part.errorString());
+            return QFileInfo::exists(target) ? Status::refused(kTargetExists) : Status::refused(unwritable);
         part.setAutoRemove(false);
         return done();
     }));

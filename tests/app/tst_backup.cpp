@@ -4,6 +4,7 @@
 #include "data/newid.h"
 #include "data/paid_month_sums.h"
 #include "support/ctl.h"
+#include "support/small_disk.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -131,6 +132,33 @@ private Q_SLOTS:
         QCOMPARE(BackupDatabase(t.ctx(), target).message(), QStringLiteral("该文件已经存在,请手工删除该文件,再进行备份?"));
         QCOMPARE(fileBytes(target), QByteArray("keep me"));
         QVERIFY(strayFiles(t.home()).isEmpty());
+    }
+
+    // A folder that takes nothing: the reason in our words (never the
+    // system's "Read-only file system"), and no file, whole or part, left.
+    void backupToAFolderThatTakesNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only") << int(SmallDisk::ReadOnly) << QStringLiteral("文件夹是只读的");
+        QTest::newRow("full") << int(SmallDisk::Full) << QStringLiteral("磁盘空间已满");
+    }
+    void backupToAFolderThatTakesNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        SmallDisk disk{SmallDisk::Kind(kind)};
+        if (!disk.available())
+            QSKIP("a small disk cannot be mounted here (it takes root)");
+        TestInstallation t;
+        for (int i = 0; i < 200; ++i)
+            addBuilding(t.db(), QString::number(i));
+        const QString target = disk.filePath(QStringLiteral("备份.jbk"));
+        const Status s = BackupDatabase(t.ctx(), target);
+        QVERIFY(!s);
+        QVERIFY2(s.message().contains(reason) && s.message().contains(target) && !s.message().contains(QStringLiteral("file system")),
+                 qPrintable(s.message()));
+        QVERIFY(QDir(disk.path()).entryList(QDir::Files).filter(QStringLiteral("备份")).isEmpty());
     }
 
     void backupWhileAnotherConnectionHoldsTheLog()
