@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "legacy/access_reader.h"
 #include "legacy/legacy_source.h"
+#include "legacy/legacy_values.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,11 +31,6 @@ const char *const kTables[] = {"baseinfo", "client_into", "cb", "tf", "dx", "bfy
 const char *const kRequired[] = {"baseinfo", "client_into", "cb", "tf", "cs"};
 const char *const kSequences[] = {"baseinfo", "client_into", "cb", "tf"};
 constexpr int kReasonsKept = 100;
-
-double cents(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
 
 // Rows go in several to a statement: far fewer round trips to a server,
 // and within the parameter limit of every SQLite build.
@@ -96,150 +92,6 @@ QString kindCaption(int flag)
     case 22: return QStringLiteral("支出类型");
     default: return {};
     }
-}
-
-using SourceKind = AccessFile::Kind;
-
-QString kindName(SourceKind k)
-{
-    switch (k) {
-    case SourceKind::Bool: return QStringLiteral("是/否");
-    case SourceKind::Integer: return QStringLiteral("整数");
-    case SourceKind::Money: return QStringLiteral("货币/小数");
-    case SourceKind::Number: return QStringLiteral("数字");
-    case SourceKind::Date: return QStringLiteral("日期");
-    case SourceKind::Text: return QStringLiteral("文字");
-    case SourceKind::Memo: return QStringLiteral("备注");
-    case SourceKind::Binary: return QStringLiteral("图片");
-    case SourceKind::Other: break;
-    }
-    return QStringLiteral("其他类型");
-}
-
-QString kindName(ColumnKind k)
-{
-    switch (k) {
-    case ColumnKind::Integer: return QStringLiteral("整数");
-    case ColumnKind::Number: return QStringLiteral("数字");
-    case ColumnKind::Bool: return QStringLiteral("是/否");
-    case ColumnKind::Date: return QStringLiteral("日期");
-    case ColumnKind::Text: return QStringLiteral("文字");
-    case ColumnKind::Memo: return QStringLiteral("备注");
-    case ColumnKind::Binary: return QStringLiteral("图片");
-    }
-    return {};
-}
-
-// A value brought to the kind of the column that takes it. change says how
-// it was changed (empty when it arrives as stored); failed when it fits no
-// value of that kind and stays out.
-struct Converted {
-    QVariant value;
-    QString change;
-    bool failed = false;
-};
-
-bool textAsBool(const QString &text, bool *value)
-{
-    static const QStringList yes = {QStringLiteral("是"), QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("y"),
-                                    QStringLiteral("t"), QStringLiteral("on")};
-    static const QStringList no = {QStringLiteral("否"), QStringLiteral("false"), QStringLiteral("no"), QStringLiteral("n"),
-                                   QStringLiteral("f"), QStringLiteral("off")};
-    const QString t = text.trimmed().toLower();
-    bool number = false;
-    const double d = t.toDouble(&number);
-    if (number) {
-        *value = d != 0;
-        return true;
-    }
-    *value = yes.contains(t);
-    return *value || no.contains(t);
-}
-
-// The old program's reserved columns (and an edited file's others) may be
-// held in another Access kind than ours: what converts is converted, the
-// rest is left out; the column is named either way.
-Converted toColumnKind(ColumnKind to, SourceKind from, const QVariant &v, bool yearColumn)
-{
-    const bool numeric = from == SourceKind::Integer || from == SourceKind::Money || from == SourceKind::Number;
-    const bool textual = from == SourceKind::Text || from == SourceKind::Memo;
-    auto changed = [&](const QVariant &x) {
-        return Converted{x, QStringLiteral("由%1转换为%2").arg(kindName(from), kindName(to)), false};
-    };
-    auto asStored = [&](const QVariant &x) { return Converted{x, QString(), false}; };
-    auto failed = [&] {
-        return Converted{QVariant(), QStringLiteral("%1的值不能转换为%2,没有导入").arg(kindName(from), kindName(to)), true};
-    };
-    // An empty text where a number, a flag or a date belongs is no value.
-    if (textual && to != ColumnKind::Text && to != ColumnKind::Memo && v.toString().trimmed().isEmpty())
-        return changed(QVariant());
-    switch (to) {
-    case ColumnKind::Bool: {
-        if (from == SourceKind::Bool)
-            return asStored(v);
-        if (numeric)
-            return {v.toDouble() != 0, QStringLiteral("由%1转换为是/否(非零为是)").arg(kindName(from)), false};
-        bool b = false;
-        if (textual && textAsBool(v.toString(), &b))
-            return changed(b);
-        return failed();
-    }
-    case ColumnKind::Integer: {
-        if (from == SourceKind::Integer)
-            return asStored(v);
-        if (from == SourceKind::Bool)
-            return changed(v.toBool() ? 1 : 0);
-        if (from == SourceKind::Date && yearColumn)
-            return {v.toDateTime().date().year(), QStringLiteral("由日期转换为年份"), false};
-        bool ok = numeric;
-        const double d = textual ? v.toString().trimmed().toDouble(&ok) : v.toDouble();
-        if (ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 2147483647.0)
-            return changed(int(d));
-        return failed();
-    }
-    case ColumnKind::Number: {
-        if (numeric)
-            return asStored(v.toDouble());
-        if (from == SourceKind::Bool)
-            return changed(v.toBool() ? 1.0 : 0.0);
-        bool ok = false;
-        const double d = textual ? v.toString().trimmed().toDouble(&ok) : 0.0;
-        if (ok && std::isfinite(d))
-            return changed(d);
-        return failed();
-    }
-    case ColumnKind::Date: {
-        if (from == SourceKind::Date)
-            return asStored(v);
-        if (textual) {
-            const QString t = v.toString().trimmed();
-            for (const QString &format : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd"),
-                                          QStringLiteral("yyyy/M/d H:mm:ss"), QStringLiteral("yyyy/M/d")}) {
-                const QDateTime dt = QDateTime::fromString(t, format);
-                if (dt.isValid())
-                    return changed(dt);
-            }
-        }
-        return failed();
-    }
-    case ColumnKind::Text:
-    case ColumnKind::Memo:
-        if (textual)
-            return asStored(v);
-        if (from == SourceKind::Integer)
-            return changed(QString::number(v.toInt()));
-        if (numeric)
-            return changed(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest));
-        if (from == SourceKind::Bool)
-            return changed(v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-        if (from == SourceKind::Date) {
-            const QDateTime dt = v.toDateTime();
-            return changed(dt.time() == QTime(0, 0) ? DateText(dt.date()) : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        }
-        return failed();
-    case ColumnKind::Binary: break;
-    }
-    return failed();
 }
 
 struct Importer {
@@ -665,52 +517,7 @@ Result<int> copyGridLayouts(Context &ctx, const QString &fieldsFile)
     });
 }
 
-QString moneyText(double v)
-{
-    return QString::number(v, 'f', 2);
-}
-
-QJsonObject moneyJson(const LegacyMoney &m)
-{
-    return {{QStringLiteral("received"), cents(m.received)},
-            {QStringLiteral("unpaid_due"), cents(m.unpaidDue)},
-            {QStringLiteral("balances"), cents(m.balances)},
-            {QStringLiteral("deposits"), cents(m.deposits)}};
-}
-
 } // namespace
-
-bool LegacyMoney::operator==(const LegacyMoney &o) const
-{
-    return cents(received) == cents(o.received) && cents(unpaidDue) == cents(o.unpaidDue)
-        && cents(balances) == cents(o.balances)
-        && cents(deposits) == cents(o.deposits);
-}
-
-int LegacyImportReport::refusedRows() const
-{
-    int n = 0;
-    for (const LegacyTableReport &t : tables)
-        n += t.refused;
-    return n;
-}
-
-int LegacyImportReport::valuesNotConverted() const
-{
-    int n = 0;
-    for (const LegacyColumnChange &c : changes)
-        if (c.notConverted)
-            n += c.values;
-    return n;
-}
-
-int LegacyImportReport::writtenRows() const
-{
-    int n = 0;
-    for (const LegacyTableReport &t : tables)
-        n += t.written;
-    return n;
-}
 
 QString BooksNotEmptyText()
 {
@@ -797,81 +604,6 @@ Result<LegacyImportReport> ImportLegacyBooks(Context &ctx, const QString &path, 
     LoadSettingsFiles(ctx.homeDir, ctx.settings);
     LoadParameters(db, ctx.settings);
     return result;
-}
-
-QJsonObject LegacyReportJson(const LegacyImportReport &report)
-{
-    QJsonArray tables;
-    for (const LegacyTableReport &t : report.tables)
-        tables.append(QJsonObject{{QStringLiteral("table"), t.table},
-                                  {QStringLiteral("read"), t.read},
-                                  {QStringLiteral("written"), t.written},
-                                  {QStringLiteral("refused"), t.refused},
-                                  {QStringLiteral("reasons"), QJsonArray::fromStringList(t.reasons)}});
-    QJsonArray checks;
-    for (const auto &c : report.checks)
-        checks.append(QJsonObject{{QStringLiteral("check"), c.first}, {QStringLiteral("rows"), c.second}});
-    QJsonArray changes;
-    for (const LegacyColumnChange &c : report.changes)
-        changes.append(QJsonObject{{QStringLiteral("table"), c.table},
-                                   {QStringLiteral("column"), c.column},
-                                   {QStringLiteral("change"), c.change},
-                                   {QStringLiteral("values"), c.values},
-                                   {QStringLiteral("not_converted"), c.notConverted}});
-    return {{QStringLiteral("source"), report.source},
-            {QStringLiteral("tables"), tables},
-            {QStringLiteral("money_before"), moneyJson(report.before)},
-            {QStringLiteral("money_after"), moneyJson(report.after)},
-            {QStringLiteral("money_equal"), report.before == report.after},
-            {QStringLiteral("checks"), checks},
-            {QStringLiteral("settlement_day_changes"), SettlementDayChangesJson(report.settlementDayChanges)},
-            {QStringLiteral("changes"), changes},
-            {QStringLiteral("grid_layout_rows"), report.gridLayoutRows},
-            {QStringLiteral("settings_copied"), report.settingsCopied},
-            {QStringLiteral("photos_copied"), report.photosCopied},
-            {QStringLiteral("notes"), QJsonArray::fromStringList(report.notes)}};
-}
-
-QString LegacyReportText(const LegacyImportReport &report)
-{
-    QStringList lines;
-    lines << QStringLiteral("旧版数据导入: %1").arg(report.source);
-    lines << QStringLiteral("数据表        读取    导入    未导入");
-    for (const LegacyTableReport &t : report.tables) {
-        lines << QStringLiteral("%1%2%3%4")
-                     .arg(t.table, -12)
-                     .arg(t.read, 8)
-                     .arg(t.written, 8)
-                     .arg(t.refused, 8);
-        for (const QString &why : t.reasons)
-            lines << QStringLiteral("    未导入 ") + why;
-    }
-    lines << QStringLiteral("金额核对          导入前          导入后");
-    auto money = [&](const QString &caption, double a, double b) {
-        lines << QStringLiteral("%1%2%3%4").arg(caption, -10).arg(moneyText(a), 16).arg(moneyText(b), 16)
-                     .arg(cents(a) == cents(b) ? QString() : QStringLiteral("  不相等"));
-    };
-    money(QStringLiteral("实收金额合计"), report.before.received, report.after.received);
-    money(QStringLiteral("未交账单应收合计"), report.before.unpaidDue, report.after.unpaidDue);
-    money(QStringLiteral("房屋结余合计"), report.before.balances, report.after.balances);
-    money(QStringLiteral("押金合计"), report.before.deposits, report.after.deposits);
-    if (!report.changes.isEmpty()) {
-        lines << QStringLiteral("没有原样导入的值:");
-        for (const LegacyColumnChange &c : report.changes)
-            lines << QStringLiteral("    %1.%2: %3 个值, %4").arg(c.table, c.column).arg(c.values).arg(c.change);
-    }
-    if (!report.checks.isEmpty()) {
-        lines << QStringLiteral("数据检查:");
-        for (const auto &c : report.checks)
-            lines << QStringLiteral("    %1: %2 条").arg(c.first).arg(c.second);
-    }
-    if (!report.settlementDayChanges.isEmpty())
-        lines << SettlementDayChangesText(report.settlementDayChanges);
-    lines << QStringLiteral("表格布局 %1 行, 设置 %2 项, 照片 %3 个")
-                 .arg(report.gridLayoutRows).arg(report.settingsCopied).arg(report.photosCopied);
-    for (const QString &n : report.notes)
-        lines << n;
-    return lines.join(u'\n');
 }
 
 } // namespace yx
