@@ -28,10 +28,13 @@ namespace {
 // rather than make a file that spreadsheet programs refuse whole.
 QString Carried(QString text)
 {
-    text.removeIf([](QChar c) {
+    auto uncarried = [](QChar c) {
         const char16_t u = c.unicode();
         return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
-    });
+    };
+    // Nearly every cell holds none: it is passed on without a copy.
+    if (std::any_of(text.cbegin(), text.cend(), uncarried))
+        text.removeIf(uncarried);
     return text;
 }
 
