@@ -9,6 +9,8 @@
 #include "ui/program.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QThread>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QStatusBar>
@@ -51,6 +53,24 @@ struct Key {
 };
 
 const int kPanelWidths[4] = {300, 150, 250, 150};
+
+// The window that shows the server's state; only read on the GUI thread.
+MainWindow *g_serverWindow = nullptr;
+
+// Told by every connection, from whichever thread it works on. On the GUI
+// thread (the desk's own operation reconnecting) it is shown at once: that
+// thread waits between the tries and runs no event loop meanwhile.
+void tellWindow(ServerState state, int attempt)
+{
+    const bool here = QThread::currentThread() == qApp->thread();
+    QMetaObject::invokeMethod(
+        qApp,
+        [state, attempt] {
+            if (g_serverWindow)
+                g_serverWindow->showServerState(state, attempt);
+        },
+        here ? Qt::DirectConnection : Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -110,6 +130,23 @@ MainWindow::MainWindow(const QString &homeDir, QWidget *parent) : QMainWindow(pa
         m_panels[i]->setMinimumWidth(kPanelWidths[i]);
         statusBar()->addWidget(m_panels[i]);
     }
+    m_serverMark = new QLabel(this);
+    m_serverMark->setObjectName(QStringLiteral("serverMark"));
+    m_serverMark->setMinimumWidth(170);
+    m_serverMark->hide();
+    statusBar()->addWidget(m_serverMark);
+
+    // Above the home page while the server cannot be reached.
+    addToolBarBreak();
+    m_serverBanner = new QToolBar(QStringLiteral("服务器"), this);
+    m_serverBanner->setObjectName(QStringLiteral("serverBanner"));
+    m_serverBanner->setMovable(false);
+    m_serverBanner->toggleViewAction()->setEnabled(false);
+    auto *bannerText = new QLabel(QStringLiteral("与数据库服务器的连接中断,下一次操作时自动重新连接;已填写的内容仍在窗口中"), m_serverBanner);
+    bannerText->setStyleSheet(QStringLiteral("QLabel { color: white; background: #c0392b; padding: 4px; }"));
+    m_serverBanner->addWidget(bannerText);
+    addToolBar(Qt::TopToolBarArea, m_serverBanner);
+    m_serverBanner->hide();
 
     m_home = new HomeFrame(this);
     setCentralWidget(m_home);
@@ -125,6 +162,10 @@ MainWindow::MainWindow(const QString &homeDir, QWidget *parent) : QMainWindow(pa
 
 MainWindow::~MainWindow()
 {
+    if (g_serverWindow == this) {
+        Database::setServerStateWatcher(nullptr);
+        g_serverWindow = nullptr;
+    }
     SetActionHook(QStringLiteral("act_close"), nullptr);
     SetActionHook(QStringLiteral("act_base_maintp"), nullptr);
     SetCaptionListener(nullptr);
@@ -156,6 +197,28 @@ void MainWindow::applyRights(const OperatorRights &r)
     m_home->applyRights(r);
 }
 
+void MainWindow::showServerState(ServerState state, int attempt)
+{
+    switch (state) {
+    case ServerState::Connected:
+        m_serverMark->setText(QStringLiteral("● 服务器已连接"));
+        m_serverMark->setStyleSheet(QStringLiteral("QLabel { color: #2e7d32; }"));
+        break;
+    case ServerState::Reconnecting:
+        m_serverMark->setText(QStringLiteral("● 正在重新连接服务器(第 %1 次)").arg(attempt));
+        m_serverMark->setStyleSheet(QStringLiteral("QLabel { color: #e67e22; }"));
+        break;
+    case ServerState::Lost:
+        m_serverMark->setText(QStringLiteral("● 服务器连接中断"));
+        m_serverMark->setStyleSheet(QStringLiteral("QLabel { color: #c0392b; }"));
+        break;
+    }
+    m_serverMark->show();
+    m_serverBanner->setVisible(state != ServerState::Connected);
+    if (QThread::currentThread() == thread())
+        m_serverMark->repaint();
+}
+
 void MainWindow::startSession()
 {
     LoginForm login(m_homeDir, this);
@@ -174,6 +237,11 @@ void MainWindow::enterSession(const LoginOutcome &login)
         m_panels[1]->setText(QStringLiteral("操作员：") + login.operatorName);
         m_panels[2]->setText(QStringLiteral("登录日期：") + s.loginTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         m_panels[3]->setText(QStringLiteral("服务器：") + ctx.database().address().displayText());
+        if (!ctx.database().isSqlite()) {
+            g_serverWindow = this;
+            Database::setServerStateWatcher(&tellWindow);
+            showServerState(ServerState::Connected, 0);
+        }
         applyRights(login.rights);
     }
     ExecuteAction(QStringLiteral("act_base_maintp"), this);

@@ -2,10 +2,12 @@
 // The main window: tool bar, status bar, the home frame, the keyboard
 // shortcuts of the actions, and the path from login to exit.
 #include "app/login.h"
+#include "data/database.h"
 
 #include <QMainWindow>
 
 class QLabel;
+class QToolBar;
 
 namespace yx::ui {
 
@@ -33,6 +35,10 @@ public:
     // operator's rights, and the home page buttons.
     void applyRights(const OperatorRights &rights);
 
+    // The server's state in the status bar, and the banner while it cannot
+    // be reached (a desk on a server only).
+    void showServerState(ServerState state, int attempt);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -40,6 +46,8 @@ private:
     QString m_homeDir;
     HomeFrame *m_home;
     QLabel *m_panels[4];
+    QLabel *m_serverMark;
+    QToolBar *m_serverBanner;
 };
 
 } // namespace yx::ui

@@ -87,6 +87,10 @@ void CuttingProxy::acceptLoop()
         const int client = ::accept(m_listen, nullptr, nullptr);
         if (client < 0)
             continue;
+        if (m_refusing) {
+            ::close(client);
+            continue;
+        }
         const int server = connectTo(m_host, m_serverPort);
         if (server < 0) {
             ::close(client);

@@ -26,6 +26,8 @@ public:
     int port() const { return m_port; }
     // Breaks every connection now.
     void cutAll();
+    // While set, a new connection is closed at once (a server that is away).
+    void setRefusing(bool refusing) { m_refusing = refusing; }
     // The next time the program sends `bytes` (once it has sent `after`,
     // when given), its connection is broken: before they reach the server,
     // or after they have and the server has acted on them (its answer is
@@ -45,6 +47,7 @@ private:
     QByteArray m_host;
     int m_serverPort = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_refusing{false};
     std::thread m_acceptor;
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Link>> m_links;
