@@ -18,6 +18,7 @@ struct Context {
     QString operatorCode;                   // login code
     QString operatorName;                   // display name (the code when empty)
     int operatorId = 0;
+    QString desk;                           // where the operator works, for the operation log (empty: this machine)
 
     Database &database() { return *db; }
     QString filePath(const QString &relative) const;

@@ -461,9 +461,23 @@ void migration14(Database &db)
     RebuildPaidMonthSums(db);
 }
 
+// The operation log: one row per change to the books, each chained to the
+// one before by its hash. The one-row head holds the last id and hash; every
+// writer updates it first, so that two desks take turns and never fork the chain.
+void migration15(Database &db)
+{
+    const QString text = columnType(T::Text, db.dialect());
+    db.exec(QStringLiteral("create table oplog (id integer primary key, time %1 not null, operator %1, desk %1, operation %1 not null,"
+                           " house %1, record_table %1, record_id integer, summary text, changes text, hash %1 not null)")
+                .arg(text));
+    db.exec(QStringLiteral("create index ix_oplog_time on oplog(time, id)"));
+    db.exec(QStringLiteral("create table oplog_head (id integer primary key, last_id integer not null, hash %1 not null)").arg(text));
+    db.exec(QStringLiteral("insert into oplog_head(id, last_id, hash) values(1, 0, '')"));
+}
+
 using Migration = void (*)(Database &);
 const Migration kMigrations[] = {migration1, migration2, migration3, migration4, migration5, migration6, migration7, migration8,
-                                 migration9, migration10, migration11, migration12, migration13, migration14};
+                                 migration9, migration10, migration11, migration12, migration13, migration14, migration15};
 
 } // namespace
 

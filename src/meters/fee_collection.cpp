@@ -1,5 +1,6 @@
 #include "meters/fee_collection.h"
 
+#include "audit/oplog.h"
 #include "common/clock.h"
 #include "common/money.h"
 #include "data/checks.h"
@@ -37,9 +38,20 @@ void settleBatch(Context &ctx, const QList<int> &ids, const QDate &today)
 
     // Every ticked bill must still be there and unpaid; name the first that is not.
     QSet<int> found;
-    QSqlQuery q = db.openSql(QStringLiteral("select id, fw_code, isover, istrue from cb where id in (%1) order by id").arg(in), params);
+    QList<OpLogEntry> logs;
+    QSqlQuery q = db.openSql(QStringLiteral("select id, fw_code, isover, istrue, ssje, ysje, yskye, thismonth, cldate from cb where id in (%1) order by id")
+                                 .arg(in),
+                             params);
     while (q.next()) {
         found.insert(q.value(0).toInt());
+        const double due = q.value(5).toDouble();
+        OpLogEntry log{QStringLiteral("批量收费"), q.value(1).toString(), QStringLiteral("cb"), q.value(0).toInt(),
+                       QStringLiteral("批量收费 %1 %2 实收 %3").arg(q.value(1).toString(), q.value(7).toString(), LogAmount(due))};
+        log.change(QStringLiteral("cb"), QStringLiteral("ssje"), q.value(4).toDouble(), due)
+            .change(QStringLiteral("cb"), QStringLiteral("yskye"), q.value(6).toDouble(), 0.0)
+            .change(QStringLiteral("cb"), QStringLiteral("cldate"), q.value(8).toDate(), today)
+            .change(QStringLiteral("cb"), QStringLiteral("isover"), false, true);
+        logs << log;
         if (q.value(2).toBool())
             throw Refusal(q.value(1).toString() + QStringLiteral(": ") + AlreadyPaidText());
         if (!q.value(3).toBool())
@@ -62,6 +74,8 @@ void settleBatch(Context &ctx, const QList<int> &ids, const QDate &today)
                            " where c.id in (%1) and c.fw_id = baseinfo.id order by c.id desc limit 1), zjyxq)"
                            " where flag = %2 and id in (select fw_id from cb where id in (%1))").arg(in).arg(Kind::House),
             QVariantList(params) << params);
+    for (const OpLogEntry &log : logs)
+        LogOperation(ctx, log);
 }
 
 } // namespace
@@ -102,6 +116,7 @@ Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
     return RunOperation<Bill>(ctx.database(), [&] {
         Database &db = ctx.database();
         Bill b = ClaimAndLoadUnpaidBill(db, in.billId, AlreadyPaidText());
+        const Bill before = b;
         if (b.fw_code.trimmed().isEmpty())
             throw Refusal(QStringLiteral("房号不能为空!"));
         if (!b.istrue)
@@ -128,12 +143,24 @@ Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
         // The house's balance and date in one statement.
         QString sets = QStringLiteral("yskye = ?");
         QVariantList params{b.yskye};
+        QVariant houseBalance, housePaidUntil;
+        {
+            QSqlQuery h = db.openSql(QStringLiteral("select yskye, zjyxq from baseinfo where id = ?"), {b.fw_id});
+            if (h.next()) {
+                houseBalance = h.value(0);
+                housePaidUntil = h.value(1).toDate();
+            }
+        }
+        QDate paidUntilAfter = housePaidUntil.toDate();
         if (b.zjyxq.isValid() && ctx.settings.qxcb) {
             sets += QStringLiteral(", zjyxq = case when zjyxq is null or zjyxq < ? then ? else zjyxq end");
             params << b.zjyxq << b.zjyxq;
+            if (!paidUntilAfter.isValid() || paidUntilAfter < b.zjyxq)
+                paidUntilAfter = b.zjyxq;
         } else if (b.zjyxq.isValid()) {
             sets += QStringLiteral(", zjyxq = ?");
             params << b.zjyxq;
+            paidUntilAfter = b.zjyxq;
         }
         db.exec(QStringLiteral("update baseinfo set %1 where flag = %2 and id = ?").arg(sets).arg(Kind::House), params << b.fw_id);
         // Only what the payment settles is written: every column would also
@@ -144,6 +171,16 @@ Result<Bill> PayBill(Context &ctx, const PaymentInput &in)
                     {b.ssje, b.yskye, b.cldate, b.oprman_sf, b.isover, b.dxze, b.clientflag, b.id})
             == 0)
             throw Refusal(MissingBillText());
+        OpLogEntry log{QStringLiteral("收费"), b.fw_code, QStringLiteral("cb"), b.id,
+                       QStringLiteral("收费 %1 %2 实收 %3").arg(b.fw_code).arg(b.thismonth).arg(LogAmount(b.ssje))};
+        log.change(QStringLiteral("cb"), QStringLiteral("ssje"), before.ssje, b.ssje)
+            .change(QStringLiteral("cb"), QStringLiteral("yskye"), before.yskye, b.yskye)
+            .change(QStringLiteral("cb"), QStringLiteral("cldate"), before.cldate, b.cldate)
+            .change(QStringLiteral("cb"), QStringLiteral("isover"), before.isover, b.isover)
+            .change(QStringLiteral("cb"), QStringLiteral("oprman_sf"), before.oprman_sf, b.oprman_sf)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("yskye"), houseBalance, b.yskye)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("zjyxq"), housePaidUntil, paidUntilAfter);
+        LogOperation(ctx, log);
         return b;
     });
 }

@@ -1,0 +1,58 @@
+#pragma once
+// The operation log (操作日志): who changed what in the books, when and at
+// which desk, with each changed column before and after. Services write it
+// through LogOperation inside their own transaction, so that an operation
+// refused or rolled back leaves no row. Each row carries a hash over its
+// content and the hash of the row before it; a row changed, removed or put
+// in by hand breaks the chain, and VerifyOpLogChain finds where.
+#include "common/result.h"
+#include "data/context.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QVariant>
+
+#include <optional>
+
+namespace yx {
+
+struct OpChange {
+    QString table;
+    QString column;
+    QVariant before;
+    QVariant after;
+};
+
+struct OpLogEntry {
+    QString operation;          // "收费", "抄表", "入住" …
+    QString house;              // house number, when the operation touched one
+    QString recordTable;        // the record touched: table and id
+    int recordId = 0;
+    QString summary;            // "收费 A栋#101 202403 实收 1150.00"
+    QList<OpChange> changes = {};
+
+    // Adds the change of table.column when the value differs (numbers
+    // compared to the cent's hundredth, so a float's last bit is no change).
+    OpLogEntry &change(const QString &table, const QString &column, const QVariant &before, const QVariant &after);
+};
+
+// An amount as summaries show it: "1150.00".
+QString LogAmount(double amount);
+
+// Appends the entry to the log with the operator and desk of ctx, the
+// database's clock and the next link of the chain. Call it inside the
+// operation's transaction, after its writes.
+void LogOperation(Context &ctx, const OpLogEntry &entry);
+
+// This machine as the log names a desk: "host/user"; with a command the
+// command line's own desk ("host/user yanxiactl pay").
+QString MachineDesk(const QString &command = {});
+
+// The changes as the log keeps them: [{"table","column","before","after"}].
+QJsonArray OpChangesJson(const QList<OpChange> &changes);
+
+// Walks the chain from its first row. Empty when it holds; otherwise the id
+// of the first row that does not (for a row removed from the end: the id it had).
+Result<std::optional<int>> VerifyOpLogChain(Context &ctx);
+
+} // namespace yx

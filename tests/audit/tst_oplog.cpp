@@ -1,0 +1,205 @@
+// The operation log: each writing operation leaves one row with the columns
+// it changed before and after, nothing is left by an operation that is
+// refused or rolled back, a row altered by hand breaks the chain where it
+// was altered, and desks writing at once keep one unbroken chain.
+#include "audit/oplog.h"
+#include "meters/fee_collection.h"
+#include "meters/meter_reading.h"
+#include "meters/meters_fixture.h"
+#include "support/testdb.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace yx;
+using namespace yx::test;
+
+namespace {
+
+QDate D(int y, int m, int d) { return QDate(y, m, d); }
+
+using Act = std::function<void(Context &, const RentedHouse &)>;
+
+Bill read(Context &ctx, const QString &code, int month, double cold, double elec)
+{
+    const Result<Bill> r = ReadMeters(ctx, {.houseCode = code, .month = month, .cold = cold, .elec = elec});
+    if (!r)
+        qFatal("reading refused: %s", qPrintable(r.message()));
+    return r.value();
+}
+
+int logRows(Database &db) { return db.firstField(QStringLiteral("select count(*) from oplog")).toInt(); }
+
+// The newest row's changes as "table.column: before -> after", sorted.
+QStringList newestChanges(Database &db, QString *operation, QString *house, QString *summary)
+{
+    QSqlQuery q = db.openSql(QStringLiteral("select operation, house, summary, changes from oplog order by id desc limit 1"));
+    if (!q.next())
+        return {QStringLiteral("no row")};
+    *operation = q.value(0).toString();
+    *house = q.value(1).toString();
+    *summary = q.value(2).toString();
+    QStringList out;
+    auto text = [](const QJsonValue &v) {
+        return v.isNull() ? QStringLiteral("null") : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    for (const QJsonValue &c : QJsonDocument::fromJson(q.value(3).toString().toUtf8()).array()) {
+        const QJsonObject o = c.toObject();
+        out << o[QStringLiteral("table")].toString() + u'.' + o[QStringLiteral("column")].toString() + QStringLiteral(": ") +
+                   text(o[QStringLiteral("before")]) + QStringLiteral(" -> ") + text(o[QStringLiteral("after")]);
+    }
+    out.sort();
+    return out;
+}
+
+std::optional<int> brokenAt(Context &ctx)
+{
+    const auto r = VerifyOpLogChain(ctx);
+    if (!r)
+        qFatal("chain check refused: %s", qPrintable(r.message()));
+    return r.value();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Act)
+
+class TestOpLog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Monthly rent 1000, 10 m3 of water at 4 and 100 kWh at 0.5: 1090 due,
+    // the house paid until 2024-02-05 with nothing owed.
+    void operationLeavesItsRow_data()
+    {
+        QTest::addColumn<Act>("act");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("payment, part of the bill") << Act([](Context &ctx, const RentedHouse &h) {
+            const Bill b = read(ctx, h.code, 202402, 110, 1100);
+            YX_VERIFY_OK(PayBill(ctx, {.billId = b.id, .amount = QStringLiteral("1000"), .date = D(2024, 2, 12)}));
+        }) << QStringLiteral("收费") << QStringLiteral("收费 1#101 202402 实收 1000.00")
+           << QStringList{QStringLiteral("baseinfo.yskye: 0 -> 90"), QStringLiteral("baseinfo.zjyxq: \"2024-02-05\" -> \"2024-03-05\""),
+                          QStringLiteral("cb.cldate: null -> \"2024-02-12\""), QStringLiteral("cb.isover: false -> true"),
+                          QStringLiteral("cb.oprman_sf: \"\" -> \"system\""), QStringLiteral("cb.ssje: 1090 -> 1000"),
+                          QStringLiteral("cb.yskye: 0 -> 90")};
+        QTest::newRow("batch payment") << Act([](Context &ctx, const RentedHouse &h) {
+            const Bill b = read(ctx, h.code, 202402, 110, 1100);
+            YX_VERIFY_OK(PayBills(ctx, {b.id}));
+        }) << QStringLiteral("批量收费") << QStringLiteral("批量收费 1#101 202402 实收 1090.00")
+           << QStringList{QStringLiteral("cb.cldate: null -> \"2024-02-10\""), QStringLiteral("cb.isover: false -> true")};
+    }
+    void operationLeavesItsRow()
+    {
+        QFETCH(Act, act);
+        QFETCH(QString, operation);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, changes);
+        TestInstallation t(D(2024, 2, 10));
+        t.ctx().settings.qxcb = true;
+        const RentedHouse h = addRentedHouse(t.db());
+        act(t.ctx(), h);
+        QString gotOperation, gotHouse, gotSummary;
+        QCOMPARE(newestChanges(t.db(), &gotOperation, &gotHouse, &gotSummary), changes);
+        QCOMPARE(gotOperation, operation);
+        QCOMPARE(gotHouse, h.code);
+        QCOMPARE(gotSummary, summary);
+        QCOMPARE(brokenAt(t.ctx()), std::nullopt);
+    }
+
+    // A payment refused, and a transaction that logged and then rolled back,
+    // leave no row; the chain goes on unbroken after them.
+    void refusedOrRolledBackLeavesNoRow()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        Context &ctx = t.ctx();
+        const RentedHouse h = addRentedHouse(t.db());
+        const Bill b = read(ctx, h.code, 202402, 110, 1100);
+        const int before = logRows(t.db());
+        QVERIFY(!PayBill(ctx, {.billId = b.id, .amount = QStringLiteral("12元")}));
+        QCOMPARE(logRows(t.db()), before);
+        {
+            Transaction tx(t.db());
+            LogOperation(ctx, {QStringLiteral("测试"), h.code, QStringLiteral("cb"), b.id, QStringLiteral("回滚")});
+        }
+        QCOMPARE(logRows(t.db()), before);
+        YX_VERIFY_OK(PayBill(ctx, {.billId = b.id}));
+        QCOMPARE(logRows(t.db()), before + 1);
+        QCOMPARE(brokenAt(ctx), std::nullopt);
+    }
+
+    // Three rows logged, then one altered by hand; the check names the first
+    // row that no longer holds.
+    void handEditIsFound_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("firstBad");
+        QTest::newRow("amount in a summary changed") << QStringLiteral("update oplog set summary = '收费 1#101 实收 1.00' where id = 2") << 2;
+        QTest::newRow("changes rewritten") << QStringLiteral("update oplog set changes = '[]' where id = 3") << 3;
+        QTest::newRow("operator changed") << QStringLiteral("update oplog set operator = 'boss' where id = 1") << 1;
+        QTest::newRow("row removed from the middle") << QStringLiteral("delete from oplog where id = 2") << 3;
+        QTest::newRow("last row removed") << QStringLiteral("delete from oplog where id = 3") << 3;
+        QTest::newRow("row added at the end")
+            << QStringLiteral("insert into oplog(id, time, operation, hash) values(4, '2024-01-01 00:00:00', '收费', 'x')") << 4;
+        QTest::newRow("rows swapped") << QStringLiteral("update oplog set id = -id where id in (1, 2)") << -2;
+    }
+    void handEditIsFound()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, firstBad);
+        TestInstallation t(D(2024, 2, 10));
+        Context &ctx = t.ctx();
+        for (int i = 1; i <= 3; ++i)
+            YX_VERIFY_OK(RunStatusOperation(t.db(), [&] {
+                OpLogEntry e{QStringLiteral("收费"), QStringLiteral("1#101"), QStringLiteral("cb"), i, QStringLiteral("收费 1#101 实收 %1.00").arg(i)};
+                e.change(QStringLiteral("cb"), QStringLiteral("ssje"), 0.0, double(i));
+                LogOperation(ctx, e);
+            }));
+        QCOMPARE(brokenAt(ctx), std::nullopt);
+        t.db().exec(statement);
+        QCOMPARE(brokenAt(ctx), std::optional<int>(firstBad));
+    }
+
+    // Desks logging at the same moment take turns at the head of the chain.
+    void desksAtOnceKeepOneChain()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        constexpr int kDesks = 3, kEach = 40;
+        QStringList failures;
+        QMutex failuresLock;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < kDesks; ++i) {
+            threads.emplace_back(QThread::create([&, i] {
+                // A connection belongs to the thread that opened it.
+                auto opened = OpenInstallation(t.home());
+                if (!opened) {
+                    const QMutexLocker locked(&failuresLock);
+                    failures << opened.message();
+                    return;
+                }
+                Context &desk = *opened.value();
+                desk.desk = QStringLiteral("desk%1").arg(i);
+                for (int n = 0; n < kEach; ++n) {
+                    const Status s = RunStatusOperation(desk.database(), [&] {
+                        LogOperation(desk, {QStringLiteral("测试"), QString(), QString(), n, QStringLiteral("第%1台 %2").arg(i).arg(n)});
+                    });
+                    if (!s) {
+                        const QMutexLocker locked(&failuresLock);
+                        failures << s.message();
+                    }
+                }
+            }));
+            threads.back()->start();
+        }
+        for (auto &th : threads)
+            QVERIFY(th->wait(120000));
+        QCOMPARE(failures, QStringList());
+        QCOMPARE(logRows(t.db()), kDesks * kEach);
+        QCOMPARE(brokenAt(t.ctx()), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOpLog)
+#include "tst_oplog.moc"
