@@ -693,11 +693,18 @@ void Database::begin()
     if (m_dialect == Dialect::Postgres) {
         // One round trip: the lock is taken in the implicit transaction
         // that "begin" turns into the explicit one, so it is held until
-        // the commit or the rollback. Run before the transaction counts as
-        // open: a connection the server dropped while the program was idle
-        // is found here, before anything is done, and the statement is
-        // asked again on a new one.
-        if (!firstField(QStringLiteral("select pg_try_advisory_xact_lock_shared(%1); begin").arg(kBooksLock)).toBool()) {
+        // the commit or the rollback. The transaction's own number on the
+        // server comes with it: should the answer to the commit be lost,
+        // the server is asked on a new connection whether that transaction
+        // was made. Run before the transaction counts as open: a
+        // connection the server dropped while the program was idle is
+        // found here, before anything is done, and the statement is asked
+        // again on a new one.
+        QSqlQuery q = openSql(QStringLiteral("select pg_try_advisory_xact_lock_shared(%1), pg_current_xact_id()::text; begin").arg(kBooksLock));
+        const bool locked = q.next() && q.value(0).toBool();
+        m_xid = q.value(1).toString();
+        q.finish();
+        if (!locked) {
             execSql(QStringLiteral("rollback"));
             throw Refusal(RestoreRunningText());
         }
@@ -747,16 +754,7 @@ void Database::commit()
         exec(QStringLiteral("commit"));
         return;
     }
-    // The transaction's own number on the server is its token: should the
-    // answer to the commit be lost, the server is asked on a new connection
-    // whether that transaction was made (none means it wrote nothing).
-    // Asked directly, never again on a new connection: the transaction
-    // was on this one.
-    QString xid;
-    {
-        QSqlQuery q = openChecked(QStringLiteral("select pg_current_xact_id_if_assigned()::text"), {}, true);
-        xid = q.next() ? q.value(0).toString() : QString();
-    }
+    const QString xid = m_xid;
     PGconn *c = pgConnection(handle());
     const int backend = c ? PQbackendPID(c) : 0;
     try {
@@ -770,10 +768,8 @@ void Database::commit()
 
 void Database::settleCommit(const QString &xid, int oldBackend, const DbError &lost)
 {
-    if (xid.isEmpty())
-        return;
     const auto unknown = [&] { return DbError(lost.statement(), lost.driverText(), DbError::Kind::OutcomeUnknown); };
-    if (!reconnect())
+    if (xid.isEmpty() || !reconnect())
         throw unknown();
     QString status;
     try {

@@ -201,6 +201,8 @@ private:
     bool m_rollbackOnly = false;
     QHash<QString, KeptPtr> m_kept;
     bool m_lost = false;
+    // The server's number of the transaction under way (begin takes it).
+    QString m_xid;
     void (*m_sessionSetup)(Database &) = nullptr;
     // Held while the connection is open (declared last: let go after it closes).
     BooksLock m_booksLock;
