@@ -1,5 +1,7 @@
 #include "analysis/data_checks.h"
 
+#include "audit/oplog.h"
+
 #include "analysis/sql_pieces.h"
 #include "common/dates.h"
 #include "data/checks.h"
@@ -328,6 +330,7 @@ Result<ScanResults> RunFullScan(Context &ctx)
         r.leftBehind = ScanLeftBehindBills(db);
         r.doubleTenancies = ScanDoubleTenancies(db);
         r.duplicateNumbers = ScanDuplicateNumbers(db);
+        r.oplogBrokenAt = FindOpLogBreak(db);
         return r;
     });
 }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 
 #include <functional>
+#include <optional>
 
 namespace yx {
 
@@ -30,6 +31,8 @@ struct ScanResults {
     RowSet duplicateNumbers;// 6: house and building records sharing a number (the tidy renumbers them)
     // The settlement days repaired before the scans, in display order.
     QList<SettlementDayChange> settlementDayChanges;
+    // The first operation log row that breaks its chain; none when it holds.
+    std::optional<int> oplogBrokenAt;
 };
 
 // "开始全面扫描": the rented flags and settlement days are repaired (each

@@ -156,8 +156,17 @@ void LogOperation(Context &ctx, const OpLogEntry &entry)
 
 Result<std::optional<int>> VerifyOpLogChain(Context &ctx)
 {
-    return RunOperation<std::optional<int>>(ctx.database(), [&]() -> std::optional<int> {
-        Database &db = ctx.database();
+    return RunOperation<std::optional<int>>(ctx.database(), [&] { return FindOpLogBreak(ctx.database()); });
+}
+
+QString OpLogBrokenText(int firstBadId)
+{
+    return QStringLiteral("操作日志从第%1条记录起被改动、删除或插入过,不再完整!").arg(firstBadId);
+}
+
+std::optional<int> FindOpLogBreak(Database &db)
+{
+    {
         int headId = 0;
         QString headHash;
         {
@@ -212,7 +221,7 @@ Result<std::optional<int>> VerifyOpLogChain(Context &ctx)
         if (headHash != previous)
             return headId;
         return std::nullopt;
-    });
+    }
 }
 
 } // namespace yx

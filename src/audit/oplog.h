@@ -53,6 +53,10 @@ QJsonArray OpChangesJson(const QList<OpChange> &changes);
 
 // Walks the chain from its first row. Empty when it holds; otherwise the id
 // of the first row that does not (for a row removed from the end: the id it had).
+// FindOpLogBreak reads within the caller's transaction.
+std::optional<int> FindOpLogBreak(Database &db);
 Result<std::optional<int>> VerifyOpLogChain(Context &ctx);
+// What the data check says of a broken chain.
+QString OpLogBrokenText(int firstBadId);
 
 } // namespace yx

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "app/backup.h"
+#include "audit/oplog.h"
 #include "common/dates.h"
 #include "data/installation.h"
 #include "data/settings.h"
@@ -175,6 +176,7 @@ Context &Env::context()
     auto r = OpenInstallation(home);
     if (!r)
         throw Refusal(r.message());
+    r.value()->desk = MachineDesk(command);
     if (Status s = loginCheck()(*r.value(), operatorCode, password, command); !s) {
         // Without --operator the command line acts as "system", which only
         // works while that operator has no password.

@@ -1,5 +1,6 @@
 // dashboard, ledger, check
 #include "analysis/data_checks.h"
+#include "audit/oplog.h"
 #include "analysis/home_page.h"
 #include "analysis/ledger.h"
 #include "app/dashboard_refresh.h"
@@ -216,9 +217,13 @@ const bool checkRegistered = RegisterCommand(
                 Lines(s.doubleTenancies, {QStringLiteral("fw_code"), QStringLiteral("id"), QStringLiteral("zkhname"), QStringLiteral("startdate")});
         text += QStringLiteral("扫描重复的房号和楼栋号：%1\n").arg(s.duplicateNumbers.rowCount()) +
                 Lines(s.duplicateNumbers, {QStringLiteral("number"), QStringLiteral("id")});
+        // A broken chain means the log can no longer be trusted: a failure, not a finding.
+        json.insert(QStringLiteral("oplog_chain"), s.oplogBrokenAt ? QJsonValue(*s.oplogBrokenAt) : QJsonValue(QStringLiteral("ok")));
+        if (s.oplogBrokenAt)
+            text += OpLogBrokenText(*s.oplogBrokenAt) + u'\n';
         text += QStringLiteral("扫描完毕！");
         env.print(json, text);
-        return 0;
+        return s.oplogBrokenAt ? 1 : 0;
     });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "meters/fee_collection.h"
 #include "meters/meter_reading.h"
 #include "meters/meters_fixture.h"
+#include "support/ctl.h"
 #include "support/testdb.h"
 
 #include <QJsonArray>
@@ -106,7 +107,9 @@ private Q_SLOTS:
         QCOMPARE(gotOperation, operation);
         QCOMPARE(gotHouse, h.code);
         QCOMPARE(gotSummary, summary);
-        QCOMPARE(brokenAt(t.ctx()), std::nullopt);
+        const CtlRun check = RunCtl(t.home(), D(2024, 2, 10), {QStringLiteral("--json"), QStringLiteral("check")});
+        QCOMPARE(check.code, 0);
+        QCOMPARE(QJsonDocument::fromJson(check.out.toUtf8())[QStringLiteral("oplog_chain")].toString(), QStringLiteral("ok"));
     }
 
     // A payment refused, and a transaction that logged and then rolled back,
@@ -160,6 +163,9 @@ private Q_SLOTS:
         QCOMPARE(brokenAt(ctx), std::nullopt);
         t.db().exec(statement);
         QCOMPARE(brokenAt(ctx), std::optional<int>(firstBad));
+        const CtlRun check = RunCtl(t.home(), D(2024, 2, 10), {QStringLiteral("--json"), QStringLiteral("check")});
+        QCOMPARE(check.code, 1);
+        QCOMPARE(QJsonDocument::fromJson(check.out.toUtf8())[QStringLiteral("oplog_chain")].toInt(), firstBad);
     }
 
     // Desks logging at the same moment take turns at the head of the chain.

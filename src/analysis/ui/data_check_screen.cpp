@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/dates.h"
 #include "analysis/home_page.h"
+#include "audit/oplog.h"
 #include "analysis/ui/grid_columns.h"
 #include "ui/datagrid.h"
 #include "ui/edit_mode.h"
@@ -223,6 +224,8 @@ void DataCheckScreen::scan()
         found += QStringLiteral("发现%1条入住记录所在的房屋有多个在住入住记录,请在入住修改中核对!\n").arg(n);
     if (const int n = r->duplicateNumbers.rowCount())
         found += QStringLiteral("发现%1条房屋或楼栋的编号重复,请进行数据整理!\n").arg(n);
+    if (r->oplogBrokenAt)
+        found += OpLogBrokenText(*r->oplogBrokenAt) + u'\n';
     Messages::info(this, found + QStringLiteral("扫描完毕！"));
 }
 
