@@ -97,6 +97,30 @@ OpLogEntry &OpLogEntry::change(const QString &table, const QString &column, cons
     return *this;
 }
 
+OpLogEntry &OpLogEntry::changeRecord(const QString &table, const QVariantMap &before, const QVariantMap &after)
+{
+    // An empty value of a record added or deleted says nothing.
+    auto filled = [](const QVariant &v) {
+        if (isNullValue(v))
+            return false;
+        if (isNumber(v))
+            return v.toDouble() != 0;
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool();
+        return !v.toString().isEmpty();
+    };
+    QStringList columns = before.keys() + after.keys();
+    columns.removeDuplicates();
+    columns.sort();
+    for (const QString &c : columns) {
+        const QVariant b = before.value(c), a = after.value(c);
+        if ((before.isEmpty() && !filled(a)) || (after.isEmpty() && !filled(b)))
+            continue;
+        change(table, c, b, a);
+    }
+    return *this;
+}
+
 QString LogAmount(double amount)
 {
     return QString::number(amount, 'f', 2);

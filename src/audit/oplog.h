@@ -34,6 +34,10 @@ struct OpLogEntry {
     // Adds the change of table.column when the value differs (numbers
     // compared to the cent's hundredth, so a float's last bit is no change).
     OpLogEntry &change(const QString &table, const QString &column, const QVariant &before, const QVariant &after);
+    // Every column of a record that differs between two states of it. A
+    // record added (no before) names only the columns it fills; a record
+    // deleted (no after) the columns it had filled.
+    OpLogEntry &changeRecord(const QString &table, const QVariantMap &before, const QVariantMap &after);
 };
 
 // An amount as summaries show it: "1150.00".

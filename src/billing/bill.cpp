@@ -89,6 +89,15 @@ QStringList BillColumns()
     return columnList(true).split(u',');
 }
 
+QVariantMap BillValues(const Bill &bill)
+{
+    QVariantMap out;
+    for (const Column &c : kColumns)
+        if (qstrcmp(c.name, "clientflag") != 0)
+            out.insert(QString::fromLatin1(c.name), valueOf(bill, c.member));
+    return out;
+}
+
 QList<Bill> LoadBills(Database &db, const QString &clause, const QVariantList &params)
 {
     QList<Bill> out;

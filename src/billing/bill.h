@@ -76,6 +76,10 @@ struct Bill {
 // The cb columns a Bill carries, in table order.
 QStringList BillColumns();
 
+// The stored value of each cb column (the record stamp left out), for the
+// operation log's before and after.
+QVariantMap BillValues(const Bill &bill);
+
 // One bill by id.
 std::optional<Bill> LoadBill(Database &db, int id);
 // Bills of "select * from cb " + clause (a where and order clause with ?

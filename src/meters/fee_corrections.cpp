@@ -1,5 +1,7 @@
 #include "meters/fee_corrections.h"
 
+#include "audit/oplog.h"
+
 #include "common/money.h"
 #include "data/checks.h"
 #include "meters/bill_claim.h"
@@ -30,6 +32,7 @@ Result<Bill> SavePaidBillCorrection(Context &ctx, int billId, const FieldEdits &
     return RunOperation<Bill>(ctx.database(), [&] {
         Database &db = ctx.database();
         Bill b = ClaimAndLoadPaidBill(db, billId);
+        const QVariantMap stored = BillValues(b);
         const double before = b.yskye;
         ThrowIfRefused(ApplyBillEdits(b, edits, BillEditKind::Paid, ctx.settings));
         b.dxze = MoneyInCapitals(b.ssje);
@@ -47,6 +50,9 @@ Result<Bill> SavePaidBillCorrection(Context &ctx, int billId, const FieldEdits &
                     {RoundAmount(balance + difference, false), b.fw_id});
         }
         UpdateBill(db, b);
+        LogOperation(ctx, OpLogEntry{QStringLiteral("收费纠正"), b.fw_code, QStringLiteral("cb"), b.id,
+                                     QStringLiteral("收费纠正 %1 %2 实收 %3").arg(b.fw_code).arg(b.thismonth).arg(LogAmount(b.ssje))}
+                              .changeRecord(QStringLiteral("cb"), stored, BillValues(b)));
         return b;
     });
 }
@@ -71,6 +77,9 @@ Status DeletePaidBill(Context &ctx, int billId)
         if (isNewestOfHouse(db, b))
             db.exec(QStringLiteral("update baseinfo set yskye = ? where flag = %1 and id = ?").arg(Kind::House), {b.up_yskye, b.fw_id});
         db.exec(QStringLiteral("delete from cb where id = ?"), {billId});
+        LogOperation(ctx, OpLogEntry{QStringLiteral("删除已收费账单"), b.fw_code, QStringLiteral("cb"), b.id,
+                                     QStringLiteral("删除已收费账单 %1 %2 实收 %3").arg(b.fw_code).arg(b.thismonth).arg(LogAmount(b.ssje))}
+                              .changeRecord(QStringLiteral("cb"), BillValues(b), {}));
     });
 }
 

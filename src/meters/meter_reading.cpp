@@ -1,5 +1,7 @@
 #include "meters/meter_reading.h"
 
+#include "audit/oplog.h"
+
 #include "billing/bill_engine.h"
 #include "billing/bill_rules.h"
 #include "billing/cycles.h"
@@ -117,10 +119,15 @@ Bill saveReading(Context &ctx, Bill b, Write write = Write::Store)
     b.dxze = MoneyInCapitals(b.ssje);
     if (write == Write::Preview)
         return b;
+    const QVariantMap stored = isNew ? QVariantMap() : BillValues(LoadBillOrRefuse(db, b.id));
     if (isNew)
         InsertBill(db, b);
     else
         UpdateBill(db, b);
+    const QString operation = isNew ? QStringLiteral("抄表") : QStringLiteral("抄表修改");
+    LogOperation(ctx, OpLogEntry{operation, b.fw_code, QStringLiteral("cb"), b.id,
+                                 QStringLiteral("%1 %2 %3 应收 %4").arg(operation, b.fw_code).arg(month).arg(LogAmount(b.ysje))}
+                          .changeRecord(QStringLiteral("cb"), stored, BillValues(b)));
     return b;
 }
 
@@ -305,7 +312,11 @@ Status DeleteUnpaidBill(Context &ctx, int billId)
     return RunStatusOperation(ctx.database(), [&] {
         Database &db = ctx.database();
         ClaimUnpaidBill(db, billId, BillPaidMeanwhileText());
+        const Bill b = LoadBillOrRefuse(db, billId);
         db.exec(QStringLiteral("delete from cb where id = ?"), {billId});
+        LogOperation(ctx, OpLogEntry{QStringLiteral("删除账单"), b.fw_code, QStringLiteral("cb"), b.id,
+                                     QStringLiteral("删除账单 %1 %2 应收 %3").arg(b.fw_code).arg(b.thismonth).arg(LogAmount(b.ysje))}
+                              .changeRecord(QStringLiteral("cb"), BillValues(b), {}));
     });
 }
 

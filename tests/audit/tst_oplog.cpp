@@ -4,6 +4,7 @@
 // was altered, and desks writing at once keep one unbroken chain.
 #include "audit/oplog.h"
 #include "meters/fee_collection.h"
+#include "meters/fee_corrections.h"
 #include "meters/meter_reading.h"
 #include "meters/meters_fixture.h"
 #include "support/ctl.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<bool>("exact");     // false: the changes hold these among others
         QTest::newRow("payment, part of the bill") << Act([](Context &ctx, const RentedHouse &h) {
             const Bill b = read(ctx, h.code, 202402, 110, 1100);
             YX_VERIFY_OK(PayBill(ctx, {.billId = b.id, .amount = QStringLiteral("1000"), .date = D(2024, 2, 12)}));
@@ -85,12 +87,37 @@ private Q_SLOTS:
            << QStringList{QStringLiteral("baseinfo.yskye: 0 -> 90"), QStringLiteral("baseinfo.zjyxq: \"2024-02-05\" -> \"2024-03-05\""),
                           QStringLiteral("cb.cldate: null -> \"2024-02-12\""), QStringLiteral("cb.isover: false -> true"),
                           QStringLiteral("cb.oprman_sf: \"\" -> \"system\""), QStringLiteral("cb.ssje: 1090 -> 1000"),
-                          QStringLiteral("cb.yskye: 0 -> 90")};
+                          QStringLiteral("cb.yskye: 0 -> 90")} << true;
         QTest::newRow("batch payment") << Act([](Context &ctx, const RentedHouse &h) {
             const Bill b = read(ctx, h.code, 202402, 110, 1100);
             YX_VERIFY_OK(PayBills(ctx, {b.id}));
         }) << QStringLiteral("批量收费") << QStringLiteral("批量收费 1#101 202402 实收 1090.00")
-           << QStringList{QStringLiteral("cb.cldate: null -> \"2024-02-10\""), QStringLiteral("cb.isover: false -> true")};
+           << QStringList{QStringLiteral("cb.cldate: null -> \"2024-02-10\""), QStringLiteral("cb.isover: false -> true")} << true;
+        QTest::newRow("reading") << Act([](Context &ctx, const RentedHouse &h) { read(ctx, h.code, 202402, 110, 1100); })
+                                 << QStringLiteral("抄表") << QStringLiteral("抄表 1#101 202402 应收 1090.00")
+                                 << QStringList{QStringLiteral("cb.df: null -> 1100"), QStringLiteral("cb.ls: null -> 110"),
+                                                QStringLiteral("cb.ysje: null -> 1090")} << false;
+        QTest::newRow("reading corrected") << Act([](Context &ctx, const RentedHouse &h) {
+            const Bill b = read(ctx, h.code, 202402, 110, 1100);
+            YX_VERIFY_OK(SaveReadingEdit(ctx, b.id, {{QStringLiteral("ls"), QStringLiteral("120")}}));
+        }) << QStringLiteral("抄表修改") << QStringLiteral("抄表修改 1#101 202402 应收 1130.00")
+           << QStringList{QStringLiteral("cb.ls: 110 -> 120"), QStringLiteral("cb.ysje: 1090 -> 1130")} << false;
+        QTest::newRow("unpaid bill deleted") << Act([](Context &ctx, const RentedHouse &h) {
+            YX_VERIFY_OK(DeleteUnpaidBill(ctx, read(ctx, h.code, 202402, 110, 1100).id));
+        }) << QStringLiteral("删除账单") << QStringLiteral("删除账单 1#101 202402 应收 1090.00")
+           << QStringList{QStringLiteral("cb.ls: 110 -> null"), QStringLiteral("cb.ysje: 1090 -> null")} << false;
+        QTest::newRow("fee correction") << Act([](Context &ctx, const RentedHouse &h) {
+            const Bill b = read(ctx, h.code, 202402, 110, 1100);
+            YX_VERIFY_OK(PayBill(ctx, {.billId = b.id}));
+            YX_VERIFY_OK(SavePaidBillCorrection(ctx, b.id, {{QStringLiteral("ssje"), QStringLiteral("1000")}}));
+        }) << QStringLiteral("收费纠正") << QStringLiteral("收费纠正 1#101 202402 实收 1000.00")
+           << QStringList{QStringLiteral("cb.ssje: 1090 -> 1000"), QStringLiteral("cb.yskye: 0 -> 90")} << false;
+        QTest::newRow("paid bill deleted") << Act([](Context &ctx, const RentedHouse &h) {
+            const Bill b = read(ctx, h.code, 202402, 110, 1100);
+            YX_VERIFY_OK(PayBill(ctx, {.billId = b.id}));
+            YX_VERIFY_OK(DeletePaidBill(ctx, b.id));
+        }) << QStringLiteral("删除已收费账单") << QStringLiteral("删除已收费账单 1#101 202402 实收 1090.00")
+           << QStringList{QStringLiteral("cb.isover: true -> null"), QStringLiteral("cb.ssje: 1090 -> null")} << false;
     }
     void operationLeavesItsRow()
     {
@@ -98,12 +125,17 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(QString, summary);
         QFETCH(QStringList, changes);
+        QFETCH(bool, exact);
         TestInstallation t(D(2024, 2, 10));
         t.ctx().settings.qxcb = true;
         const RentedHouse h = addRentedHouse(t.db());
         act(t.ctx(), h);
         QString gotOperation, gotHouse, gotSummary;
-        QCOMPARE(newestChanges(t.db(), &gotOperation, &gotHouse, &gotSummary), changes);
+        const QStringList got = newestChanges(t.db(), &gotOperation, &gotHouse, &gotSummary);
+        if (exact)
+            QCOMPARE(got, changes);
+        for (const QString &c : changes)
+            QVERIFY2(got.contains(c), qPrintable(c + QStringLiteral(" not in ") + got.join(QStringLiteral("; "))));
         QCOMPARE(gotOperation, operation);
         QCOMPARE(gotHouse, h.code);
         QCOMPARE(gotSummary, summary);
