@@ -183,6 +183,55 @@ Result<std::optional<int>> VerifyOpLogChain(Context &ctx)
     return RunOperation<std::optional<int>>(ctx.database(), [&] { return FindOpLogBreak(ctx.database()); });
 }
 
+Result<RowSet> ListOpLog(Context &ctx, const OpLogFilter &f)
+{
+    QStringList where;
+    QVariantList params;
+    // Times are kept as "yyyy-mm-dd hh:mm:ss", so a day's rows sort between
+    // the day and the next.
+    if (f.from.isValid()) {
+        where << QStringLiteral("time >= ?");
+        params << f.from.toString(Qt::ISODate);
+    }
+    if (f.to.isValid()) {
+        where << QStringLiteral("time < ?");
+        params << f.to.addDays(1).toString(Qt::ISODate);
+    }
+    if (!f.operatorCode.isEmpty()) {
+        where << QStringLiteral("operator = ?");
+        params << f.operatorCode;
+    }
+    if (!f.house.isEmpty()) {
+        where << QStringLiteral("house = ?");
+        params << f.house;
+    }
+    if (!f.operation.isEmpty()) {
+        where << QStringLiteral("operation = ?");
+        params << f.operation;
+    }
+    if (!f.text.isEmpty()) {
+        where << QStringLiteral("(summary like ? or desk like ?)");
+        const QString pattern = u'%' + f.text + u'%';
+        params << pattern << pattern;
+    }
+    if (f.beforeId > 0) {
+        where << QStringLiteral("id < ?");
+        params << f.beforeId;
+    }
+    QString sql = QStringLiteral("select id, time, operator, desk, operation, house, record_table, record_id, summary, changes from oplog");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    sql += QStringLiteral(" order by id desc");
+    if (f.limit > 0)
+        sql += QStringLiteral(" limit %1").arg(f.limit);
+    return QueryRows(ctx.database(), sql, params);
+}
+
+QJsonArray ParseOpChanges(const QString &kept)
+{
+    return QJsonDocument::fromJson(kept.toUtf8()).array();
+}
+
 QString OpLogBrokenText(int firstBadId)
 {
     return QStringLiteral("操作日志从第%1条记录起被改动、删除或插入过,不再完整!").arg(firstBadId);

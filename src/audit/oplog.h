@@ -7,6 +7,7 @@
 // in by hand breaks the chain, and VerifyOpLogChain finds where.
 #include "common/result.h"
 #include "data/context.h"
+#include "data/rowset.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -60,6 +61,22 @@ QJsonArray OpChangesJson(const QList<OpChange> &changes);
 // FindOpLogBreak reads within the caller's transaction.
 std::optional<int> FindOpLogBreak(Database &db);
 Result<std::optional<int>> VerifyOpLogChain(Context &ctx);
+// The log as the log screen and `yanxiactl log` list it, newest first.
+struct OpLogFilter {
+    QDate from, to;             // days of the row's time; null: open
+    QString operatorCode;
+    QString house;
+    QString operation;
+    QString text;               // part of the summary or of the desk
+    int beforeId = 0;           // rows older than this one (the next page); 0: from the newest
+    int limit = 0;              // 0: all
+};
+// Columns: id, time, operator, desk, operation, house, record_table,
+// record_id, summary, changes (the JSON text as kept).
+Result<RowSet> ListOpLog(Context &ctx, const OpLogFilter &filter);
+// A row's kept changes as JSON.
+QJsonArray ParseOpChanges(const QString &kept);
+
 // What the data check says of a broken chain.
 QString OpLogBrokenText(int firstBadId);
 

@@ -200,6 +200,50 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(check.out.toUtf8())[QStringLiteral("oplog_chain")].toInt(), firstBad);
     }
 
+    // yanxiactl writes the log as the desktop does, naming itself as the
+    // desk, and lists it newest first through its filters.
+    void commandLineWritesAndLists()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        const RentedHouse a = addRentedHouse(t.db());
+        addRentedHouse(t.db(), {.code = QStringLiteral("1#102")});
+        const QDate today = D(2024, 2, 10);
+        auto ctl = [&](const QStringList &args) {
+            const CtlRun r = RunCtl(t.home(), today, QStringList{QStringLiteral("--json")} + args);
+            if (r.code != 0)
+                qWarning("%s", qPrintable(r.err));
+            return QJsonDocument::fromJson(r.out.toUtf8()).object();
+        };
+        const int bill = ctl({QStringLiteral("read"), a.code, QStringLiteral("--month"), QStringLiteral("202402"), QStringLiteral("--cold"),
+                              QStringLiteral("110"), QStringLiteral("--elec"), QStringLiteral("1100")})[QStringLiteral("id")]
+                             .toInt();
+        QVERIFY(bill > 0);
+        ctl({QStringLiteral("read"), QStringLiteral("1#102"), QStringLiteral("--month"), QStringLiteral("202402"), QStringLiteral("--cold"),
+             QStringLiteral("110"), QStringLiteral("--elec"), QStringLiteral("1100")});
+        ctl({QStringLiteral("pay"), QString::number(bill)});
+
+        auto operations = [&](const QStringList &filter) {
+            QStringList out;
+            for (const QJsonValue &row : ctl(QStringList{QStringLiteral("log")} + filter)[QStringLiteral("rows")].toArray())
+                out << row[QStringLiteral("operation")].toString() + u' ' + row[QStringLiteral("house")].toString();
+            return out;
+        };
+        QCOMPARE(operations({}), (QStringList{QStringLiteral("收费 1#101"), QStringLiteral("抄表 1#102"), QStringLiteral("抄表 1#101")}));
+        QCOMPARE(operations({QStringLiteral("--house"), a.code}), (QStringList{QStringLiteral("收费 1#101"), QStringLiteral("抄表 1#101")}));
+        QCOMPARE(operations({QStringLiteral("--operation"), QStringLiteral("抄表")}),
+                 (QStringList{QStringLiteral("抄表 1#102"), QStringLiteral("抄表 1#101")}));
+        QCOMPARE(operations({QStringLiteral("--operator"), QStringLiteral("nobody")}), QStringList());
+
+        const QJsonObject newest = ctl({QStringLiteral("log"), QStringLiteral("--house"), a.code})[QStringLiteral("rows")][0].toObject();
+        QVERIFY2(newest[QStringLiteral("desk")].toString().endsWith(QStringLiteral(" yanxiactl pay")),
+                 qPrintable(newest[QStringLiteral("desk")].toString()));
+        QCOMPARE(newest[QStringLiteral("operator")].toString(), QStringLiteral("system"));
+        bool settled = false;
+        for (const QJsonValue &c : newest[QStringLiteral("changes")].toArray())
+            settled |= c[QStringLiteral("column")].toString() == QLatin1String("isover") && c[QStringLiteral("after")].toBool();
+        QVERIFY(settled);
+    }
+
     // Desks logging at the same moment take turns at the head of the chain.
     void desksAtOnceKeepOneChain()
     {

@@ -147,6 +147,8 @@ QList<Step> steps()
         {"dashboard", A("dashboard"), 0, K("counters,arrears")},
         {"ledger", A("ledger --from 2026-01-01 --to 2026-12-31"), 0, K("rows,sums,count")},
         {"check", A("check"), 0, K("rent_paid_until,no_building,payment_cycle,left_behind")},
+        {"log", A("log --house 测试楼#101 --from 2026-01-01"), 0, K("rows")},
+        {"log: usage", A("log --when today"), 2},
         {"analysis: refusal", A("ledger --from 2026-12-31 --to 2026-01-01"), 1},
         {"analysis: usage", A("ledger --from 2026-01-01"), 2},
         {"overview", A("overview --from 202601 --to 202612 --out {home}/overview.xlsx"), 0,
