@@ -1,5 +1,6 @@
 #include "tenancy/checkin.h"
 
+#include "audit/oplog.h"
 #include "billing/cycles.h"
 #include "common/clock.h"
 #include "common/dates.h"
@@ -150,6 +151,20 @@ Result<int> CheckIn(Context &ctx, const CheckInForm &form)
             if (coTenant != 0)
                 AttachTenant(db, coTenant, t.fw_id, t.fw_code, t.startdate, address);
         InsertTenancy(db, t);
+        OpLogEntry log{QStringLiteral("入住"), t.fw_code, QStringLiteral("client_into"), t.id,
+                       QStringLiteral("入住 %1 %2 %3 实收 %4").arg(t.fw_code, t.zkhname, t.startdate.toString(Qt::ISODate), LogAmount(t.hj))};
+        const QString tenancy = QStringLiteral("client_into");
+        log.change(tenancy, QStringLiteral("zkhname"), {}, t.zkhname)
+            .change(tenancy, QStringLiteral("jzlx"), {}, t.jzlx)
+            .change(tenancy, QStringLiteral("startdate"), {}, t.startdate)
+            .change(tenancy, QStringLiteral("enddate"), {}, t.enddate)
+            .change(tenancy, QStringLiteral("fwzj"), {}, t.fwzj)
+            .change(tenancy, QStringLiteral("ysje"), {}, t.ysje)
+            .change(tenancy, QStringLiteral("hj"), {}, t.hj)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("expand10"), false, true)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("zjyxq"), {}, t.zjyxq_zx)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("yskye"), {}, t.yskye);
+        LogOperation(ctx, log);
         return t.id;
     });
 }

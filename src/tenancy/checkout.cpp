@@ -1,5 +1,6 @@
 #include "tenancy/checkout.h"
 
+#include "audit/oplog.h"
 #include "billing/cycles.h"
 #include "common/clock.h"
 #include "common/dates.h"
@@ -139,6 +140,14 @@ Result<CheckOutResult> CheckOut(Context &ctx, const CheckOutForm &form)
                 {false, r.tfdate, houseId});
         db.exec(QStringLiteral("update cb set istrue=? where fw_id=?"), {false, houseId});
         InsertCheckoutRecord(db, r);
+        OpLogEntry log{QStringLiteral("退房"), r.fw_code, QStringLiteral("tf"), r.id,
+                       QStringLiteral("退房 %1 %2 %3 退款 %4").arg(r.fw_code, r.lxr, r.tfdate.toString(Qt::ISODate), LogAmount(r.tfje))};
+        log.change(QStringLiteral("tf"), QStringLiteral("tfdate"), {}, r.tfdate)
+            .change(QStringLiteral("tf"), QStringLiteral("tfje"), {}, r.tfje)
+            .change(QStringLiteral("client_into"), QStringLiteral("istrue"), true, false)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("expand10"), true, false)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("yskye"), r.yskye, 0.0);
+        LogOperation(ctx, log);
         return CheckOutResult{r.id, r.tfje, index};
     });
 }

@@ -8,6 +8,9 @@
 #include "meters/meter_reading.h"
 #include "meters/meters_fixture.h"
 #include "support/ctl.h"
+#include "tenancy/checkin.h"
+#include "tenancy/checkout.h"
+#include "tenancy/tenancy_support.h"
 #include "support/testdb.h"
 
 #include <QJsonArray>
@@ -118,6 +121,29 @@ private Q_SLOTS:
             YX_VERIFY_OK(DeletePaidBill(ctx, b.id));
         }) << QStringLiteral("删除已收费账单") << QStringLiteral("删除已收费账单 1#101 202402 实收 1090.00")
            << QStringList{QStringLiteral("cb.isover: true -> null"), QStringLiteral("cb.ssje: 1090 -> null")} << false;
+        QTest::newRow("check-in") << Act([](Context &ctx, const RentedHouse &) {
+            const int house = addHouse(ctx.database(), QStringLiteral("1#103"), false, {{QStringLiteral("expand5"), 800.0}});
+            const int tenant = WriteBaseinfoRecord(ctx.database(), Kind::Tenant, 0, {{QStringLiteral("name"), QStringLiteral("李四")}});
+            Result<CheckInForm> form = StartCheckIn(ctx, house);
+            YX_VERIFY_OK(form);
+            Tenancy &ti = form.value().tenancy;
+            YX_VERIFY_OK(SetTenancyTenant(ctx.database(), ti, tenant));
+            ti.jzlx = Cycle::Monthly;
+            ti.jfdate = 10;
+            RecomputeFirstPayment(form.value(), false);
+            YX_VERIFY_OK(CheckIn(ctx, form.value()));
+        }) << QStringLiteral("入住") << QStringLiteral("入住 1#103 李四 2024-02-10 实收 ")
+           << QStringList{QStringLiteral("baseinfo.expand10: false -> true"), QStringLiteral("client_into.fwzj: null -> 800"),
+                          QStringLiteral("client_into.zkhname: null -> \"李四\""), QStringLiteral("client_into.startdate: null -> \"2024-02-10\"")}
+           << false;
+        QTest::newRow("check-out") << Act([](Context &ctx, const RentedHouse &h) {
+            Result<CheckOutForm> out = StartCheckOut(ctx, h.house);
+            YX_VERIFY_OK(out);
+            YX_VERIFY_OK(CheckOut(ctx, out.value()));
+        }) << QStringLiteral("退房") << QStringLiteral("退房 1#101 张三 2024-02-10 退款 ")
+           << QStringList{QStringLiteral("baseinfo.expand10: true -> false"), QStringLiteral("client_into.istrue: true -> false"),
+                          QStringLiteral("tf.tfdate: null -> \"2024-02-10\"")}
+           << false;
     }
     void operationLeavesItsRow()
     {
@@ -137,8 +163,12 @@ private Q_SLOTS:
         for (const QString &c : changes)
             QVERIFY2(got.contains(c), qPrintable(c + QStringLiteral(" not in ") + got.join(QStringLiteral("; "))));
         QCOMPARE(gotOperation, operation);
-        QCOMPARE(gotHouse, h.code);
-        QCOMPARE(gotSummary, summary);
+        QCOMPARE(gotHouse, summary.section(u' ', 1, 1));
+        // A summary that ends in a space is checked up to the amount.
+        if (summary.endsWith(u' '))
+            QVERIFY2(gotSummary.startsWith(summary), qPrintable(gotSummary));
+        else
+            QCOMPARE(gotSummary, summary);
         const CtlRun check = RunCtl(t.home(), D(2024, 2, 10), {QStringLiteral("--json"), QStringLiteral("check")});
         QCOMPARE(check.code, 0);
         QCOMPARE(QJsonDocument::fromJson(check.out.toUtf8())[QStringLiteral("oplog_chain")].toString(), QStringLiteral("ok"));
