@@ -253,8 +253,29 @@ std::unique_ptr<Database> Database::open(const DbAddress &address, const QString
     return db;
 }
 
+namespace {
+PGconn *pgConnection(const QSqlDatabase &h)
+{
+    const QVariant v = h.driver() ? h.driver()->handle() : QVariant();
+    // The driver names the type after libpq's struct.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+} // namespace
+
 void Database::startServerSession()
 {
+    // What the server says outside a statement (the notice that it ends
+    // the connection, as it restarts) goes to the SQL error log, not to
+    // the program's standard error.
+    if (PGconn *c = pgConnection(handle()))
+        PQsetNoticeProcessor(
+            c,
+            [](void *self, const char *message) {
+                static_cast<const Database *>(self)->logFailure(QStringLiteral("server notice"), QString::fromUtf8(message));
+            },
+            this);
     exec(QStringLiteral("set client_min_messages to warning"));
     // The work tables are temporary tables of the connection, held in its
     // own buffers (8 MB by default): a year of the ledger (40 MB) would
@@ -278,13 +299,6 @@ void tellServerState(ServerState state, int attempt = 0)
         w(state, attempt);
 }
 
-PGconn *pgConnection(const QSqlDatabase &h)
-{
-    const QVariant v = h.driver() ? h.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
 } // namespace
 
 void Database::setServerStateWatcher(ServerStateWatcher watcher)
@@ -296,6 +310,11 @@ bool Database::brokenOnServer() const
 {
     if (isSqlite())
         return false;
+    // The server ends the connection as it shuts down (57P01 and 57P02)
+    // or cannot take it yet (57P03), or the connection failed (08…);
+    // libpq may not have read the end of the connection yet.
+    if (m_lastState.startsWith(QLatin1String("57P")) || m_lastState.startsWith(QLatin1String("08")))
+        return true;
     const QSqlDatabase h = handle();
     PGconn *c = h.isOpen() ? pgConnection(h) : nullptr;
     return !c || PQstatus(c) == CONNECTION_BAD;
@@ -434,8 +453,11 @@ QSqlQuery Database::prepareAndRun(const QString &sql, const QVariantList &params
         good = q.exec();
     }
     *ok = good;
-    if (!good && errorText)
-        *errorText = q.lastError().text();
+    if (!good) {
+        m_lastState = q.lastError().nativeErrorCode();
+        if (errorText)
+            *errorText = q.lastError().text();
+    }
     return q;
 }
 
@@ -465,6 +487,7 @@ Database::KeptPtr Database::runKept(const QString &sql, const QVariantList &para
         auto fresh = std::make_shared<Kept>(Kept{QSqlQuery(handle())});
         fresh->query.setForwardOnly(true);
         if (!fresh->query.prepare(sql)) {
+            m_lastState = fresh->query.lastError().nativeErrorCode();
             *errorText = fresh->query.lastError().text();
             return nullptr;
         }
@@ -479,6 +502,7 @@ Database::KeptPtr Database::runKept(const QString &sql, const QVariantList &para
     k->busy = true;
     bindAll(k->query, params, true);
     if (!k->query.exec()) {
+        m_lastState = k->query.lastError().nativeErrorCode();
         *errorText = k->query.lastError().text();
         release(*k);
         return nullptr;

@@ -203,6 +203,8 @@ private:
     bool m_lost = false;
     // The server's number of the transaction under way (begin takes it).
     QString m_xid;
+    // The SQLSTATE of the last statement that failed.
+    QString m_lastState;
     void (*m_sessionSetup)(Database &) = nullptr;
     // Held while the connection is open (declared last: let go after it closes).
     BooksLock m_booksLock;

@@ -10,7 +10,11 @@
 // or date was forced are left out of the checks that force overrides.
 //
 // Runs for YANXIA_RUSH_SECONDS seconds (20 unless set) on the database of the
-// test run; prints the operations run, the refusals and the anomalies.
+// test run; prints the operations run, the refusals and the anomalies. With
+// YANXIA_RUSH_RESTART=1 on a server, the server is restarted half-way
+// (pg_ctl restart -m fast; only where nothing else uses it): the desks' lost
+// operations are refused in our words, the books must still check out, and
+// every desk goes on once it is back.
 #include "analysis/data_checks.h"
 #include "billing/bill.h"
 #include "billing/cycles.h"
@@ -20,6 +24,7 @@
 #include "meters/fee_collection.h"
 #include "meters/fee_corrections.h"
 #include "meters/meter_reading.h"
+#include "support/pg_server.h"
 #include "support/testdb.h"
 #include "tenancy/checkin.h"
 #include "tenancy/checkout.h"
@@ -161,6 +166,8 @@ private:
 struct Tally {
     std::array<std::atomic<int>, kOps> done{}, refused{};
     std::atomic<int> failed = 0;            // a database failure reached the desk
+    std::atomic<bool> restarted = false;    // the server is back from its restart
+    std::atomic<int> doneAfterRestart = 0;
     std::atomic<int> tenants = 0;
     std::mutex mutex;
     QStringList failures;
@@ -194,6 +201,8 @@ public:
                 continue;
             if (s->ok()) {
                 ++m_tally.done[op];
+                if (m_tally.restarted)
+                    ++m_tally.doneAfterRestart;
             } else if (s->message() == DbFailureText()) {
                 ++m_tally.failed;
                 std::lock_guard lock(m_tally.mutex);
@@ -602,6 +611,14 @@ private Q_SLOTS:
         std::vector<std::thread> desks;
         for (int n = 1; n <= kDesks; ++n)
             desks.emplace_back([&, n] { Desk(t, houses, marks, tally, n).run(until); });
+        const bool restart = t.isPostgres() && !qEnvironmentVariableIsEmpty("YANXIA_RUSH_RESTART");
+        bool restartOk = false;
+        if (restart) {
+            const QString dataDir = ServerDataDir(db);
+            QThread::sleep(std::max(1, seconds / 2));
+            restartOk = RestartServer(dataDir);
+            tally.restarted = true;
+        }
         for (std::thread &d : desks)
             d.join();
         const qint64 ms = clock.elapsed();
@@ -623,6 +640,11 @@ private Q_SLOTS:
                           << "\n" << lines.join(u'\n');
         QVERIFY2(all.isEmpty(), qPrintable(all.mid(0, 40).join(u'\n')));
         QVERIFY(done > 0);
+        if (restart) {
+            QVERIFY(restartOk);
+            qInfo().noquote() << QStringLiteral("after the server's restart: %1 operations done").arg(tally.doneAfterRestart.load());
+            QVERIFY(tally.doneAfterRestart > 0);
+        }
     }
 };
 

@@ -4,18 +4,17 @@
 #include "data/context.h"
 #include "data/schema.h"
 #include "support/cutting_proxy.h"
+#include "support/pg_server.h"
 #include "support/testdb.h"
-#include "source_dir.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
 #include <thread>
-#include <unistd.h>
 
 using namespace yx;
 using yx::test::CuttingProxy;
+using yx::test::OwnServer;
 using yx::test::TestInstallation;
 
 namespace {
@@ -38,41 +37,6 @@ int Rows(Database &db, int n)
 {
     return db.firstField(QStringLiteral("select count(*) from lost_probe where n=? or n=?"), {n, n + 1000}).toInt();
 }
-
-// A throwaway server of the test's own (the run's server is shared by
-// other tests, which a restart would break).
-class OwnServer {
-public:
-    OwnServer() : m_dir(QDir::tempPath() + QStringLiteral("/yx-restart-%1").arg(QCoreApplication::applicationPid()))
-    {
-        QProcess p;
-        p.start(QStringLiteral("bash"), {QStringLiteral(YX_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("start"), m_dir});
-        p.waitForFinished(120000);
-        m_address = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-    ~OwnServer()
-    {
-        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(YX_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("stop"), m_dir});
-    }
-    QString address() const { return m_address; }
-    // pg_ctl restart -m fast: every connection is ended, the server comes back.
-    bool restart() const
-    {
-        QStringList command = {QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), QStringLiteral("-D"), m_dir + QStringLiteral("/data"),
-                               QStringLiteral("-l"), m_dir + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-m"),
-                               QStringLiteral("fast"), QStringLiteral("restart")};
-        if (getuid() == 0)
-            command = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + command;
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(getuid() == 0 ? QStringLiteral("runuser") : command.takeFirst(), command);
-        return p.waitForFinished(120000) && p.exitCode() == 0;
-    }
-
-private:
-    QString m_dir;
-    QString m_address;
-};
 
 } // namespace
 
@@ -136,6 +100,18 @@ private Q_SLOTS:
         QVERIFY(!db->connectionLost());
     }
 
+    // A statement the server refuses is no lost connection: said as before,
+    // and the connection stays.
+    void refusedStatementIsNoLoss()
+    {
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("a server connection only");
+        const Status st = RunStatusOperation(t.db(), [&] { t.db().exec(QStringLiteral("insert into no_such_table values (?)"), {1}); });
+        QCOMPARE(st.message(), DbFailureText());
+        QVERIFY(!t.db().connectionLost());
+    }
+
     // A server that cannot be reached: refused in our words, and found again
     // once it is back.
     void serverAway()
@@ -181,6 +157,15 @@ private Q_SLOTS:
             restartOk = server.restart();
             restarted = true;
         });
+        // Waited for also when a check below fails.
+        struct Join {
+            std::thread &t;
+            ~Join()
+            {
+                if (t.joinable())
+                    t.join();
+            }
+        } join{restarter};
         QMap<int, bool> reported;
         int savedAfter[2] = {0, 0};
         for (int n = 1; n < 100000 && (!restarted || savedAfter[0] < 3 || savedAfter[1] < 3); ++n) {
