@@ -100,6 +100,30 @@ private Q_SLOTS:
         QVERIFY(!db->connectionLost());
     }
 
+    // The commit's answer lost and the server away when asked: not known,
+    // and said so; the change is in the books all the same.
+    void commitOutcomeUnknown()
+    {
+        TestInstallation t;
+        if (!t.isPostgres())
+            QSKIP("a server connection only");
+        t.db().exec(QStringLiteral("create table lost_probe (n integer primary key)"));
+        DbAddress direct;
+        QVERIFY(DbAddress::parse(t.address(), t.home(), &direct, nullptr));
+        CuttingProxy proxy(direct.host, direct.port);
+        QString error;
+        std::unique_ptr<Database> db = Database::open(ThroughProxy(t, proxy), t.home(), &error);
+        QVERIFY2(db, qPrintable(error));
+        proxy.cutAt(QByteArray("commit", 7), CuttingProxy::When::After);
+        proxy.setRefusing(true);
+        const Status st = RunStatusOperation(*db, [&] { db->exec(QStringLiteral("insert into lost_probe(n) values(?)"), {1}); });
+        QCOMPARE(st.message(), OutcomeUnknownText());
+        QCOMPARE(Rows(t.db(), 1), 1);
+        proxy.setRefusing(false);
+        YX_VERIFY_OK(RunStatusOperation(*db, [&] { db->exec(QStringLiteral("insert into lost_probe(n) values(?)"), {2}); }));
+        QCOMPARE(Rows(t.db(), 2), 1);
+    }
+
     // A statement the server refuses is no lost connection: said as before,
     // and the connection stays.
     void refusedStatementIsNoLoss()
