@@ -1,5 +1,6 @@
 #include "app/login.h"
 
+#include "audit/oplog.h"
 #include "common/password.h"
 #include "data/checks.h"
 
@@ -165,7 +166,7 @@ OperatorRights RightsOfOperator(const QVariantMap &r)
     return x;
 }
 
-Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const QString &password)
+Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const QString &password, bool quiet)
 {
     const QString code = codeText.trimmed();
     if (code.isEmpty())
@@ -206,8 +207,15 @@ Result<LoginOutcome> LoginOperator(Context &ctx, const QString &codeText, const 
         if (!stored.isEmpty() && !IsPasswordHash(stored) && !db.isReadOnly())
             db.exec(QStringLiteral("update baseinfo set expand1=? where id=? and flag=?"),
                     {HashPassword(stored), out.operatorId, Kind::Operator});
+        if (!quiet && !db.isReadOnly())
+            LogOperation(ctx, {QStringLiteral("登录"), QString(), QString(), 0, QStringLiteral("登录 %1").arg(code), {}, code});
         return out;
     });
+    // The refusal rolled its own transaction back: the try is logged in one of its own.
+    if (!r && r.message() == kWrongPassword && !db.isReadOnly())
+        (void)RunStatusOperation(db, [&] {
+            LogOperation(ctx, {QStringLiteral("登录失败"), QString(), QString(), 0, QStringLiteral("登录失败 %1").arg(code), {}, code});
+        });
     if (r && db.isReadOnly())
         changeSideCount(db.homeDir(), code, [](FailureCount &c) { c = {}; });
     if (r) {

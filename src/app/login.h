@@ -26,7 +26,10 @@ struct LoginOutcome {
 // without telling whether the code exists. A password still stored as plain
 // text is replaced by its hash once it has matched. On success the context
 // carries the operator.
-Result<LoginOutcome> LoginOperator(Context &ctx, const QString &code, const QString &password);
+// A refused password is written to the operation log; a login that passes
+// is too unless `quiet` (the command line, which logs in for every command
+// and logs what the command changes).
+Result<LoginOutcome> LoginOperator(Context &ctx, const QString &code, const QString &password, bool quiet = false);
 
 // The rights columns of an operator row.
 OperatorRights RightsOfOperator(const QVariantMap &operatorRow);

@@ -164,7 +164,7 @@ void LogOperation(Context &ctx, const OpLogEntry &entry)
         previous = q.value(1).toString();
     }
     r.time = databaseTime(db);
-    r.operatorCode = ctx.operatorCode;
+    r.operatorCode = entry.operatorCode.isEmpty() ? ctx.operatorCode : entry.operatorCode;
     r.desk = ctx.desk.isEmpty() ? MachineDesk() : ctx.desk;
     r.operation = entry.operation;
     r.house = entry.house;

@@ -31,6 +31,7 @@ struct OpLogEntry {
     int recordId = 0;
     QString summary;            // "收费 A栋#101 202403 实收 1150.00"
     QList<OpChange> changes = {};
+    QString operatorCode = {};  // the operator the row names; empty: the one logged in
 
     // Adds the change of table.column when the value differs (numbers
     // compared to the cent's hundredth, so a float's last bit is no change).

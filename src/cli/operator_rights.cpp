@@ -105,7 +105,7 @@ Status checkRight(const OperatorRights &rights, const QString &command)
 
 const bool loginCheckInstalled = [] {
     SetLoginCheck([](Context &ctx, const QString &code, const QString &password, const QString &command) -> Status {
-        auto r = LoginOperator(ctx, code, password);
+        auto r = LoginOperator(ctx, code, password, true);
         if (!r)
             return Status::refused(r.message());
         // Books without any operator record let anyone in with every right.

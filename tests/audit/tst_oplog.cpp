@@ -2,6 +2,7 @@
 // it changed before and after, nothing is left by an operation that is
 // refused or rolled back, a row altered by hand breaks the chain where it
 // was altered, and desks writing at once keep one unbroken chain.
+#include "app/login.h"
 #include "audit/oplog.h"
 #include "meters/fee_collection.h"
 #include "meters/fee_corrections.h"
@@ -193,6 +194,35 @@ private Q_SLOTS:
         YX_VERIFY_OK(PayBill(ctx, {.billId = b.id}));
         QCOMPARE(logRows(t.db()), before + 1);
         QCOMPARE(brokenAt(ctx), std::nullopt);
+    }
+
+    // A login and a refused one are logged under the code typed; the
+    // command line's logins are not (it logs what its commands change).
+    void loginsAreLogged_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("login") << QString() << false << QStringLiteral("登录");
+        QTest::newRow("wrong password") << QStringLiteral("guess") << false << QStringLiteral("登录失败");
+        QTest::newRow("wrong password, command line") << QStringLiteral("guess") << true << QStringLiteral("登录失败");
+        QTest::newRow("command line login") << QString() << true << QString();
+    }
+    void loginsAreLogged()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, quiet);
+        QFETCH(QString, operation);
+        TestInstallation t(D(2024, 2, 10));
+        const auto r = LoginOperator(t.ctx(), QStringLiteral("system"), password, quiet);
+        QCOMPARE(r.ok(), password.isEmpty());
+        const RowSet rows = ReadRows(t.db(), QStringLiteral("select operation, operator from oplog"));
+        QCOMPARE(rows.rowCount(), operation.isEmpty() ? 0 : 1);
+        if (!operation.isEmpty()) {
+            QCOMPARE(rows.value(0, QStringLiteral("operation")).toString(), operation);
+            QCOMPARE(rows.value(0, QStringLiteral("operator")).toString(), QStringLiteral("system"));
+        }
+        QCOMPARE(brokenAt(t.ctx()), std::nullopt);
     }
 
     // Three rows logged, then one altered by hand; the check names the first
