@@ -21,17 +21,39 @@ namespace {
 
 enum class Break { Idle, BetweenStatements, BeforeCommit, AfterCommit };
 
-// The test's address with the server's host and port replaced by the proxy's.
-DbAddress ThroughProxy(const TestInstallation &t, const CuttingProxy &proxy)
+DbAddress Direct(const TestInstallation &t)
 {
     DbAddress a;
     QString error;
     if (!DbAddress::parse(t.address(), t.home(), &a, &error))
         qFatal("%s", qPrintable(error));
+    return a;
+}
+
+// The test's address with the server's host and port replaced by the proxy's.
+DbAddress ThroughProxy(const TestInstallation &t, const CuttingProxy &proxy)
+{
+    DbAddress a = Direct(t);
     a.host = QStringLiteral("127.0.0.1");
     a.port = proxy.port();
     return a;
 }
+
+// A desk on the test's books through a relay, and a table to count its
+// operations' rows in.
+struct ProxiedDesk {
+    explicit ProxiedDesk(TestInstallation &t) : proxy(Direct(t).host, Direct(t).port)
+    {
+        t.db().exec(QStringLiteral("create table lost_probe (n integer primary key)"));
+        QString error;
+        db = Database::open(ThroughProxy(t, proxy), t.home(), &error);
+        if (!db)
+            qFatal("%s", qPrintable(error));
+        CreateSessionWorkTables(*db);
+    }
+    CuttingProxy proxy;
+    std::unique_ptr<Database> db;
+};
 
 int Rows(Database &db, int n)
 {
@@ -61,14 +83,9 @@ private Q_SLOTS:
         TestInstallation t;
         if (!t.isPostgres())
             QSKIP("a server connection only");
-        t.db().exec(QStringLiteral("create table lost_probe (n integer primary key)"));
-        DbAddress direct;
-        QVERIFY(DbAddress::parse(t.address(), t.home(), &direct, nullptr));
-        CuttingProxy proxy(direct.host, direct.port);
-        QString error;
-        std::unique_ptr<Database> db = Database::open(ThroughProxy(t, proxy), t.home(), &error);
-        QVERIFY2(db, qPrintable(error));
-        CreateSessionWorkTables(*db);
+        ProxiedDesk desk(t);
+        CuttingProxy &proxy = desk.proxy;
+        const std::unique_ptr<Database> &db = desk.db;
 
         const auto operation = [&](int n, const std::function<void()> &between) {
             return RunStatusOperation(*db, [&] {
@@ -107,13 +124,9 @@ private Q_SLOTS:
         TestInstallation t;
         if (!t.isPostgres())
             QSKIP("a server connection only");
-        t.db().exec(QStringLiteral("create table lost_probe (n integer primary key)"));
-        DbAddress direct;
-        QVERIFY(DbAddress::parse(t.address(), t.home(), &direct, nullptr));
-        CuttingProxy proxy(direct.host, direct.port);
-        QString error;
-        std::unique_ptr<Database> db = Database::open(ThroughProxy(t, proxy), t.home(), &error);
-        QVERIFY2(db, qPrintable(error));
+        ProxiedDesk desk(t);
+        CuttingProxy &proxy = desk.proxy;
+        const std::unique_ptr<Database> &db = desk.db;
         proxy.cutAt(QByteArray("commit", 7), CuttingProxy::When::After);
         proxy.setRefusing(true);
         const Status st = RunStatusOperation(*db, [&] { db->exec(QStringLiteral("insert into lost_probe(n) values(?)"), {1}); });
