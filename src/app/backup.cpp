@@ -1,8 +1,10 @@
 #include "app/backup.h"
 
 #include "app/backup_engine.h"
+#include "audit/oplog.h"
 #include "common/clock.h"
 #include "common/write_failure.h"
+#include "data/installation.h"
 #include "data/kept_connection.h"
 #include "data/schema.h"
 #include "legacy/legacy_source.h"
@@ -159,6 +161,24 @@ QString BackupTargetName(const QString &chosen)
 
 QString BackupFolder(const Context &ctx) { return ctx.filePath(QStringLiteral("BackUp")); }
 
+namespace {
+
+// A backup or restore is logged in a transaction of its own
+// (the work itself runs outside the books' transactions). Books that cannot
+// be written, or restored books of a version before the log, go without.
+void logDone(Context &ctx, const QString &operation, const QString &summary)
+{
+    Database &db = ctx.database();
+    if (db.isReadOnly())
+        return;
+    (void)RunStatusOperation(db, [&] {
+        if (HasTable(db, QStringLiteral("oplog_head")))
+            LogOperation(ctx, {operation, QString(), QString(), 0, summary});
+    });
+}
+
+} // namespace
+
 Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &progress, const WorkRunner &run)
 {
     if (target.isEmpty())
@@ -168,9 +188,14 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
         return Status::refused(QStringLiteral("备份文件夹不存在: %1").arg(info.absolutePath()));
+    // Logged before the copy is taken, so that the copy holds the row of
+    // its own making and is the books byte for byte; a copy that fails then
+    // says so in a row of its own.
+    const QString name = QFileInfo(target).fileName();
+    logDone(ctx, QStringLiteral("备份"), QStringLiteral("备份 %1").arg(name));
     Database &db = ctx.database();
     const Engine::BackupWork work = engineOf(db).prepareBackup(db);
-    return forUser(ctx, QStringLiteral("backup"), run([&]() -> Status {
+    const Status s = forUser(ctx, QStringLiteral("backup"), run([&]() -> Status {
         // The copy is written beside the target and renamed at the end, so
         // a failure never leaves a half-written backup under its name.
         // A folder that takes nothing (read-only, a full disk) is said in
@@ -189,6 +214,9 @@ Status BackupDatabase(Context &ctx, const QString &target, const ProgressFn &pro
         part.setAutoRemove(false);
         return done();
     }));
+    if (!s)
+        logDone(ctx, QStringLiteral("备份失败"), QStringLiteral("备份失败 %1: %2").arg(name, s.message()));
+    return s;
 }
 
 QString NewestGoodBackup(const Context &ctx)
@@ -244,7 +272,20 @@ Status RestoreDatabase(Context &ctx, const QString &file, const ProgressFn &prog
     // A connection kept for the screens' readings holds the books open.
     CloseKeptConnection();
     try {
-        return forUser(ctx, QStringLiteral("restore"), engineOf(ctx.database()).restore(ctx, file, progress, run, keptAs));
+        const Status s = forUser(ctx, QStringLiteral("restore"), engineOf(ctx.database()).restore(ctx, file, progress, run, keptAs));
+        // The restored books keep their own log; the restore adds its row to
+        // it through a connection of its own (the caller opens the books
+        // anew, brought up to this version, once the restore is done).
+        if (s && !ctx.db) {
+            if (auto opened = OpenInstallation(ctx.homeDir)) {
+                Context &restored = *opened.value();
+                restored.operatorCode = ctx.operatorCode;
+                restored.operatorName = ctx.operatorName;
+                restored.desk = ctx.desk;
+                logDone(restored, QStringLiteral("恢复"), QStringLiteral("恢复 %1").arg(QFileInfo(file).fileName()));
+            }
+        }
+        return s;
     } catch (const DbError &e) {
         return forUser(ctx, QStringLiteral("restore"), Failed(e.driverText()));
     }

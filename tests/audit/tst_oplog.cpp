@@ -304,6 +304,30 @@ private Q_SLOTS:
         QVERIFY(settled);
     }
 
+    // A restore brings back the log of the books it restores, chain and
+    // all, and adds its own row; a backup holds the row of its own making.
+    void restoreKeepsTheRestoredLog()
+    {
+        TestInstallation t(D(2024, 2, 10));
+        const RentedHouse h = addRentedHouse(t.db());
+        const Bill b = read(t.ctx(), h.code, 202402, 110, 1100);
+        t.closeConnection();
+        const QDate today = D(2024, 2, 10);
+        const QString file = t.home() + QStringLiteral("/copy.jbk");
+        QCOMPARE(RunCtl(t.home(), today, {QStringLiteral("backup"), file}).code, 0);
+        QCOMPARE(RunCtl(t.home(), today, {QStringLiteral("pay"), QString::number(b.id)}).code, 0);
+        const CtlRun restore = RunCtl(t.home(), today, {QStringLiteral("restore"), file});
+        QVERIFY2(restore.code == 0, qPrintable(restore.err));
+
+        QStringList operations;
+        const CtlRun log = RunCtl(t.home(), today, {QStringLiteral("--json"), QStringLiteral("log")});
+        for (const QJsonValue &row : QJsonDocument::fromJson(log.out.toUtf8())[QStringLiteral("rows")].toArray())
+            operations << row[QStringLiteral("operation")].toString();
+        QCOMPARE(operations, (QStringList{QStringLiteral("恢复"), QStringLiteral("备份"), QStringLiteral("抄表")}));
+        const CtlRun check = RunCtl(t.home(), today, {QStringLiteral("--json"), QStringLiteral("check")});
+        QCOMPARE(QJsonDocument::fromJson(check.out.toUtf8())[QStringLiteral("oplog_chain")].toString(), QStringLiteral("ok"));
+    }
+
     // Desks logging at the same moment take turns at the head of the chain.
     void desksAtOnceKeepOneChain()
     {
