@@ -183,7 +183,14 @@ Result<std::optional<int>> VerifyOpLogChain(Context &ctx)
     return RunOperation<std::optional<int>>(ctx.database(), [&] { return FindOpLogBreak(ctx.database()); });
 }
 
-Result<RowSet> ListOpLog(Context &ctx, const OpLogFilter &f)
+namespace {
+
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+
+Statement listStatement(const OpLogFilter &f)
 {
     QStringList where;
     QVariantList params;
@@ -224,7 +231,25 @@ Result<RowSet> ListOpLog(Context &ctx, const OpLogFilter &f)
     sql += QStringLiteral(" order by id desc");
     if (f.limit > 0)
         sql += QStringLiteral(" limit %1").arg(f.limit);
-    return QueryRows(ctx.database(), sql, params);
+    return {sql, params};
+}
+
+} // namespace
+
+Result<RowSet> ListOpLog(Context &ctx, const OpLogFilter &filter)
+{
+    const Statement s = listStatement(filter);
+    return QueryRows(ctx.database(), s.sql, s.params);
+}
+
+Result<RowReader> ReadOpLog(Context &ctx, const OpLogFilter &filter)
+{
+    const Statement s = listStatement(filter);
+    try {
+        return RowReader(ctx.database(), s.sql, s.params);
+    } catch (const DbError &e) {
+        return Result<RowReader>::refused(DbFailureText(e));
+    }
 }
 
 QJsonArray ParseOpChanges(const QString &kept)

@@ -75,6 +75,8 @@ struct OpLogFilter {
 // Columns: id, time, operator, desk, operation, house, record_table,
 // record_id, summary, changes (the JSON text as kept).
 Result<RowSet> ListOpLog(Context &ctx, const OpLogFilter &filter);
+// The same rows read a part at a time (the log screen on a long log).
+Result<RowReader> ReadOpLog(Context &ctx, const OpLogFilter &filter);
 // A row's kept changes as JSON.
 QJsonArray ParseOpChanges(const QString &kept);
 

@@ -93,6 +93,7 @@ const QList<ActionInfo> &ActionTable()
         {QStringLiteral("act_dx"), QStringLiteral("短信群发收费通知"), 300},
         {QStringLiteral("act_stat_gk"), QStringLiteral("经营概况"), 301},
         {QStringLiteral("act_import_legacy"), QStringLiteral("从旧版导入数据"), 302},
+        {QStringLiteral("act_oplog"), QStringLiteral("操作日志"), 303},
     };
     return table;
 }

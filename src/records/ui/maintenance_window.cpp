@@ -17,6 +17,7 @@ const QList<MaintenanceScreen::Route> &MaintenanceScreen::routes()
         {QStringLiteral("操作员管理"), QStringLiteral("act_opr_edit")},
         {QStringLiteral("支出类型"), QStringLiteral("act_other_whtype")},
         {QStringLiteral("从旧版导入数据"), QStringLiteral("act_import_legacy")},
+        {QStringLiteral("操作日志"), QStringLiteral("act_oplog")},
     };
     return r;
 }

@@ -365,7 +365,7 @@ private Q_SLOTS:
         child<QPushButton>(m, "act_other_whtype")->click();
         QCOMPARE(seen, (QStringList{QStringLiteral("66 房屋类型"), QStringLiteral("35 操作员管理"), QStringLiteral("83 支出类型")}));
         QCOMPARE(AppSession::instance().screenMode, 109);
-        QCOMPARE(MaintenanceScreen::routes().size(), 7);
+        QCOMPARE(MaintenanceScreen::routes().size(), 8);
         for (const MaintenanceScreen::Route &r : MaintenanceScreen::routes())
             QVERIFY2(FindAction(r.action), qPrintable(r.action));
     }
