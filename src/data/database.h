@@ -189,6 +189,8 @@ private:
     // whether the transaction was made; throws when it was not or when
     // that cannot be found out.
     void settleCommit(const QString &xid, int oldBackend, const DbError &lost);
+    // The server's process of this connection (0 when there is none).
+    int serverBackend() const;
     void begin();
     void commit();
     void rollback();
