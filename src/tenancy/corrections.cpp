@@ -1,5 +1,6 @@
 #include "tenancy/corrections.h"
 
+#include "audit/oplog.h"
 #include "billing/cycles.h"
 #include "common/amount.h"
 #include "common/dates.h"
@@ -156,6 +157,9 @@ Status SaveTenancyCorrection(Context &ctx, const Tenancy &t)
         }
         db.exec(QStringLiteral("update baseinfo set expand4=? where flag=4 and id=?"), {AmountText(c.sbyj), c.fw_id});
         UpdateTenancy(db, c);
+        LogOperation(ctx, OpLogEntry{QStringLiteral("入住纠正"), c.fw_code, QStringLiteral("client_into"), c.id,
+                                     QStringLiteral("入住纠正 %1 %2 实收 %3").arg(c.fw_code, c.zkhname, LogAmount(c.hj))}
+                              .changeRecord(QStringLiteral("client_into"), stored.toRow(), LoadTenancy(db, c.id).toRow()));
     });
 }
 
@@ -185,6 +189,9 @@ Status DeleteTenancy(Context &ctx, int tenancyId)
             throw Refusal(s.message());
         const Tenancy t = LoadTenancy(db, tenancyId);
         db.exec(QStringLiteral("delete from client_into where id=?"), {tenancyId});
+        LogOperation(ctx, OpLogEntry{QStringLiteral("删除入住"), t.fw_code, QStringLiteral("client_into"), t.id,
+                                     QStringLiteral("删除入住 %1 %2").arg(t.fw_code, t.zkhname)}
+                              .changeRecord(QStringLiteral("client_into"), t.toRow(), {}));
         if (t.istrue) {
             db.exec(QStringLiteral("update baseinfo set expand10=?, zjyxq=null where flag=4 and id=?"), {false, t.fw_id});
             db.exec(QStringLiteral("update baseinfo set expand8=0 where flag=2 and expand8=?"), {t.fw_id});
@@ -229,12 +236,16 @@ Result<CheckoutRecord> SaveCheckoutCorrection(Context &ctx, const CheckoutRecord
 {
     Database &db = ctx.database();
     return RunOperation<CheckoutRecord>(db, [&] {
-        if (LoadCheckoutRecord(db, r.id).id == 0)
+        const CheckoutRecord stored = LoadCheckoutRecord(db, r.id);
+        if (stored.id == 0)
             throw Refusal(noEditText());
         CheckoutRecord c = r;
         c.tfje = CheckoutRefund(c, ctx.settings.ismoney);
         c.dxze = MoneyInCapitals(c.tfje);
         UpdateCheckoutRecord(db, c);
+        LogOperation(ctx, OpLogEntry{QStringLiteral("退房纠正"), c.fw_code, QStringLiteral("tf"), c.id,
+                                     QStringLiteral("退房纠正 %1 %2 退还 %3").arg(c.fw_code, c.lxr, LogAmount(c.tfje))}
+                              .changeRecord(QStringLiteral("tf"), stored.toRow(), LoadCheckoutRecord(db, c.id).toRow()));
         return c;
     });
 }
@@ -243,8 +254,12 @@ Status DeleteCheckoutRecord(Context &ctx, int id)
 {
     Database &db = ctx.database();
     return RunStatusOperation(db, [&] {
+        const CheckoutRecord stored = LoadCheckoutRecord(db, id);
         if (db.exec(QStringLiteral("delete from tf where id=?"), {id}) == 0)
             throw Refusal(noDeleteText());
+        LogOperation(ctx, OpLogEntry{QStringLiteral("删除退房"), stored.fw_code, QStringLiteral("tf"), id,
+                                     QStringLiteral("删除退房 %1 %2").arg(stored.fw_code, stored.lxr)}
+                              .changeRecord(QStringLiteral("tf"), stored.toRow(), {}));
     });
 }
 
@@ -282,11 +297,19 @@ Status ForceHouseChange(Context &ctx, const ForcedChange &change)
             throw Refusal(DateRangeText());
         if (change.yskye && !(std::fabs(*change.yskye) <= kMaxAmount))
             throw Refusal(NumberRefusalText());
+        const Tenancy live = ActiveTenancyOfHouse(db, change.houseId);
         if (change.jzlx)
             db.exec(QStringLiteral("update client_into set jzlx=? where istrue=? and fw_id=?"), {*change.jzlx, true, change.houseId});
-        db.exec(QStringLiteral("update baseinfo set yskye=?, zjyxq=? where flag=4 and id=?"),
-                {change.yskye.value_or(house.value(QStringLiteral("yskye")).toDouble()), paidUntil, change.houseId});
+        const double balance = change.yskye.value_or(house.value(QStringLiteral("yskye")).toDouble());
+        db.exec(QStringLiteral("update baseinfo set yskye=?, zjyxq=? where flag=4 and id=?"), {balance, paidUntil, change.houseId});
         RefreshHouseDueDate(ctx, code);
+        OpLogEntry log{QStringLiteral("强制修改"), code, QStringLiteral("baseinfo"), change.houseId,
+                       QStringLiteral("强制修改 %1 结余 %2 租金有效期 %3").arg(code, LogAmount(balance), DateText(paidUntil))};
+        log.change(QStringLiteral("baseinfo"), QStringLiteral("yskye"), house.value(QStringLiteral("yskye")), balance)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("zjyxq"), ToDate(house.value(QStringLiteral("zjyxq"))), paidUntil);
+        if (change.jzlx)
+            log.change(QStringLiteral("client_into"), QStringLiteral("jzlx"), live.jzlx, *change.jzlx);
+        LogOperation(ctx, log);
     });
 }
 

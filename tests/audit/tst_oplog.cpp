@@ -11,6 +11,7 @@
 #include "support/ctl.h"
 #include "tenancy/checkin.h"
 #include "tenancy/checkout.h"
+#include "tenancy/corrections.h"
 #include "tenancy/tenancy_support.h"
 #include "support/testdb.h"
 
@@ -145,6 +146,24 @@ private Q_SLOTS:
            << QStringList{QStringLiteral("baseinfo.expand10: true -> false"), QStringLiteral("client_into.istrue: true -> false"),
                           QStringLiteral("tf.tfdate: null -> \"2024-02-10\"")}
            << false;
+        QTest::newRow("forced change") << Act([](Context &ctx, const RentedHouse &h) {
+            YX_VERIFY_OK(ForceHouseChange(ctx, {.houseId = h.house, .yskye = 50.0, .zjyxq = D(2024, 3, 5)}));
+        }) << QStringLiteral("强制修改") << QStringLiteral("强制修改 1#101 结余 50.00 租金有效期 2024-03-05")
+           << QStringList{QStringLiteral("baseinfo.yskye: 0 -> 50"), QStringLiteral("baseinfo.zjyxq: \"2024-02-05\" -> \"2024-03-05\"")}
+           << true;
+        QTest::newRow("check-in correction") << Act([](Context &ctx, const RentedHouse &h) {
+            Tenancy t = LoadTenancy(ctx.database(), h.tenancy);
+            YX_VERIFY_OK(ApplyTenancyEdit(ctx.database(), t, QStringLiteral("startdate"), QStringLiteral("2024-01-05"), false));
+            YX_VERIFY_OK(ApplyTenancyEdit(ctx.database(), t, QStringLiteral("enddate"), QStringLiteral("2025-01-04"), false));
+            YX_VERIFY_OK(ApplyTenancyEdit(ctx.database(), t, QStringLiteral("memo"), QStringLiteral("押一付一"), false));
+            YX_VERIFY_OK(SaveTenancyCorrection(ctx, t));
+        }) << QStringLiteral("入住纠正") << QStringLiteral("入住纠正 1#101 张三 实收 ")
+           << QStringList{QStringLiteral("client_into.memo: \"\" -> \"押一付一\""),
+                          QStringLiteral("client_into.enddate: null -> \"2025-01-04\"")} << false;
+        QTest::newRow("check-in deleted") << Act([](Context &ctx, const RentedHouse &h) {
+            YX_VERIFY_OK(DeleteTenancy(ctx, h.tenancy));
+        }) << QStringLiteral("删除入住") << QStringLiteral("删除入住 1#101 张三")
+           << QStringList{QStringLiteral("client_into.zkhname: \"张三\" -> null")} << false;
     }
     void operationLeavesItsRow()
     {
