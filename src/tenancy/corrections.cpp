@@ -337,6 +337,9 @@ Status ExtendContract(Context &ctx, int houseId, const QDate &end)
         if (!IsAcceptedDate(end))
             throw Refusal(DateRangeText());
         db.exec(QStringLiteral("update client_into set enddate=? where istrue=? and fw_id=?"), {end, true, houseId});
+        LogOperation(ctx, OpLogEntry{QStringLiteral("续租"), c->houseCode, QStringLiteral("client_into"), c->tenancyId,
+                                     QStringLiteral("续租 %1 %2 合同结束日期 %3").arg(c->houseCode, c->tenantName, DateText(end))}
+                              .change(QStringLiteral("client_into"), QStringLiteral("enddate"), c->end, end));
     });
 }
 

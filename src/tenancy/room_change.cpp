@@ -1,5 +1,6 @@
 #include "tenancy/room_change.h"
 
+#include "audit/oplog.h"
 #include "common/clock.h"
 #include "common/dates.h"
 #include "common/money.h"
@@ -172,6 +173,13 @@ Result<int> ChangeRoom(Context &ctx, const RoomChangeForm &form)
         t.dxze = MoneyInCapitals(t.hj);
         InsertTenancy(db, t);
         RefreshHouseDueDate(ctx, t.fw_code);
+        OpLogEntry log{QStringLiteral("换房"), t.fw_code, QStringLiteral("client_into"), t.id,
+                       QStringLiteral("换房 %1 %2 原房号 %3 结余 %4").arg(t.fw_code, t.zkhname, oldCode, LogAmount(t.yskye))};
+        log.change(QStringLiteral("client_into"), QStringLiteral("fw_code"), oldCode, t.fw_code)
+            .change(QStringLiteral("client_into"), QStringLiteral("fwzj"), old.tenancy.fwzj, t.fwzj)
+            .change(QStringLiteral("baseinfo"), QStringLiteral("yskye"), oldHouse.value(QStringLiteral("yskye")), t.yskye)
+            .change(QStringLiteral("tf"), QStringLiteral("tfje"), {}, r.tfje);
+        LogOperation(ctx, log);
         return t.id;
     });
 }

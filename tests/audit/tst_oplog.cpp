@@ -12,6 +12,7 @@
 #include "tenancy/checkin.h"
 #include "tenancy/checkout.h"
 #include "tenancy/corrections.h"
+#include "tenancy/room_change.h"
 #include "tenancy/tenancy_support.h"
 #include "support/testdb.h"
 
@@ -160,6 +161,19 @@ private Q_SLOTS:
         }) << QStringLiteral("入住纠正") << QStringLiteral("入住纠正 1#101 张三 实收 ")
            << QStringList{QStringLiteral("client_into.memo: \"\" -> \"押一付一\""),
                           QStringLiteral("client_into.enddate: null -> \"2025-01-04\"")} << false;
+        QTest::newRow("room change") << Act([](Context &ctx, const RentedHouse &h) {
+            const int to = addHouse(ctx.database(), QStringLiteral("1#102"), false, {{QStringLiteral("expand5"), 900.0}});
+            Result<RoomChangeForm> form = StartRoomChange(ctx, h.house);
+            YX_VERIFY_OK(form);
+            YX_VERIFY_OK(ChooseRoomChangeHouse(ctx, form.value(), to));
+            YX_VERIFY_OK(ChangeRoom(ctx, form.value()));
+        }) << QStringLiteral("换房") << QStringLiteral("换房 1#102 张三 原房号 1#101 结余 0.00")
+           << QStringList{QStringLiteral("client_into.fw_code: \"1#101\" -> \"1#102\""), QStringLiteral("client_into.fwzj: 1000 -> 900")}
+           << false;
+        QTest::newRow("extension") << Act([](Context &ctx, const RentedHouse &h) {
+            YX_VERIFY_OK(ExtendContract(ctx, h.house, D(2026, 2, 4)));
+        }) << QStringLiteral("续租") << QStringLiteral("续租 1#101 张三 合同结束日期 2026-02-04")
+           << QStringList{QStringLiteral("client_into.enddate: null -> \"2026-02-04\"")} << true;
         QTest::newRow("check-in deleted") << Act([](Context &ctx, const RentedHouse &h) {
             YX_VERIFY_OK(DeleteTenancy(ctx, h.tenancy));
         }) << QStringLiteral("删除入住") << QStringLiteral("删除入住 1#101 张三")
