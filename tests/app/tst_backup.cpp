@@ -40,6 +40,18 @@ int addBuilding(Database &db, const QString &number)
     return id;
 }
 
+// Books with building 1 backed up to BackUp/one.jbk, then building 2 added:
+// a restore of the backup takes the books back to one building.
+QString BackupBetweenTwoBuildings(TestInstallation &t)
+{
+    addBuilding(t.db(), QStringLiteral("1"));
+    const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
+    if (Status s = BackupDatabase(t.ctx(), target); !s)
+        qFatal("backup refused: %s", qPrintable(s.message()));
+    addBuilding(t.db(), QStringLiteral("2"));
+    return target;
+}
+
 int buildings(Database &db) { return db.firstField(QStringLiteral("select count(*) from baseinfo where flag=16")).toInt(); }
 
 // Files in the home folder and BackUp/ other than those expected: nothing
@@ -339,10 +351,7 @@ private Q_SLOTS:
         TestInstallation t;
         if (t.isPostgres())
             QSKIP("the file swap of the embedded database");
-        addBuilding(t.db(), QStringLiteral("1"));
-        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
-        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
-        addBuilding(t.db(), QStringLiteral("2"));
+        const QString target = BackupBetweenTwoBuildings(t);
         const QString dbFile = t.db().address().sqliteFile;
         int seen = -1;
         restoreFaultHook = [&] {
@@ -380,10 +389,7 @@ private Q_SLOTS:
         TestInstallation t;
         if (!t.isPostgres())
             QSKIP("schemas of a PostgreSQL database");
-        addBuilding(t.db(), QStringLiteral("1"));
-        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
-        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
-        addBuilding(t.db(), QStringLiteral("2"));
+        const QString target = BackupBetweenTwoBuildings(t);
         const QString schema = t.db().firstField(QStringLiteral("select current_schema()")).toString();
         auto schemas = [&] {
             QStringList names;
@@ -644,10 +650,7 @@ private Q_SLOTS:
         TestInstallation t;
         if (t.isPostgres())
             QSKIP("the embedded file (other desks on a server wait: tst_desks)");
-        addBuilding(t.db(), QStringLiteral("1"));
-        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
-        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
-        addBuilding(t.db(), QStringLiteral("2"));
+        const QString target = BackupBetweenTwoBuildings(t);
         auto other = t.openAgain();
         QCOMPARE(RestoreDatabase(t.ctx(), target).message(), kInUse);
         QCOMPARE(buildings(t.db()), 2);
@@ -707,10 +710,7 @@ private Q_SLOTS:
     void restoreWritesNothingOutsideTheHome()
     {
         TestInstallation t;
-        addBuilding(t.db(), QStringLiteral("1"));
-        const QString target = QDir(BackupFolder(t.ctx())).filePath(QStringLiteral("one.jbk"));
-        YX_VERIFY_OK(BackupDatabase(t.ctx(), target));
-        addBuilding(t.db(), QStringLiteral("2"));
+        const QString target = BackupBetweenTwoBuildings(t);
         t.closeConnection();
         QTemporaryDir tmp;
         QFileSystemWatcher watcher({tmp.path()});
